@@ -1,0 +1,7 @@
+#pragma once
+#include <QApplication>
+#include <QMainWindow>
+
+namespace vantelo {
+int runApplication(QApplication& app);
+}
