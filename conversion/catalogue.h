@@ -1,0 +1,67 @@
+#pragma once
+// The preset catalogue "profile.xml": the format menu as data and the loading of one
+// preset's values into the preset fields of the main window.
+
+#include "conversion/xmlreader.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace vantelo {
+
+// The preset fields of the main window; an empty text means "not set".
+struct TPresetFields {
+    QString Profilename, sOutputType, LFileExt, LVideoCodec, LFrameSize, LVideoBitRate, LFrameRate,
+        LAudioCodec, LAudioBitRate, LAudioSampleRate, LAudioChannels;
+};
+
+// A preset entry of the menu: name = the preset's "name" (the selection key), desc = its text.
+struct TFormatMenuEntry {
+    QString name;
+    QString desc;
+};
+// A video group's sub-menu: name = the group's "name", desc = the entry's text.
+struct TFormatMenuGroup {
+    QString name;
+    QString desc;
+    QVector<TFormatMenuEntry> presets;
+};
+struct TFormatMenu {
+    QVector<TFormatMenuGroup> video;   // entries under "Video"
+    QVector<TFormatMenuEntry> audio;   // entries under "Audio"
+};
+
+class TProfileCatalogue {
+public:
+    // Loads the catalogue; false (and a message in *error) when the file is missing or is
+    // not well-formed XML. Schema faults do not make loading fail: see Problems().
+    bool Load(const QString& xmlFile, QString* error = nullptr);
+    bool LoadFromData(const QByteArray& data, QString* error = nullptr);
+    bool IsLoaded() const { return FDoc.IsLoaded(); }
+
+    // The format menu: every video group with the video presets that name it, then the
+    // audio presets. Empty when no catalogue is loaded.
+    TFormatMenu GetFormatMenu() const;
+
+    // Copies the values of the preset(s) named fields.Profilename into fields. The eight
+    // parameter fields are cleared first; LFileExt and sOutputType change only when a
+    // preset of that name exists.
+    void GetProfile(TPresetFields& fields) const;
+
+    // Faults of the catalogue against its schema, found when it was loaded (for the log).
+    QStringList Problems() const { return FProblems; }
+
+private:
+    void Check();
+    QString Where(const TXmlNode& node) const;
+
+    TXmlDocument FDoc;
+    QStringList FProblems;
+};
+
+// Whether a preset name is an identifier: letters, digits and underscores, not beginning
+// with a digit.
+bool IsPresetIdentifier(const QString& name);
+
+} // namespace vantelo

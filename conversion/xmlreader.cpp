@@ -1,0 +1,222 @@
+#include "conversion/xmlreader.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vantelo {
+
+namespace {
+
+bool isXmlSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+// XML white space only: a non-breaking space written as &#160; is part of a value.
+QString trimXml(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && isXmlSpace(s.at(b))) ++b;
+    while (e > b && isXmlSpace(s.at(e - 1))) --e;
+    return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
+}
+
+bool isAscii(const char* s)
+{
+    for (; *s; ++s)
+        if (static_cast<unsigned char>(*s) >= 0x80) return false;
+    return true;
+}
+
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+bool XmlNameEquals(const char* xmlName, const QByteArray& wantedUtf8, const QString& wanted)
+{
+    if (!xmlName) return false;
+    const char* w = wantedUtf8.constData();
+    if (isAscii(xmlName) && isAscii(w)) {
+        const size_t n = std::strlen(xmlName);
+        if (n != size_t(wantedUtf8.size())) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (asciiLower(xmlName[i]) != asciiLower(w[i])) return false;
+        return true;
+    }
+    return QString::fromUtf8(xmlName).compare(wanted, Qt::CaseInsensitive) == 0;
+}
+
+// ---- TXmlAttribute ----
+
+QString TXmlAttribute::Name() const
+{
+    return FAttr ? QString::fromUtf8(FAttr.name()) : QString();
+}
+
+QString TXmlAttribute::Value() const
+{
+    return FAttr ? trimXml(QString::fromUtf8(FAttr.value())) : QString();
+}
+
+// ---- TXmlNode ----
+
+QString TXmlNode::Name() const
+{
+    return FNode ? QString::fromUtf8(FNode.name()) : QString();
+}
+
+QString TXmlNode::Value() const
+{
+    if (!FNode) return QString();
+    QByteArray text;
+    for (pugi::xml_node c = FNode.first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
+            text += c.value();
+    }
+    return trimXml(QString::fromUtf8(text));
+}
+
+TXmlNode TXmlNode::FindNode(const QString& name) const
+{
+    if (!FNode) return TXmlNode();
+    const QByteArray u = name.toUtf8();
+    for (pugi::xml_node c = FNode.first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_element && XmlNameEquals(c.name(), u, name))
+            return TXmlNode(c);
+    }
+    return TXmlNode();
+}
+
+void TXmlNode::FindNodes(const QString& name, QVector<TXmlNode>& list) const
+{
+    list.clear();
+    if (!FNode) return;
+    const QByteArray u = name.toUtf8();
+    // Pre-order walk without recursion, so that deep nesting cannot exhaust the stack.
+    pugi::xml_node cur = FNode.first_child();
+    while (cur) {
+        if (cur.type() == pugi::node_element && XmlNameEquals(cur.name(), u, name))
+            list.append(TXmlNode(cur));
+        if (cur.first_child()) {
+            cur = cur.first_child();
+            continue;
+        }
+        while (cur && cur != FNode && !cur.next_sibling())
+            cur = cur.parent();
+        if (!cur || cur == FNode) break;
+        cur = cur.next_sibling();
+    }
+}
+
+TXmlAttribute TXmlNode::AttributeByName(const QString& name) const
+{
+    if (!FNode) return TXmlAttribute();
+    const QByteArray u = name.toUtf8();
+    for (pugi::xml_attribute a = FNode.first_attribute(); a; a = a.next_attribute()) {
+        if (XmlNameEquals(a.name(), u, name)) return TXmlAttribute(a);
+    }
+    return TXmlAttribute();
+}
+
+int TXmlNode::AttributeCount() const
+{
+    int n = 0;
+    if (FNode)
+        for (pugi::xml_attribute a = FNode.first_attribute(); a; a = a.next_attribute()) ++n;
+    return n;
+}
+
+QString TXmlNode::AttributeValue(const QString& name) const
+{
+    return AttributeByName(name).Value();
+}
+
+qint64 TXmlNode::Offset() const
+{
+    return FNode ? qint64(FNode.offset_debug()) : -1;
+}
+
+// ---- TXmlDocument ----
+
+TXmlDocument::TXmlDocument() = default;
+TXmlDocument::~TXmlDocument() = default;
+
+void TXmlDocument::Clear()
+{
+    FDoc.reset();
+    FLineStarts.clear();
+    FLoaded = false;
+}
+
+bool TXmlDocument::LoadFromFile(const QString& path, QString* error)
+{
+    Clear();
+    QFile f(path);
+    if (!f.exists()) {
+        if (error) *error = QStringLiteral("The file %1 does not exist.").arg(path);
+        return false;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("The file %1 cannot be read: %2").arg(path, f.errorString());
+        return false;
+    }
+    const QByteArray data = f.readAll();
+    QString why;
+    if (!LoadFromData(data, &why)) {
+        if (error) *error = QStringLiteral("%1: %2").arg(path, why);
+        return false;
+    }
+    return true;
+}
+
+bool TXmlDocument::LoadFromData(const QByteArray& data, QString* error)
+{
+    Clear();
+    FLineStarts.push_back(0);
+    for (qsizetype i = 0; i < data.size(); ++i)
+        if (data.at(i) == '\n') FLineStarts.push_back(i + 1);
+
+    auto doc = std::make_unique<pugi::xml_document>();
+    // Default parsing: entity and character references resolved, line ends normalised.
+    const pugi::xml_parse_result r =
+        doc->load_buffer(data.constData(), size_t(data.size()), pugi::parse_default, pugi::encoding_auto);
+    if (!r) {
+        const qint64 off = qint64(r.offset);
+        const int line = LineOf(off);
+        const qint64 col = line > 0 ? off - FLineStarts[size_t(line - 1)] + 1 : 0;
+        if (error)
+            *error = QStringLiteral("not well-formed XML: %1 at line %2, column %3")
+                         .arg(QString::fromUtf8(r.description()))
+                         .arg(line)
+                         .arg(col);
+        FLineStarts.clear();
+        return false;
+    }
+    if (!doc->document_element()) {
+        if (error) *error = QStringLiteral("not well-formed XML: the document has no root element");
+        FLineStarts.clear();
+        return false;
+    }
+    FDoc = std::move(doc);
+    FLoaded = true;
+    return true;
+}
+
+TXmlNode TXmlDocument::Root() const
+{
+    return FDoc ? TXmlNode(FDoc->document_element()) : TXmlNode();
+}
+
+int TXmlDocument::LineOf(qint64 offset) const
+{
+    if (offset < 0 || FLineStarts.empty()) return 0;
+    auto it = std::upper_bound(FLineStarts.begin(), FLineStarts.end(), offset);
+    return int(it - FLineStarts.begin());
+}
+
+} // namespace vantelo

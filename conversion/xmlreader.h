@@ -1,0 +1,97 @@
+#pragma once
+// A small read-only XML layer over pugixml, shaped after what the preset catalogue needs.
+// Element and attribute names are matched without regard to letter case; texts are
+// delivered as QString (decoded from UTF-8), with the surrounding XML white space removed
+// and entity / character references resolved.
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <pugixml.hpp>
+
+#include <memory>
+#include <vector>
+
+namespace vantelo {
+
+class TXmlAttribute {
+public:
+    TXmlAttribute() = default;
+    explicit TXmlAttribute(pugi::xml_attribute a) : FAttr(a) {}
+
+    bool IsNull() const { return !FAttr; }
+    explicit operator bool() const { return bool(FAttr); }
+    QString Name() const;
+    QString Value() const;   // trimmed of surrounding white space
+
+private:
+    pugi::xml_attribute FAttr;
+};
+
+class TXmlNode {
+public:
+    TXmlNode() = default;
+    explicit TXmlNode(pugi::xml_node n) : FNode(n) {}
+
+    bool IsNull() const { return !FNode; }
+    explicit operator bool() const { return bool(FNode); }
+    QString Name() const;
+
+    // The text of the element: its own text and CDATA children (not those of its child
+    // elements), joined, with surrounding white space removed.
+    QString Value() const;
+
+    // The first direct child element whose name matches; a null node when there is none.
+    TXmlNode FindNode(const QString& name) const;
+    // Every element of the name below this one (this element itself excluded), in document
+    // order, each element before its descendants. The list is emptied first.
+    void FindNodes(const QString& name, QVector<TXmlNode>& list) const;
+
+    TXmlAttribute AttributeByName(const QString& name) const;
+    int AttributeCount() const;
+    // Convenience: the attribute's value, or an empty text when it is missing.
+    QString AttributeValue(const QString& name) const;
+    bool HasAttribute(const QString& name) const { return !AttributeByName(name).IsNull(); }
+
+    // Byte offset of the element in the loaded file (-1 when unknown).
+    qint64 Offset() const;
+
+    pugi::xml_node Raw() const { return FNode; }
+    bool operator==(const TXmlNode& o) const { return FNode == o.FNode; }
+
+private:
+    pugi::xml_node FNode;
+};
+
+class TXmlDocument {
+public:
+    TXmlDocument();
+    ~TXmlDocument();
+    TXmlDocument(const TXmlDocument&) = delete;
+    TXmlDocument& operator=(const TXmlDocument&) = delete;
+
+    // Loads and parses the file. On failure the document is empty, false is returned and
+    // *error (when given) tells what went wrong and where ("line L, column C").
+    bool LoadFromFile(const QString& path, QString* error = nullptr);
+    // Same for text already in memory (used for tests and embedded data).
+    bool LoadFromData(const QByteArray& data, QString* error = nullptr);
+    void Clear();
+
+    bool IsLoaded() const { return FLoaded; }
+    TXmlNode Root() const;   // the document element; null when nothing is loaded
+
+    // 1-based line of a byte offset in the loaded text (0 when unknown).
+    int LineOf(qint64 offset) const;
+    int LineOf(const TXmlNode& node) const { return LineOf(node.Offset()); }
+
+private:
+    std::unique_ptr<pugi::xml_document> FDoc;
+    std::vector<qint64> FLineStarts;   // offsets where each line begins
+    bool FLoaded = false;
+};
+
+// Name comparison used throughout the layer (letter case ignored).
+bool XmlNameEquals(const char* xmlName, const QByteArray& wantedUtf8, const QString& wanted);
+
+} // namespace vantelo
