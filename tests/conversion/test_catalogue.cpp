@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueRuleCase{"value only nested deeper: empty", "<x><value>128</value></x>", ""},
         ValueRuleCase{"text trimmed and entities resolved", "<value>\n  &#49;28 \n</value>", "128"}));
 
-const char* kCatalogue = R"(<?xml version="1.0" encoding="UTF-8"?>
+const char* kCatalogue = R"XML(<?xml version="1.0" encoding="UTF-8"?>
 <Profiles>
   <Video_Groups>
     <group name="mp4" desc="MP4 (H.264/AAC)"/>
@@ -133,7 +133,7 @@ const char* kCatalogue = R"(<?xml version="1.0" encoding="UTF-8"?>
     </preset>
   </presets>
 </Profiles>
-)";
+)XML";
 
 class CatalogueFixture : public ::testing::Test {
 protected:
@@ -269,7 +269,7 @@ TEST(Catalogue, BrokenXmlIsRefusedWithItsLine)
     const QString path = dir.filePath("profile.xml");
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<profiles>\n<presets>\n<preset name=\"a\" desc=\"x & y\"/>\n</presets>\n</profiles>\n");
+    file.write("<profiles>\n<presets>\n<preset name=\"a\" desc=x/>\n</presets>\n</profiles>\n");
     file.close();
     TProfileCatalogue cat;
     QString error;

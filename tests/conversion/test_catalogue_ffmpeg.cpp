@@ -68,7 +68,7 @@ struct TRun {
     QByteArray out;
 };
 
-TRun Run(const QString& program, const QStringList& args)
+TRun RunTool(const QString& program, const QStringList& args)
 {
     TRun r;
     QProcess p;
@@ -97,7 +97,7 @@ protected:
         clip = dir->filePath(QStringLiteral("Source clip.f22.mp4"));
         // 2 s of 320x240 at 15 fps with stereo audio at 32000 Hz, so that every preset's
         // size, rate and sample rate differ from the source.
-        const TRun r = Run(ffmpeg, {"-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+        const TRun r = RunTool(ffmpeg, {"-hide_banner", "-nostdin", "-loglevel", "error", "-y",
                                     "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=15:duration=2",
                                     "-f", "lavfi", "-i", "aevalsrc=sin(440*2*PI*t)|sin(660*2*PI*t):s=32000:d=2",
                                     "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", clip});
@@ -127,12 +127,12 @@ TEST_P(ShippedPresetConverts, WithTheFfmpegCommandLine)
     QStringList args{"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-i", clip};
     args += options.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     args << output;
-    const TRun conv = Run(ffmpeg, args);
+    const TRun conv = RunTool(ffmpeg, args);
     ASSERT_TRUE(conv.finished);
     ASSERT_EQ(conv.exitCode, 0) << "ffmpeg " << args.join(' ').toStdString() << "\n" << conv.out.toStdString();
     ASSERT_TRUE(QFile::exists(output)) << output.toStdString();
 
-    const TRun probe = Run(ffprobe, {"-v", "error", "-show_entries",
+    const TRun probe = RunTool(ffprobe, {"-v", "error", "-show_entries",
                                      "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels",
                                      "-of", "json", output});
     ASSERT_EQ(probe.exitCode, 0) << probe.out.toStdString();
