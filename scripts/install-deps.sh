@@ -9,6 +9,7 @@ PACKAGES=(
   libpcre2-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 yt-dlp ffmpeg
+  xdg-utils
   xvfb xauth imagemagick xdotool xclip
 )
 missing=()
