@@ -1,0 +1,62 @@
+// Cost of one progress tick's parse (the display step) on the tool's output.
+#include "downloads/progress.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QLocale>
+#include <QString>
+
+namespace {
+
+QString updates(qsizetype bytes) {
+    QString chunk;
+    int i = 0;
+    while (chunk.size() < bytes) {
+        chunk += QStringLiteral("\r[download] %1.%2% of    3.46MiB at  %3.50KiB/s ETA 00:%4")
+                     .arg(i % 100, 3)
+                     .arg(i % 10)
+                     .arg(300 + i % 100)
+                     .arg(i % 60, 2, 10, QChar(u'0'));
+        ++i;
+    }
+    return chunk;
+}
+
+void run(benchmark::State& state, const QString& text) {
+    const QLocale locale = QLocale::c();
+    for (auto _ : state) {
+        vantelo::TProgressFields fields;
+        QString page;
+        auto row = vantelo::DisplayStep(fields, page, text, locale);
+        benchmark::DoNotOptimize(row);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * text.size() * 2);
+}
+
+void BM_TypicalLine(benchmark::State& state) {
+    run(state, QStringLiteral("\r[download]  47.1% of    3.46MiB at  388.60KiB/s ETA 00:04"));
+}
+BENCHMARK(BM_TypicalLine);
+
+// 64 KiB of updates between two reads: every pattern matches in the oldest update.
+void BM_Chunk64KiBOfUpdates(benchmark::State& state) {
+    run(state, updates(64 * 1024));
+}
+BENCHMARK(BM_Chunk64KiBOfUpdates);
+
+// 64 KiB with no update at all (a long message): every pattern scans the whole text.
+void BM_Chunk64KiBNoMatch(benchmark::State& state) {
+    QString text;
+    while (text.size() < 64 * 1024)
+        text += QStringLiteral("[generic] Extracting information from a page without progress, line after line\n");
+    run(state, text);
+}
+BENCHMARK(BM_Chunk64KiBNoMatch);
+
+// Worst case for the speed and size patterns: a long digit run before a unit that does not fit.
+void BM_DigitRun(benchmark::State& state) {
+    run(state, QString(state.range(0), QChar(u'7')) + QStringLiteral("xKiB"));
+}
+BENCHMARK(BM_DigitRun)->Arg(1024)->Arg(8 * 1024)->Arg(32 * 1024)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,177 @@
+#include "links/intake.h"
+
+#include <QFileInfo>
+#include <QUuid>
+
+namespace vantelo {
+namespace {
+
+const QString kWarning = QStringLiteral("WARNING");
+
+bool isBlank(const QString& line) {
+    for (QChar c : line)
+        if (c.unicode() > 32)
+            return false;
+    return true;
+}
+
+// Lines as the output text holds them: LF, CR and CR LF each end a line, and a line break at
+// the very end starts no further line (an empty text has no lines).
+QStringList splitLines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == u'\n' || c == u'\r') {
+            lines.append(text.mid(start, i - start));
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+void takeTitle(const QString& FFileName, QString& FfileTitle) {
+    const qsizetype dash = FFileName.lastIndexOf(u'-');
+    if (dash >= 0)
+        FfileTitle = FFileName.left(dash);
+}
+
+// Leftovers of an unfinished transfer are never the picture.
+bool isPartialExtension(const QString& ext) {
+    return ext == u"part" || ext == u"ytdl" || ext == u"temp" || ext == u"tmp";
+}
+
+// The "ext" of a file named imageName + "." + ext, or empty text when the name has another shape.
+QString extensionAfter(const QString& fileName, const QString& imageName) {
+    if (fileName.size() <= imageName.size() + 1 || !fileName.startsWith(imageName) ||
+        fileName[imageName.size()] != u'.')
+        return {};
+    const QString ext = fileName.mid(imageName.size() + 1);
+    return ext.contains(u'.') ? QString() : ext;
+}
+
+QStringList filesIn(const QDir& folder) {
+    return folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+}  // namespace
+
+QString CreateTempFileName() {
+    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+}
+
+QStringList NameQueryArguments(const QString& url) {
+    return {QStringLiteral("--skip-download"), QStringLiteral("-i"), QStringLiteral("--no-playlist"),
+            QStringLiteral("--playlist-start"), QStringLiteral("1"), QStringLiteral("--playlist-end"),
+            QStringLiteral("1"), QStringLiteral("--get-filename"), QStringLiteral("-o"),
+            QStringLiteral("%(title)s-%(id)s.%(ext)s"), QStringLiteral("--"), url};
+}
+
+QStringList ThumbnailQueryArguments(const QString& url, const QString& imageName) {
+    return {QStringLiteral("-i"), QStringLiteral("--skip-download"), QStringLiteral("--write-thumbnail"),
+            QStringLiteral("-o"), imageName, QStringLiteral("--no-playlist"), QStringLiteral("--playlist-start"),
+            QStringLiteral("1"), QStringLiteral("--playlist-end"), QStringLiteral("1"), QStringLiteral("--"), url};
+}
+
+QStringList DownloadArguments(const QString& url, const QString& outputPath) {
+    return {QStringLiteral("--no-playlist"), QStringLiteral("-o"), outputPath, QStringLiteral("--"), url};
+}
+
+void PickFileNameAndTitle(const QString& output, QString& FFileName, QString& FfileTitle) {
+    QStringList lines = splitLines(output);
+    for (qsizetype i = lines.size() - 1; i >= 1; --i)
+        if (isBlank(lines[i]))
+            lines.removeAt(i);
+    if (lines.isEmpty())
+        return;
+    FFileName = lines.size() == 1 ? lines[0] : lines[1];
+    takeTitle(FFileName, FfileTitle);
+}
+
+bool NeedsNameRetry(const QString& FFileName) {
+    return FFileName.startsWith(kWarning, Qt::CaseSensitive);
+}
+
+QString LastNonWarningLine(const QString& output) {
+    const QStringList lines = splitLines(output);
+    for (qsizetype i = lines.size() - 1; i >= 0; --i)
+        if (!isBlank(lines[i]) && !NeedsNameRetry(lines[i]))
+            return lines[i];
+    return {};
+}
+
+int ResolveNameQueries(const QStringList& outputs, QString& FFileName, QString& FfileTitle) {
+    if (outputs.isEmpty())
+        return 0;
+    int used = 0;
+    PickFileNameAndTitle(outputs[used++], FFileName, FfileTitle);
+    while (NeedsNameRetry(FFileName) && used <= kMaxNameRetries && used < outputs.size())
+        PickFileNameAndTitle(outputs[used++], FFileName, FfileTitle);
+    if (NeedsNameRetry(FFileName)) {
+        const QString line = LastNonWarningLine(outputs[used - 1]);
+        if (!line.isEmpty()) {
+            FFileName = line;
+            takeTitle(FFileName, FfileTitle);
+        }
+    }
+    return used;
+}
+
+QString SafeFileComponent(const QString& name) {
+    QString out = name;
+    for (QChar& c : out)
+        if (c == u'/' || c == QChar(0))
+            c = u'_';
+    if (out == u"." || out == u"..")
+        return QString(out.size(), u'_');
+    if (out.trimmed().isEmpty())
+        return out + u'_';
+    return out;
+}
+
+QString FindThumbnailFile(const QDir& folder, const QString& imageName) {
+    if (imageName.isEmpty() || imageName.contains(u'/'))
+        return {};
+    const QFileInfo exact(folder.filePath(imageName));
+    if (exact.isFile() && exact.size() > 0)
+        return exact.filePath();
+    // The tool appends the picture's own extension; prefer the usual picture types.
+    static const QStringList preferred = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                          QStringLiteral("webp"), QStringLiteral("gif"), QStringLiteral("bmp")};
+    QString best;
+    qsizetype bestRank = preferred.size() + 1;
+    for (const QString& file : filesIn(folder)) {
+        const QString ext = extensionAfter(file, imageName);
+        if (ext.isEmpty() || isPartialExtension(ext.toLower()))
+            continue;
+        const QFileInfo info(folder.filePath(file));
+        if (!info.isFile() || info.size() == 0)
+            continue;
+        qsizetype rank = preferred.indexOf(ext.toLower());
+        if (rank < 0)
+            rank = preferred.size();
+        if (rank < bestRank) {
+            bestRank = rank;
+            best = info.filePath();
+        }
+    }
+    return best;
+}
+
+void RemoveThumbnailFiles(const QDir& folder, const QString& imageName) {
+    if (imageName.isEmpty() || imageName.contains(u'/'))
+        return;
+    QDir dir(folder);
+    if (QFileInfo(folder.filePath(imageName)).isFile())
+        dir.remove(imageName);
+    for (const QString& file : filesIn(folder))
+        if (!extensionAfter(file, imageName).isEmpty())
+            dir.remove(file);
+}
+
+}  // namespace vantelo

@@ -1,0 +1,54 @@
+#pragma once
+// Window-free parts of the link intake: the downloader tool's command lines, the choice of the
+// file name and title from the name query's output, and the thumbnail files the tool leaves.
+
+#include <QDir>
+#include <QString>
+#include <QStringList>
+
+namespace vantelo {
+
+// A new GUID in its 38-character text form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper-case hex.
+QString CreateTempFileName();
+
+// The tool's argument lists. Every list ends with "--" and the page address, so a copied text
+// that begins with "-" is always read as an address, never as an option.
+//
+// Name query: prints the file name "title-id.ext" the video would be saved under.
+QStringList NameQueryArguments(const QString& url);
+// Thumbnail query: writes the picture at imageName (or imageName + "." + the picture's own
+// extension) without fetching the video.
+QStringList ThumbnailQueryArguments(const QString& url, const QString& imageName);
+// Download: saves the video at exactly outputPath.
+QStringList DownloadArguments(const QString& url, const QString& outputPath);
+
+// GetTitle's choice from the name query's output text (standard output, then standard error):
+// split into lines (LF, CR, CR LF end a line; a final line break starts no new line); going from
+// the last line up to the second, drop lines that are blank (only characters 0..32); then
+// none left: FFileName unchanged; one: that line; two or more: the second line (untrimmed).
+// FfileTitle becomes the text before the last "-" of FFileName; without "-" it is unchanged.
+void PickFileNameAndTitle(const QString& output, QString& FFileName, QString& FfileTitle);
+
+// The warning retry: the name query is asked again while FFileName begins with "WARNING".
+constexpr int kMaxNameRetries = 2;
+bool NeedsNameRetry(const QString& FFileName);  // begins with "WARNING" (case-sensitive)
+// The last non-blank line of output that does not begin with "WARNING", or empty text.
+QString LastNonWarningLine(const QString& output);
+// The whole rule over the outputs of successive name queries (the first run, then up to
+// kMaxNameRetries retries while the choice is a warning): when the last choice is still a
+// warning, the last non-warning line of the last output used is taken instead; with none,
+// FFileName and FfileTitle stay as the pick left them. Returns how many outputs were used.
+int ResolveNameQueries(const QStringList& outputs, QString& FFileName, QString& FfileTitle);
+
+// The file name taken from the tool as one path component inside the output folder: "/" and NUL
+// become "_", and a name that is ".", ".." or blank becomes underscores. Everything else is kept.
+QString SafeFileComponent(const QString& name);
+
+// The thumbnail the tool wrote for imageName in folder: imageName itself, or imageName + "." + ext
+// (the tool appends the picture's own extension, e.g. "{GUID}.jpg.jpg" or "{GUID}.jpg.webp").
+// Returns the file's full path, or empty text when there is none.
+QString FindThumbnailFile(const QDir& folder, const QString& imageName);
+// Deletes imageName and every imageName + "." + ext file in folder.
+void RemoveThumbnailFiles(const QDir& folder, const QString& imageName);
+
+}  // namespace vantelo

@@ -1,0 +1,240 @@
+// The packed downloader tool against a local HTTP server: the command lines the intake and the
+// queue use, the file-name choice, the thumbnail files, and the progress the display reads.
+
+#include "downloads/progress.h"
+#include "links/intake.h"
+#include "support/local_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <memory>
+
+using namespace vantelo;
+using vantelo::test::LocalHttpServer;
+using vantelo::test::ProcessResult;
+using vantelo::test::RunProgram;
+
+namespace {
+
+const QString kTool = QStringLiteral(VANTELO_BINARY_DIR "/tool/youtube-dl");
+constexpr int kSlowRate = 600000;  // bytes per second: the speed shows in KiB/s
+
+QByteArray page(const QString& title, const QString& image, const QString& video) {
+    return QStringLiteral("<!DOCTYPE html>\n<html><head><title>%1</title>\n"
+                          "<meta property=\"og:title\" content=\"%1\">\n"
+                          "<meta property=\"og:image\" content=\"%2\">\n"
+                          "<meta property=\"og:video\" content=\"%3\">\n"
+                          "</head><body><p>%1</p></body></html>\n")
+        .arg(title, image, video)
+        .toUtf8();
+}
+
+bool writeFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList folderEntries(const QString& path) {
+    QStringList e = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    e.sort();
+    return e;
+}
+
+class ToolAgainstLocalServer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root_ = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(root_->isValid());
+        const QDir r(root_->path());
+        ASSERT_TRUE(test::MakeTestVideo(r.filePath("clip.mp4"), 2.0));
+        ASSERT_TRUE(test::MakeTestVideo(r.filePath("big.mp4"), 6.0, QStringLiteral("640x480")));
+        ASSERT_GT(QFileInfo(r.filePath("big.mp4")).size(), 1024 * 1024) << "the slow video must be over 1 MiB";
+        ASSERT_TRUE(test::MakeTestPicture(r.filePath("thumb.jpg"), QStringLiteral("jpg")));
+        server_ = std::make_unique<LocalHttpServer>(root_->path());
+        ASSERT_TRUE(server_->ok()) << server_->error().toStdString();
+        ASSERT_TRUE(writeFile(r.filePath("index.html"),
+                              page("My Clip", server_->url("/thumb.jpg"), server_->url("/clip.mp4"))));
+        ASSERT_TRUE(writeFile(r.filePath("slow.html"),
+                              page("Slow Clip", server_->url("/thumb.jpg"),
+                                   server_->url(QStringLiteral("/slow/%1/big.mp4").arg(kSlowRate)))));
+    }
+    static void TearDownTestSuite() {
+        server_.reset();
+        root_.reset();
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(QFileInfo(kTool).isExecutable()) << "build the vantelo_tool target first";
+        ASSERT_TRUE(server_ && server_->ok());
+        ASSERT_TRUE(work.isValid());
+        ASSERT_TRUE(QDir(work.path()).mkpath("lib"));
+        ASSERT_TRUE(QDir(work.path()).mkpath("home"));
+        ASSERT_TRUE(QDir(work.path()).mkpath("out"));
+    }
+
+    QString toolFolder() const { return QDir(work.path()).filePath("lib"); }
+    QString outputFolder() const { return QDir(work.path()).filePath("out"); }
+
+    // One tool run as the runner makes it: no shell, the tool folder as working directory,
+    // and a home of its own so no user configuration or cache takes part.
+    ProcessResult tool(const QStringList& args) {
+        return RunProgram(kTool, args, toolFolder(), 240000,
+                          {{"HOME", QDir(work.path()).filePath("home")},
+                           {"XDG_CONFIG_HOME", QDir(work.path()).filePath("home/.config")},
+                           {"XDG_CACHE_HOME", QDir(work.path()).filePath("home/.cache")},
+                           {"http_proxy", ""}, {"https_proxy", ""}, {"HTTP_PROXY", ""}, {"HTTPS_PROXY", ""},
+                           {"all_proxy", ""}, {"ALL_PROXY", ""}, {"no_proxy", "127.0.0.1,localhost"}});
+    }
+
+    static bool requested(const QString& path) {
+        for (const QString& line : server_->requests())
+            if (line.section(u' ', 1, 1) == path)
+                return true;
+        return false;
+    }
+
+    static std::unique_ptr<QTemporaryDir> root_;
+    static std::unique_ptr<LocalHttpServer> server_;
+    QTemporaryDir work;
+};
+
+std::unique_ptr<QTemporaryDir> ToolAgainstLocalServer::root_;
+std::unique_ptr<LocalHttpServer> ToolAgainstLocalServer::server_;
+
+TEST_F(ToolAgainstLocalServer, NameQueryGivesTitleAfterWarningRetries) {
+    const QString url = server_->url("/index.html");
+    QStringList outputs;
+    QString fileName = QStringLiteral("previous-x.mp4"), title = QStringLiteral("previous");
+
+    // The intake's loop: one name query, then up to two more while the choice is a warning.
+    for (int run = 0; run <= kMaxNameRetries; ++run) {
+        const ProcessResult r = tool(NameQueryArguments(url));
+        ASSERT_TRUE(r.started);
+        ASSERT_FALSE(r.timedOut);
+        outputs << r.text();
+        EXPECT_TRUE(QString::fromUtf8(r.out).split(u'\n').contains(QStringLiteral("My Clip-clip.mp4")))
+            << r.text().toStdString();
+        PickFileNameAndTitle(outputs.last(), fileName, title);
+        if (!NeedsNameRetry(fileName))
+            break;
+    }
+    QString resolvedName = QStringLiteral("previous-x.mp4"), resolvedTitle = QStringLiteral("previous");
+    ResolveNameQueries(outputs, resolvedName, resolvedTitle);
+    EXPECT_EQ(resolvedName, QStringLiteral("My Clip-clip.mp4"));
+    EXPECT_EQ(resolvedTitle, QStringLiteral("My Clip"));
+    EXPECT_FALSE(requested("/clip.mp4")) << "the name query fetched the video";
+    EXPECT_TRUE(folderEntries(toolFolder()).isEmpty());
+}
+
+TEST_F(ToolAgainstLocalServer, ThumbnailQueryWritesOnlyThePicture) {
+    const QString imageName = CreateTempFileName() + ".jpg";
+    const ProcessResult r = tool(ThumbnailQueryArguments(server_->url("/index.html"), imageName));
+    ASSERT_TRUE(r.started);
+    ASSERT_FALSE(r.timedOut);
+
+    const QString found = FindThumbnailFile(QDir(toolFolder()), imageName);
+    ASSERT_FALSE(found.isEmpty()) << r.text().toStdString() << folderEntries(toolFolder()).join(' ').toStdString();
+    EXPECT_EQ(readFile(found), readFile(QDir(root_->path()).filePath("thumb.jpg")));
+    EXPECT_EQ(folderEntries(toolFolder()).size(), 1) << folderEntries(toolFolder()).join(' ').toStdString();
+    EXPECT_FALSE(requested("/clip.mp4")) << "the thumbnail query fetched the video";
+
+    RemoveThumbnailFiles(QDir(toolFolder()), imageName);
+    EXPECT_TRUE(folderEntries(toolFolder()).isEmpty());
+}
+
+TEST_F(ToolAgainstLocalServer, DownloadSavesAtTheOutputPath) {
+    const QString target = QDir(outputFolder()).filePath(SafeFileComponent(QStringLiteral("My Clip-clip.mp4")));
+    const ProcessResult r = tool(DownloadArguments(server_->url("/index.html"), target));
+    ASSERT_TRUE(r.started);
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_TRUE(QFileInfo(target).isFile()) << r.text().toStdString();
+    EXPECT_EQ(readFile(target), readFile(QDir(root_->path()).filePath("clip.mp4")));
+    EXPECT_EQ(folderEntries(outputFolder()), QStringList{"My Clip-clip.mp4"});
+}
+
+TEST_F(ToolAgainstLocalServer, ThrottledDownloadProgressBecomesRowValues) {
+    const QString target = QDir(outputFolder()).filePath("Slow Clip-big.mp4");
+    const ProcessResult r = tool(DownloadArguments(server_->url("/slow.html"), target));
+    ASSERT_TRUE(r.started);
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(QFileInfo(target).size(), QFileInfo(QDir(root_->path()).filePath("big.mp4")).size())
+        << r.text().toStdString();
+
+    // Feed the updates to the display step one per tick, as the monitored run would.
+    const QStringList updates = QString::fromUtf8(r.out).split(u'\r', Qt::SkipEmptyParts);
+    ASSERT_GE(updates.size(), 3) << r.text().toStdString();
+    TProgressFields fields;
+    QString strPage;
+    static const QRegularExpression amount(QStringLiteral("^\\d+\\.\\d\\d MB of \\d+\\.\\d\\d MB$"));
+    static const QRegularExpression status(QStringLiteral("^Speed: (\\d+\\.\\d\\d)? KB/s ETA: \\d\\d:\\d\\d(:\\d\\d)?$"));
+    int bars = 0, amounts = 0, statuses = 0, lastBar = -1;
+    bool kibSpeedSeen = false;
+    for (const QString& u : updates) {
+        const TRowProgress row = DisplayStep(fields, strPage, u'\r' + u, QLocale::c());
+        if (row.p1Value) {
+            EXPECT_GE(*row.p1Value, 0);
+            EXPECT_LE(*row.p1Value, 100);
+            ++bars;
+            lastBar = *row.p1Value;
+        }
+        if (row.textProgress) {
+            EXPECT_TRUE(amount.match(*row.textProgress).hasMatch()) << row.textProgress->toStdString();
+            ++amounts;
+        }
+        if (row.textEta) {
+            EXPECT_TRUE(status.match(*row.textEta).hasMatch()) << row.textEta->toStdString();
+            ++statuses;
+        }
+        kibSpeedSeen |= !fields.strSpeed.isEmpty();
+    }
+    EXPECT_GE(bars, 3);
+    EXPECT_GE(amounts, 3);
+    EXPECT_GE(statuses, 3);
+    EXPECT_TRUE(kibSpeedSeen);
+    EXPECT_EQ(fields.strSize, QStringLiteral("%1").arg(QFileInfo(target).size() / 1048576.0, 0, 'f', 2));
+    EXPECT_EQ(lastBar, 1) << "the closing line \"100% of ...\" reads as 1";
+}
+
+TEST_F(ToolAgainstLocalServer, OptionLikeAddressRunsNothing) {
+    const QString marker = QDir(work.path()).filePath("pwned");
+    const QString url = "--exec=touch " + marker + " ://x";
+    const QString imageName = CreateTempFileName() + ".jpg";
+    const QList<QStringList> commands = {NameQueryArguments(url), ThumbnailQueryArguments(url, imageName),
+                                         DownloadArguments(url, QDir(outputFolder()).filePath("x-1.mp4"))};
+    for (const QStringList& args : commands) {
+        const ProcessResult r = tool(args);
+        ASSERT_TRUE(r.started);
+        ASSERT_FALSE(r.timedOut);
+        EXPECT_TRUE(r.text().contains(QStringLiteral("is not a valid URL"))) << r.text().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(marker));
+    EXPECT_TRUE(folderEntries(toolFolder()).isEmpty());
+    EXPECT_TRUE(folderEntries(outputFolder()).isEmpty());
+}
+
+TEST_F(ToolAgainstLocalServer, MissingPageGivesNoFile) {
+    const QString url = server_->url("/missing.html");
+    QString fileName = QStringLiteral("previous-x.mp4"), title = QStringLiteral("previous");
+    const ProcessResult name = tool(NameQueryArguments(url));
+    ResolveNameQueries({name.text()}, fileName, title);
+    EXPECT_TRUE(fileName.startsWith(QStringLiteral("ERROR:"))) << fileName.toStdString();
+
+    const QString target = QDir(outputFolder()).filePath(SafeFileComponent(fileName));
+    EXPECT_EQ(QFileInfo(target).absolutePath(), QFileInfo(outputFolder()).absoluteFilePath());
+    const ProcessResult r = tool(DownloadArguments(url, target));
+    ASSERT_FALSE(r.timedOut);
+    EXPECT_FALSE(QFileInfo(target).exists());
+    EXPECT_TRUE(folderEntries(outputFolder()).isEmpty());
+}
+
+}  // namespace

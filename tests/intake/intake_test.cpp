@@ -1,0 +1,302 @@
+#include "links/intake.h"
+#include "support/local_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+using namespace vantelo;
+using vantelo::test::ProcessResult;
+using vantelo::test::RunProgram;
+
+namespace {
+
+// ------------------------------------------------------------------------------------------
+// Choosing the file name and the title from the name query's output
+
+struct PickCase {
+    const char* name;
+    QString output;
+    QString fileName;  // expected FFileName ("<old>" = kept)
+    QString title;     // expected FfileTitle ("<old>" = kept)
+};
+
+std::ostream& operator<<(std::ostream& os, const PickCase& c) {
+    return os << c.name;
+}
+
+const QString kOld = QStringLiteral("<old>");
+
+class PickTable : public ::testing::TestWithParam<PickCase> {};
+
+TEST_P(PickTable, ChoosesLineAndTitle) {
+    const PickCase& c = GetParam();
+    QString fileName = kOld, title = kOld;
+    PickFileNameAndTitle(c.output, fileName, title);
+    EXPECT_EQ(fileName, c.fileName);
+    EXPECT_EQ(title, c.title);
+}
+
+const QString kWarn = QStringLiteral("WARNING: [generic] Falling back on generic information extractor");
+
+INSTANTIATE_TEST_SUITE_P(
+    NameOutput, PickTable,
+    ::testing::Values(
+        PickCase{"NameAndLineBreak", "Title-abc123.mp4\n", "Title-abc123.mp4", "Title"},
+        PickCase{"LastDashMakesTitle", "a-b-c.mp4", "a-b-c.mp4", "a-b"},
+        PickCase{"WarningAfterNameIsChosen", "Title-abc123.mp4\n" + kWarn + "\n", kWarn, kOld},
+        PickCase{"BlankFirstLineThenName", "\nx-1.mp4\n", "x-1.mp4", "x"},
+        PickCase{"OnlyBlanksOnFirstLine", "   \n", "   ", kOld},
+        PickCase{"BlankFirstLineKeptOtherBlanksDropped", " \t\n\n  \r\nname-id.webm\r\n\r\n", "name-id.webm", "name"},
+        PickCase{"CarriageReturnsEndLines", "first-1.mp4\rsecond-2.mp4\r", "second-2.mp4", "second"},
+        PickCase{"SecondLineUntrimmed", "x\n  spaced title-id.mp4  \n", "  spaced title-id.mp4  ", "  spaced title"},
+        PickCase{"NoOutputKeepsBoth", "", kOld, kOld},
+        PickCase{"NoDashKeepsTitle", "nodash.mp4\n", "nodash.mp4", kOld},
+        PickCase{"DashFirstGivesEmptyTitle", "-id.mp4", "-id.mp4", ""},
+        PickCase{"ControlCharactersCountAsBlank", QStringLiteral("a-1\n\x01\x1f\n"), "a-1", "a"}),
+    [](const ::testing::TestParamInfo<PickCase>& info) { return std::string(info.param.name); });
+
+TEST(NameRetry, WarningRule) {
+    EXPECT_TRUE(NeedsNameRetry(kWarn));
+    EXPECT_FALSE(NeedsNameRetry(QStringLiteral("Warning: x")));
+    EXPECT_FALSE(NeedsNameRetry(QStringLiteral(" WARNING: x")));
+    EXPECT_FALSE(NeedsNameRetry(QString()));
+
+    EXPECT_EQ(LastNonWarningLine("My Clip-clip.mp4\n" + kWarn + "\n"), QStringLiteral("My Clip-clip.mp4"));
+    EXPECT_EQ(LastNonWarningLine("a-1.mp4\n  \n" + kWarn + "\r\n"), QStringLiteral("a-1.mp4"));
+    EXPECT_EQ(LastNonWarningLine(kWarn + "\n" + kWarn), QString());
+    EXPECT_EQ(LastNonWarningLine(QString()), QString());
+}
+
+TEST(NameRetry, ResolveOverSuccessiveQueries) {
+    const QString warnAfterName = "My Clip-clip.mp4\n" + kWarn + "\n";
+    struct Case {
+        const char* name;
+        QStringList outputs;
+        QString fileName, title;
+        int used;
+    };
+    const Case cases[] = {
+        {"NoWarningOneRun", {"Title-abc123.mp4\n", "never-read.mp4\n"}, "Title-abc123.mp4", "Title", 1},
+        {"WarningThenCleanRetry", {warnAfterName, "Clean-id.mp4\n"}, "Clean-id.mp4", "Clean", 2},
+        {"AlwaysWarningFallsBackAfterTwoRetries",
+         {warnAfterName, warnAfterName, warnAfterName, "not-asked.mp4\n"},
+         "My Clip-clip.mp4", "My Clip", 3},
+        {"OnlyWarningsKeepsTheWarning", {kWarn + "\n", kWarn + "\n", kWarn + "\n"}, kWarn, kOld, 3},
+        {"FewerOutputsThanRetries", {warnAfterName}, "My Clip-clip.mp4", "My Clip", 1},
+        {"ErrorLineIsNotRetried", {kWarn + "\nERROR: [generic] Unable to download webpage\n"},
+         "ERROR: [generic] Unable to download webpage", kOld, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString fileName = kOld, title = kOld;
+        EXPECT_EQ(ResolveNameQueries(c.outputs, fileName, title), c.used);
+        EXPECT_EQ(fileName, c.fileName);
+        EXPECT_EQ(title, c.title);
+    }
+}
+
+// ------------------------------------------------------------------------------------------
+// Command lines and names
+
+TEST(Arguments, AddressAlwaysComesAfterEndOfOptions) {
+    const QString url = QStringLiteral("--exec=touch /tmp/pwned ://x");
+    const QStringList name = NameQueryArguments(url);
+    EXPECT_EQ(name, (QStringList{"--skip-download", "-i", "--no-playlist", "--playlist-start", "1", "--playlist-end",
+                                 "1", "--get-filename", "-o", "%(title)s-%(id)s.%(ext)s", "--", url}));
+    const QStringList thumb = ThumbnailQueryArguments(url, QStringLiteral("{X}.jpg"));
+    EXPECT_EQ(thumb, (QStringList{"-i", "--skip-download", "--write-thumbnail", "-o", "{X}.jpg", "--no-playlist",
+                                  "--playlist-start", "1", "--playlist-end", "1", "--", url}));
+    const QStringList dl = DownloadArguments(url, QStringLiteral("/out/a-b.mp4"));
+    EXPECT_EQ(dl, (QStringList{"--no-playlist", "-o", "/out/a-b.mp4", "--", url}));
+}
+
+TEST(CreateTempFileName, NewUpperCaseGuidEachTime) {
+    static const QRegularExpression shape(
+        QStringLiteral("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"));
+    QSet<QString> seen;
+    for (int i = 0; i < 100; ++i) {
+        const QString g = CreateTempFileName();
+        EXPECT_EQ(g.size(), 38);
+        EXPECT_TRUE(shape.match(g).hasMatch()) << g.toStdString();
+        seen.insert(g);
+    }
+    EXPECT_EQ(seen.size(), 100);
+    EXPECT_EQ((CreateTempFileName() + ".jpg").size(), 42);
+}
+
+TEST(SafeFileComponent, StaysInsideTheOutputFolder) {
+    struct Case {
+        QString in, out;
+    };
+    const Case cases[] = {
+        {"My Clip-clip.mp4", "My Clip-clip.mp4"},
+        {"AC/DC - Live-id.mp4", "AC_DC - Live-id.mp4"},
+        {"../../etc/passwd", ".._.._etc_passwd"},
+        {"/abs-id.mp4", "_abs-id.mp4"},
+        {".", "_"},
+        {"..", "__"},
+        {"", "_"},
+        {"   ", "   _"},
+        {QStringLiteral("nul") + QChar(0) + "x", "nul_x"},
+        {"Ünïcødé 日本 -id.mp4", "Ünïcødé 日本 -id.mp4"},
+        {"back\\slash:colon*?.mp4", "back\\slash:colon*?.mp4"},
+        {" .. ", " .. "},
+    };
+    for (const Case& c : cases) {
+        const QString safe = SafeFileComponent(c.in);
+        EXPECT_EQ(safe, c.out) << c.in.toStdString();
+        EXPECT_FALSE(safe.contains(u'/'));
+        EXPECT_NE(safe, QStringLiteral("."));
+        EXPECT_NE(safe, QStringLiteral(".."));
+        EXPECT_FALSE(safe.trimmed().isEmpty());
+    }
+}
+
+// ------------------------------------------------------------------------------------------
+// Thumbnail files in the tool folder
+
+class ThumbnailFiles : public ::testing::Test {
+protected:
+    void write(const QString& name, const QByteArray& data = "picture") {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    QTemporaryDir tmp;
+    QDir dir{tmp.path()};
+    const QString image = QStringLiteral("{0A1B2C3D-0000-1111-2222-333344445555}.jpg");
+};
+
+TEST_F(ThumbnailFiles, FindsExactNameOrNameWithAppendedExtension) {
+    EXPECT_EQ(FindThumbnailFile(dir, image), QString());
+
+    write(image + ".part");
+    write(image + ".webp");
+    EXPECT_EQ(FindThumbnailFile(dir, image), dir.filePath(image + ".webp"));
+    write(image + ".jpg");
+    EXPECT_EQ(FindThumbnailFile(dir, image), dir.filePath(image + ".jpg"));
+    write(image);
+    EXPECT_EQ(FindThumbnailFile(dir, image), dir.filePath(image));
+}
+
+TEST_F(ThumbnailFiles, IgnoresOtherNamesEmptyFilesAndFolders) {
+    write("{0A1B2C3D-0000-1111-2222-333344445555}.jpgx");       // not "<name>.<ext>"
+    write("{0A1B2C3D-0000-1111-2222-333344445555}.jpg.a.b");    // two extensions
+    write("{FFFFFFFF-0000-1111-2222-333344445555}.jpg.jpg");    // another GUID
+    write(image + ".png", QByteArray());                         // empty
+    ASSERT_TRUE(dir.mkdir(image + ".gif"));                      // folder
+    EXPECT_EQ(FindThumbnailFile(dir, image), QString());
+    EXPECT_EQ(FindThumbnailFile(dir, QString()), QString());
+    EXPECT_EQ(FindThumbnailFile(dir, QStringLiteral("../x")), QString());
+}
+
+TEST_F(ThumbnailFiles, RemovesEveryFileOfThatNameOnly) {
+    write(image);
+    write(image + ".jpg");
+    write(image + ".webp");
+    write(image + ".part");
+    write("{FFFFFFFF-0000-1111-2222-333344445555}.jpg.jpg");
+    write("other.txt");
+    RemoveThumbnailFiles(dir, image);
+    QStringList left = dir.entryList(QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"other.txt", "{FFFFFFFF-0000-1111-2222-333344445555}.jpg.jpg"}));
+    EXPECT_EQ(FindThumbnailFile(dir, image), QString());
+}
+
+// ------------------------------------------------------------------------------------------
+// The name query through a stand-in tool: a script that records its arguments and prints fixed
+// output, run as a child process from the tool folder.
+
+class StandInTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        tool = QDir(tmp.path()).filePath(QStringLiteral("youtube-dl"));
+        QFile f(tool);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // Run n writes its arguments, NUL-separated, to args<n> and prints out<n> and err<n>.
+        f.write("#!/bin/sh\n"
+                "n=$(cat runs 2>/dev/null || echo 0); n=$((n+1)); echo $n > runs\n"
+                "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > args$n\n"
+                "[ -f out$n ] && cat out$n\n"
+                "[ -f err$n ] && cat err$n >&2\n"
+                "exit 0\n");
+        f.close();
+        ASSERT_TRUE(f.setPermissions(f.permissions() | QFile::ExeOwner));
+    }
+    void answer(int run, const QByteArray& out, const QByteArray& err) {
+        QFile o(QDir(tmp.path()).filePath(QStringLiteral("out%1").arg(run)));
+        ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+        o.write(out);
+        QFile e(QDir(tmp.path()).filePath(QStringLiteral("err%1").arg(run)));
+        ASSERT_TRUE(e.open(QIODevice::WriteOnly));
+        e.write(err);
+    }
+    QString nameQuery(const QString& url) {
+        const ProcessResult r = RunProgram(tool, NameQueryArguments(url), tmp.path(), 60000);
+        EXPECT_TRUE(r.started);
+        EXPECT_FALSE(r.timedOut);
+        return r.text();
+    }
+    QList<QStringList> recordedArgs() {
+        QList<QStringList> runs;
+        for (int n = 1;; ++n) {
+            QFile f(QDir(tmp.path()).filePath(QStringLiteral("args%1").arg(n)));
+            if (!f.open(QIODevice::ReadOnly))
+                return runs;
+            QStringList args;
+            for (const QByteArray& a : f.readAll().split('\0'))
+                args << QString::fromUtf8(a);
+            args.removeLast();  // after the final NUL
+            runs << args;
+        }
+    }
+    QTemporaryDir tmp;
+    QString tool;
+};
+
+TEST_F(StandInTool, NameQueryWithRetriesAsTheIntakeRunsIt) {
+    answer(1, "Some Title-xyz.mp4\n", "WARNING: first\n");
+    answer(2, "Some Title-xyz.mp4\n", "WARNING: second\n");
+    answer(3, "Some Title-xyz.mp4\n", "WARNING: third\n");
+    const QString url = QStringLiteral("  https://example.invalid/watch?v=1&x=\"a b\"\n");
+
+    // The intake's loop: ask, and ask again while the choice is a warning, at most twice more.
+    QStringList outputs;
+    QString fileName, title;
+    outputs << nameQuery(url);
+    PickFileNameAndTitle(outputs.last(), fileName, title);
+    EXPECT_EQ(fileName, QStringLiteral("WARNING: first"));  // stderr comes after stdout
+    for (int retry = 0; retry < kMaxNameRetries && NeedsNameRetry(fileName); ++retry) {
+        outputs << nameQuery(url);
+        PickFileNameAndTitle(outputs.last(), fileName, title);
+    }
+    EXPECT_EQ(outputs.size(), 3);
+    QString resolvedName, resolvedTitle;
+    EXPECT_EQ(ResolveNameQueries(outputs, resolvedName, resolvedTitle), 3);
+    EXPECT_EQ(resolvedName, QStringLiteral("Some Title-xyz.mp4"));
+    EXPECT_EQ(resolvedTitle, QStringLiteral("Some Title"));
+
+    // Each run got the address unchanged as one argument after "--".
+    const QList<QStringList> runs = recordedArgs();
+    ASSERT_EQ(runs.size(), 3);
+    for (const QStringList& args : runs)
+        EXPECT_EQ(args, NameQueryArguments(url));
+}
+
+TEST_F(StandInTool, NameOnStandardOutputOnly) {
+    answer(1, "\r\nClip Name-abc.webm\r\n", "");
+    QString fileName, title;
+    PickFileNameAndTitle(nameQuery(QStringLiteral("abc://x")), fileName, title);
+    EXPECT_EQ(fileName, QStringLiteral("Clip Name-abc.webm"));
+    EXPECT_EQ(title, QStringLiteral("Clip Name"));
+    EXPECT_FALSE(NeedsNameRetry(fileName));
+}
+
+}  // namespace
