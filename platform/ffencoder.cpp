@@ -91,6 +91,7 @@ struct TStreamCtx {
   AVRational Rate{0, 0};            // video frame rate of the output, when known
   int64_t StartOffset = 0;          // subtracted from input timestamps, stream time base
   int64_t NextAudioPts = AV_NOPTS_VALUE;
+  int64_t EndPts = AV_NOPTS_VALUE;  // end of the last decoded frame, source time base
   bool Done = false;                // no more frames wanted (end of -t)
 
   ~TStreamCtx()
@@ -179,7 +180,8 @@ public:
     for (auto& s : m_streams) {
       checkAbort();
       if (!s->Done) decode(*s, nullptr);
-      const int ret = av_buffersrc_add_frame_flags(s->Src, nullptr, 0);
+      // the end time lets the frame rate filter give the last frame its full length
+      const int ret = av_buffersrc_close(s->Src, s->EndPts, AV_BUFFERSRC_FLAG_PUSH);
       if (ret < 0 && ret != AVERROR_EOF) raise(withLogDetail(QStringLiteral("Error closing the filter graph"), ret));
       pullFilter(*s);
       encode(*s, nullptr);
@@ -496,6 +498,12 @@ private:
           av_channel_layout_uninit(&m_frame->ch_layout);
           av_channel_layout_default(&m_frame->ch_layout, n);
         }
+      }
+      if (m_frame->pts != AV_NOPTS_VALUE) {
+        const int64_t len = sc.Type == AVMEDIA_TYPE_AUDIO
+                                ? m_frame->nb_samples
+                                : av_rescale_q(m_frame->pkt_duration, sc.InSt->time_base, sc.SrcTb);
+        if (sc.EndPts == AV_NOPTS_VALUE || m_frame->pts + len > sc.EndPts) sc.EndPts = m_frame->pts + len;
       }
       ret = av_buffersrc_add_frame_flags(sc.Src, m_frame, 0);  // moves the frame's data, no copy
       av_frame_unref(m_frame);
