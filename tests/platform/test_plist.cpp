@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -96,17 +99,27 @@ TEST_F(PlistTest, ValuesRoundTrip) {
         "tab\there",
         QString::fromUtf8("/films/\xF0\x9F\x8E\xAC"),
     };
+    QStringList files;
     for (const QString& v : values) {
         SCOPED_TRACE(v.toStdString());
-        ASSERT_TRUE(CreatePlist(path));
-        EXPECT_TRUE(WritePlist(path, "OutputDir", v));
+        const QString file = dir + QString("/Settings%1.plist").arg(files.size());
+        files.append(file);
+        ASSERT_TRUE(CreatePlist(file));
+        EXPECT_TRUE(WritePlist(file, "OutputDir", v));
         QString back = "stale";
-        ReadPlist(path, "OutputDir", back);
+        ReadPlist(file, "OutputDir", back);
         EXPECT_EQ(back, v);
-        // Another reader finds the same single entry.
-        const QByteArray expected = python(
-            "import json,sys; print(json.dumps({'OutputDir': sys.argv[1]}, ensure_ascii=True))", {v}).trimmed();
-        EXPECT_EQ(plistJson(path), expected);
+    }
+    // Another reader finds the same single entry in each file.
+    const QJsonArray dicts = QJsonDocument::fromJson(python(
+        "import plistlib, sys, json\n"
+        "print(json.dumps([plistlib.load(open(p, 'rb'), fmt=plistlib.FMT_XML) for p in sys.argv[1:]]))",
+        files)).array();
+    ASSERT_EQ(dicts.size(), files.size());
+    for (qsizetype i = 0; i < dicts.size(); ++i) {
+        const QJsonObject d = dicts[i].toObject();
+        EXPECT_EQ(d.keys(), QStringList{"OutputDir"});
+        EXPECT_EQ(d.value("OutputDir").toString(), values[i]);
     }
     ASSERT_TRUE(CreatePlist(path));
     ASSERT_TRUE(WritePlist(path, "OutputDir", QString()));

@@ -48,7 +48,7 @@ TEST(OutputText, SplitLines) {
 
 TEST(OutputText, StrictUtf8Decoding) {
     EXPECT_EQ(decodeUtf8Strict(QByteArray("zo\xc3\xab")), QString::fromUtf8("zoë"));
-    EXPECT_EQ(decodeUtf8Strict(QByteArray("a\0b", 3)), QString(QStringView(u"a\0b", 3)));
+    EXPECT_EQ(decodeUtf8Strict(QByteArray("a\0b", 3)), QStringView(u"a\0b", 3).toString());
     EXPECT_TRUE(decodeUtf8Strict(QByteArray("ok \xff")).isEmpty());
     EXPECT_TRUE(decodeUtf8Strict(QByteArray("cut \xc3")).isEmpty()) << "a character cut at the end";
     EXPECT_TRUE(decodeUtf8Strict(QByteArray("\xc0\xaf")).isEmpty()) << "overlong form";
