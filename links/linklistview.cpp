@@ -158,6 +158,15 @@ void TLinkListView::mousePressEvent(QMouseEvent* event)
   quint64 id = 0;
   if (event->button() == Qt::LeftButton && OnInfo(pos, &id)) {
     // The "X" takes the press: no selection, no drag.
+    if (lastInfoClick_ && event->timestamp() >= lastInfoClickTime_ &&
+        event->timestamp() - lastInfoClickTime_ < quint64(QApplication::doubleClickInterval()) &&
+        (pos - lastInfoClickPos_).manhattanLength() <= QApplication::startDragDistance()) {
+      // The second half of a double click: the first click has removed (or is about to
+      // remove) its row, and another row's "X" may lie under the mouse by now.
+      swallowRelease_ = true;
+      event->accept();
+      return;
+    }
     infoPressedRow_ = id;
     UpdateInfoState(pos);
     event->accept();
@@ -204,6 +213,11 @@ void TLinkListView::mouseMoveEvent(QMouseEvent* event)
 void TLinkListView::mouseReleaseEvent(QMouseEvent* event)
 {
   const QPoint pos = event->position().toPoint();
+  if (swallowRelease_ && event->button() == Qt::LeftButton) {
+    swallowRelease_ = false;
+    event->accept();
+    return;
+  }
   if (infoPressedRow_ && event->button() == Qt::LeftButton) {
     const quint64 pressed = infoPressedRow_;
     quint64 hit = 0;
@@ -211,8 +225,12 @@ void TLinkListView::mouseReleaseEvent(QMouseEvent* event)
     infoPressedRow_ = 0;
     UpdateInfoState(pos);
     event->accept();
-    if (onIt)
+    if (onIt) {
+      lastInfoClick_ = true;
+      lastInfoClickTime_ = event->timestamp();
+      lastInfoClickPos_ = pos;
       emit InfoClicked(pressed);
+    }
     return;
   }
   if (dragRow_ && event->button() == Qt::LeftButton) {
@@ -233,7 +251,7 @@ void TLinkListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
   // The second click of a double click on an "X" is not a new click: by then the first one
   // may already have removed the row and put another row's "X" under the mouse.
-  if (OnInfo(event->position().toPoint()) || infoPressedRow_) {
+  if (OnInfo(event->position().toPoint()) || infoPressedRow_ || swallowRelease_) {
     event->accept();
     return;
   }

@@ -69,6 +69,10 @@ private:
   quint64 infoPressedRow_ = 0;  // the row whose "X" the mouse went down on
   quint64 infoHot_ = 0;         // the row whose "X" is under the mouse
   quint64 infoDown_ = 0;        // the row whose "X" is drawn pressed
+  bool lastInfoClick_ = false;  // when and where the last "X" click was
+  quint64 lastInfoClickTime_ = 0;
+  QPoint lastInfoClickPos_;
+  bool swallowRelease_ = false;  // a press ignored as the second half of a double click
 
   quint64 dragRow_ = 0;  // a press on the selected row arms a drag of it
   QPoint pressPos_;

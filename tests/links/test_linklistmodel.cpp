@@ -263,13 +263,23 @@ TEST(LinkListModel, BatchSurvivesRowsLeavingInsideIt)
 {
   FilledModel f(4);
   QAbstractItemModelTester tester(&f.model, QAbstractItemModelTester::FailureReportingMode::Warning);
-  QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
+  // every announced range must name rows that exist when it is announced
+  std::vector<std::pair<int, int>> announced;
+  QObject::connect(&f.model, &QAbstractItemModel::dataChanged,
+                   [&](const QModelIndex& a, const QModelIndex& b) {
+                     EXPECT_TRUE(a.isValid() && b.isValid());
+                     EXPECT_LT(b.row(), f.model.Count());
+                     announced.emplace_back(a.row(), b.row());
+                   });
   f.model.BeginBatch();
   f.model.SetValue(3, "depth", "changed");
   f.model.RemoveRowAt(3);
+  f.model.SetValue(0, "depth", "changed too");
+  ASSERT_TRUE(f.model.MoveRow(0, 2));
+  f.model.SetValue(1, "depth", "and this");
   f.model.EndBatch();
-  for (const auto& args : changed)
-    EXPECT_LT(args[1].value<QModelIndex>().row(), f.model.Count());
+  EXPECT_EQ(announced, (std::vector<std::pair<int, int>>{{3, 3}, {0, 0}, {1, 1}}));
+  EXPECT_EQ(f.model.Value(2, "depth").toString(), "changed too");
 }
 
 TEST(LinkListModel, PictureIsKeptAtTheFrameSize)

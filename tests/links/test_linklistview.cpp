@@ -223,9 +223,9 @@ TEST_F(LinkListViewTest, PressOnTheXAndReleaseElsewhereIsNoClick)
   EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2}));
 }
 
-TEST_F(LinkListViewTest, DoubleClickOnTheXIsOneClick)
+TEST_F(LinkListViewTest, DoubleClickOnTheXRemovesOneRow)
 {
-  Show(3);
+  Show(4);
   int removed = 0;
   // the owner removes the row once the click is handled, as the window does
   QObject::connect(view_.get(), &TLinkListView::InfoClicked, view_.get(), [&](quint64 id) {
@@ -238,12 +238,30 @@ TEST_F(LinkListViewTest, DoubleClickOnTheXIsOneClick)
         Qt::QueuedConnection);
   });
   const QPoint x = TLinkRowDelegate::InfoRect(RowRect(0)).center();
-  QTest::mouseDClick(Port(), Qt::LeftButton, {}, x);
-  QApplication::processEvents();
-  QTest::mouseRelease(Port(), Qt::LeftButton, {}, x);
-  QApplication::processEvents();
+  // The events a double click brings, with their times; the removal of the first click
+  // runs between them, so the second press lands on the next row's "X".
+  quint64 t = 100000;
+  auto send = [&](QEvent::Type type, quint64 at) {
+    QMouseEvent e(type, QPointF(x), Port()->mapToGlobal(QPointF(x)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                  Qt::NoModifier);
+    e.setTimestamp(at);
+    QApplication::sendEvent(Port(), &e);
+    QApplication::processEvents();
+  };
+  send(QEvent::MouseButtonPress, t);
+  send(QEvent::MouseButtonRelease, t + 60);
+  send(QEvent::MouseButtonPress, t + 150);
+  send(QEvent::MouseButtonDblClick, t + 150);
+  send(QEvent::MouseButtonRelease, t + 200);
   EXPECT_EQ(removed, 1);
-  EXPECT_EQ(Order(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(Order(), (std::vector<int>{1, 2, 3}));
+  // a later click is a click again
+  t += 200 + QApplication::doubleClickInterval() + 100;
+  send(QEvent::MouseButtonPress, t);
+  send(QEvent::MouseButtonRelease, t + 60);
+  EXPECT_EQ(removed, 2);
+  EXPECT_EQ(Order(), (std::vector<int>{2, 3}));
 }
 
 TEST_F(LinkListViewTest, XIsDrawnPressedWhileHeld)
