@@ -34,7 +34,7 @@ public:
         pcre2_compile_context_free(cc);
         if (code_) {
             // Falls back to the interpreter when JIT is not available on this machine.
-            jit_ = pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE) == 0;
+            (void)pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
         }
     }
     ~Pattern() { pcre2_code_free(code_); }
@@ -42,15 +42,22 @@ public:
     Pattern& operator=(const Pattern&) = delete;
 
     // The first (leftmost) non-empty match at or after `from`, as byte offsets into subject.
-    bool find(const QByteArray& subject, size_t from, size_t& begin, size_t& end) const {
+    // `checked` says the subject is known to be valid UTF-8 (PCRE2 then skips its own check).
+    bool find(const QByteArray& subject, size_t from, size_t& begin, size_t& end, bool checked = true) const {
+        int rc = 0;
+        return find(subject, from, begin, end, checked, rc);
+    }
+    bool find(const QByteArray& subject, size_t from, size_t& begin, size_t& end, bool checked, int& rc) const {
+        rc = PCRE2_ERROR_NOMATCH;
         if (!code_)
             return false;
         thread_local MatchData md;
         const auto* s = reinterpret_cast<PCRE2_SPTR>(subject.constData());
         const auto len = static_cast<PCRE2_SIZE>(subject.size());
-        int rc = pcre2_match(code_, s, len, from, PCRE2_NOTEMPTY, md.data, nullptr);
+        const uint32_t options = PCRE2_NOTEMPTY | (checked ? PCRE2_NO_UTF_CHECK : 0);
+        rc = pcre2_match(code_, s, len, from, options, md.data, nullptr);
         if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-            rc = pcre2_match(code_, s, len, from, PCRE2_NOTEMPTY | PCRE2_NO_JIT, md.data, nullptr);
+            rc = pcre2_match(code_, s, len, from, options | PCRE2_NO_JIT, md.data, nullptr);
         if (rc < 0)
             return false;  // no match, or a limit hit: treated as no match
         const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.data);
@@ -59,15 +66,12 @@ public:
         return end > begin;
     }
 
-    bool usesJit() const { return jit_; }
-
 private:
     struct MatchData {
         pcre2_match_data* data = pcre2_match_data_create(8, nullptr);
         ~MatchData() { pcre2_match_data_free(data); }
     };
     pcre2_code* code_ = nullptr;
-    bool jit_ = false;
 };
 
 struct Patterns {
@@ -94,38 +98,53 @@ QByteArray removeAll(const Pattern& remove, const QByteArray& text) {
     return out;
 }
 
+// The text being parsed, as UTF-8. Its encoding is checked once, by the first search; the
+// later searches (and the removals inside matched parts) skip the check.
+struct Subject {
+    QByteArray utf8;
+    enum { Unchecked, Valid, Invalid } state = Unchecked;
+};
+
 // The first match of `find` with every match of `remove` taken out of it, or nothing.
-std::optional<QString> extract(const Pattern& find, const Pattern& remove, const QByteArray& subject) {
-    size_t b = 0, e = 0;
-    if (!find.find(subject, 0, b, e))
+std::optional<QString> extract(const Pattern& find, const Pattern& remove, Subject& subject) {
+    if (subject.state == Subject::Invalid)
         return std::nullopt;
-    const QByteArray matched = subject.mid(static_cast<qsizetype>(b), static_cast<qsizetype>(e - b));
+    size_t b = 0, e = 0;
+    int rc = 0;
+    const bool found = find.find(subject.utf8, 0, b, e, subject.state == Subject::Valid, rc);
+    if (subject.state == Subject::Unchecked)
+        subject.state = (rc >= 0 || rc == PCRE2_ERROR_NOMATCH) ? Subject::Valid : Subject::Invalid;
+    if (!found)
+        return std::nullopt;
+    const QByteArray matched = subject.utf8.mid(static_cast<qsizetype>(b), static_cast<qsizetype>(e - b));
     return QString::fromUtf8(removeAll(remove, matched));
 }
 
-void getProgressUtf8(TProgressFields& fields, const QByteArray& utf8) {
+void getProgressUtf8(TProgressFields& fields, Subject& subject) {
     const Patterns& p = patterns();
-    if (auto v = extract(p.speed, p.speedRemove, utf8))
+    if (auto v = extract(p.speed, p.speedRemove, subject))
         fields.strSpeed = *v;
-    if (auto v = extract(p.eta, p.etaRemove, utf8))
+    if (auto v = extract(p.eta, p.etaRemove, subject))
         fields.strETA = *v;
-    if (auto v = extract(p.size, p.sizeRemove, utf8))
+    if (auto v = extract(p.size, p.sizeRemove, subject))
         fields.strSize = *v;
 }
 
-QString getPageUtf8(const QByteArray& utf8) {
+QString getPageUtf8(Subject& subject) {
     const Patterns& p = patterns();
-    return extract(p.page, p.pageRemove, utf8).value_or(QString());
+    return extract(p.page, p.pageRemove, subject).value_or(QString());
 }
 
 }  // namespace
 
 void GetProgress(TProgressFields& fields, const QString& txt) {
-    getProgressUtf8(fields, txt.toUtf8());
+    Subject subject{txt.toUtf8()};
+    getProgressUtf8(fields, subject);
 }
 
 QString GetPage(const QString& txt) {
-    return getPageUtf8(txt.toUtf8());
+    Subject subject{txt.toUtf8()};
+    return getPageUtf8(subject);
 }
 
 std::optional<double> ParseSizeNumber(const QString& size) {
@@ -153,9 +172,9 @@ TRowProgress DisplayStep(TProgressFields& fields, QString& strPage, const QStrin
     TRowProgress row;
     if (text.isEmpty())
         return row;
-    const QByteArray utf8 = text.toUtf8();
-    getProgressUtf8(fields, utf8);
-    strPage = getPageUtf8(utf8);
+    Subject subject{text.toUtf8()};
+    getProgressUtf8(fields, subject);
+    strPage = getPageUtf8(subject);
 
     std::optional<int> page;
     if (!strPage.isEmpty()) {

@@ -191,8 +191,9 @@ def main():
     signal.signal(signal.SIGINT, stop)
     if args.exit_on_stdin_eof:
         def watch_stdin():
+            # Unbuffered reads: a buffered reader's lock would trouble the interpreter's exit.
             try:
-                while sys.stdin.buffer.read(4096):
+                while os.read(0, 4096):
                     pass
             except OSError:
                 pass
