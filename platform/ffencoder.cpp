@@ -834,6 +834,22 @@ int TFFEncoder::SetOutput(int TaskIndex, const QString& FileName, const TOutputO
       return fail(QStringLiteral("Option %1 not found for the %2 format")
                       .arg(QString::fromLatin1(o.first), QLatin1String(ofmt->name)));
   }
+  if (!s.FormatOptions.isEmpty()) {
+    // try the values on a scratch muxer context
+    AVFormatContext* scratch = nullptr;
+    if (avformat_alloc_output_context2(&scratch, ofmt, nullptr, nullptr) < 0 || !scratch)
+      return fail(QStringLiteral("Out of memory"));
+    for (const auto& o : s.FormatOptions) {
+      const int r = av_opt_set(scratch, o.first.constData(), o.second.constData(), AV_OPT_SEARCH_CHILDREN);
+      if (r < 0) {
+        avformat_free_context(scratch);
+        return fail(QStringLiteral("Invalid value '%1' for option '%2' of the %3 format: %4")
+                        .arg(QString::fromLocal8Bit(o.second), QString::fromLatin1(o.first),
+                             QLatin1String(ofmt->name), FFErrorText(r)));
+      }
+    }
+    avformat_free_context(scratch);
+  }
 
   task->Settings = s;
   task->OutFormat = ofmt;
@@ -861,6 +877,7 @@ bool TFFEncoder::Start(int ThreadCount)
   if (m_thread.joinable()) m_thread.join();
   m_abort = false;
   m_running = true;
+  m_runName = Name();  // the worker never reads the object's name itself
   m_thread = std::thread(&TFFEncoder::run, this, std::move(m_tasks));
   m_tasks.clear();
   return true;
@@ -913,7 +930,7 @@ void TFFEncoder::run(std::vector<std::unique_ptr<TFFTask>> tasks)
       } catch (const std::exception& e) {
         info.Exception = true;
         info.ExceptionMsg = QString::fromStdString(e.what());
-        qCWarning(lcFFmpeg).noquote() << Name() << "task" << task->Index << "failed:" << info.ExceptionMsg;
+        qCWarning(lcFFmpeg).noquote() << m_runName << "task" << task->Index << "failed:" << info.ExceptionMsg;
       }
     }
     task.reset();  // closes the input

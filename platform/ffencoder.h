@@ -93,6 +93,7 @@ private:
   std::vector<std::unique_ptr<TFFTask>> m_tasks;   // waiting tasks, owned here until Start
   int m_nextIndex = 0;
   QString m_lastError;
+  QString m_runName;
   std::thread m_thread;
   std::atomic<bool> m_running{false};
   std::atomic<bool> m_abort{false};

@@ -11,6 +11,7 @@ PACKAGES=(
   python3 yt-dlp ffmpeg
   xdg-utils
   xvfb xauth imagemagick xdotool xclip
+  time
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParityRow{"Flac", "av", " -vn -c:a flac", "flac", false, true},
         ParityRow{"WavPcm", "av", " -vn  -c:a pcm_s16le -ar 22050 -ac 1", "wav", false, true},
         ParityRow{"AudioOnlyInputToMp3", "audio", " -b:a 64k -c:a mp3", "mp3", false, true},
-        ParityRow{"VideoOnlyInputQscale", "video", " -c:v mpeg4 -q:v 5 -r 15", "avi", false, false},
+        ParityRow{"VideoOnlyInputQscale", "video", " -c:v mpeg4 -q:v 5 -r 20", "avi", false, false},
         ParityRow{"DefaultsOfTheContainer", "av", "", "mkv", false, false}),
     [](const ::testing::TestParamInfo<ParityRow>& info) { return std::string(info.param.name); });
 

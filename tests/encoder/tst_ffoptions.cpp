@@ -75,7 +75,8 @@ TEST(FFOptions, ValuesAreReadLikeTheCommandLine)
       {"-an", [](auto& s) { return s.DisableAudio && !s.DisableVideo; }},
       {"-s hd720", [](auto& s) { return s.Width == 1280 && s.Height == 720; }},
       {"-r ntsc", [](auto& s) { return s.FrameRate.num == 30000 && s.FrameRate.den == 1001; }},
-      {"-r 29.97", [](auto& s) { return s.FrameRate.num == 30000 && s.FrameRate.den == 1001; }},
+      {"-r 24000/1001", [](auto& s) { return s.FrameRate.num == 24000 && s.FrameRate.den == 1001; }},
+      {"-r 12.5", [](auto& s) { return s.FrameRate.num == 25 && s.FrameRate.den == 2; }},
       {"-vcodec libx264 -acodec libopus", [](auto& s) { return s.VideoCodec == "libx264" && s.AudioCodec == "libopus"; }},
       {"-c flac", [](auto& s) { return s.VideoCodec == "flac" && s.AudioCodec == "flac"; }},
       {"-codec:a aac", [](auto& s) { return s.AudioCodec == "aac" && s.VideoCodec.isEmpty(); }},
@@ -146,7 +147,7 @@ TEST(FFOptions, EncoderNamesResolveLikeTheCommandLine)
     const char* encoder;  // null: none
   } rows[] = {
       {"mp3", "libmp3lame"}, {"libmp3lame", "libmp3lame"}, {"aac", "aac"}, {"h264", "libx264"},
-      {"vorbis", "libvorbis"}, {"opus", "libopus"}, {"vp9", "libvpx-vp9"}, {"nonexistentcodec", nullptr}, {"", nullptr},
+      {"vorbis", "vorbis"}, {"libvorbis", "libvorbis"}, {"opus", "opus"}, {"flac", "flac"}, {"vp9", "libvpx-vp9"}, {"nonexistentcodec", nullptr}, {"", nullptr},
   };
   for (const Row& r : rows) {
     const AVCodec* c = FFFindEncoder(r.name);
