@@ -1,6 +1,7 @@
 #include "links/linklistmodel.h"
 
 #include <QGuiApplication>
+#include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +92,25 @@ void TLinkListModel::SetPicture(int row, const QImage& image)
   }
   rows_[row].picture = scaled;
   RowChanged(row);
+}
+
+bool TLinkListModel::LoadPicture(int row, const QString& fileName)
+{
+  if (!Valid(row))
+    return false;
+  QImageReader reader(fileName);
+  reader.setAutoTransform(true);
+  const qreal dpr = qGuiApp ? std::max<qreal>(1.0, qGuiApp->devicePixelRatio()) : 1.0;
+  const QSize frame(qRound(kPictureWidth * dpr), qRound(kPictureHeight * dpr));
+  const QSize full = reader.size();
+  // Decode at twice the frame size at most (where the format can), then scale smoothly.
+  if (full.isValid() && full.width() > 2 * frame.width() && full.height() > 2 * frame.height())
+    reader.setScaledSize(frame * 2);
+  const QImage image = reader.read();
+  if (image.isNull())
+    return false;
+  SetPicture(row, image);
+  return true;
 }
 
 QImage TLinkListModel::Picture(int row) const { return Valid(row) ? rows_[row].picture : QImage(); }

@@ -56,6 +56,10 @@ public:
   // clears it.
   void SetPicture(int row, const QImage& image);
   QImage Picture(int row) const;
+  // Reads the picture file (any format the platform reads) straight at the frame size,
+  // which spares decoding a large thumbnail in full. Returns false, leaving the row as it
+  // was, when the file cannot be read as a picture.
+  bool LoadPicture(int row, const QString& fileName);
 
   // Keyed access: "part.property", or "part" for the part's own value. Part and property
   // names are matched without regard to letter case. Reading a row outside the list gives

@@ -20,6 +20,14 @@ namespace {
 
 constexpr int kRows = 1000;
 
+// Models of the append benchmarks stay alive until the end, so that each run's growth of
+// resident memory is memory that run took (freed memory would be reused by the next run).
+std::vector<std::unique_ptr<TLinkListModel>>& Kept()
+{
+  static std::vector<std::unique_ptr<TLinkListModel>> kept;
+  return kept;
+}
+
 // Resident memory of this process in KiB.
 long RssKiB()
 {
@@ -78,11 +86,10 @@ void BM_Append1000RowsDecoded(benchmark::State& state)
     state.counters["rss_before_KiB"] = before;
     state.counters["rss_growth_KiB"] = after - before;
     state.counters["KiB_per_row"] = double(after - before) / kRows;
-    benchmark::DoNotOptimize(model->Count());
+    Kept().push_back(std::move(model));
   }
 }
-BENCHMARK(BM_Append1000RowsDecoded)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
-    ->ReportAggregatesOnly(false);
+BENCHMARK(BM_Append1000RowsDecoded)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 // As the window does it: each thumbnail read from a JPEG file (then scaled and kept).
 void BM_Append1000RowsFromJpeg(benchmark::State& state)
@@ -100,10 +107,35 @@ void BM_Append1000RowsFromJpeg(benchmark::State& state)
       FillRow(*model, QImage(files[i % files.size()]), i);
     const long after = RssKiB();
     state.counters["rss_growth_KiB"] = after - before;
-    benchmark::DoNotOptimize(model->Count());
+    state.counters["KiB_per_row"] = double(after - before) / kRows;
+    Kept().push_back(std::move(model));
   }
 }
 BENCHMARK(BM_Append1000RowsFromJpeg)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// The same through LoadPicture, which decodes the file at a reduced size.
+void BM_Append1000RowsLoadPicture(benchmark::State& state)
+{
+  QTemporaryDir dir;
+  QStringList files;
+  for (int i = 0; i < 8; ++i) {
+    files << dir.filePath(QStringLiteral("thumb%1.jpg").arg(i));
+    Frame(i).save(files.back(), "JPG", 85);
+  }
+  for (auto _ : state) {
+    const long before = RssKiB();
+    auto model = std::make_unique<TLinkListModel>();
+    for (int i = 0; i < kRows; ++i) {
+      FillRow(*model, QImage(), i);
+      model->LoadPicture(i, files[i % files.size()]);
+    }
+    const long after = RssKiB();
+    state.counters["rss_growth_KiB"] = after - before;
+    state.counters["KiB_per_row"] = double(after - before) / kRows;
+    Kept().push_back(std::move(model));
+  }
+}
+BENCHMARK(BM_Append1000RowsLoadPicture)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 // One full repaint of the 880x384 list while scrolling through 1,000 rows.
 void BM_PaintListOf1000(benchmark::State& state)
@@ -141,6 +173,7 @@ int main(int argc, char** argv)
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  Kept().clear();
   benchmark::Shutdown();
   return 0;
 }

@@ -101,7 +101,7 @@ int main(int argc, char** argv)
   window.show();
   if (argc > 1) {
     const QString out = QString::fromLocal8Bit(argv[1]);
-    QTimer::singleShot(200, &window, [&] {
+    QTimer::singleShot(200, &window, [&, out] {
       list->RowDelegate()->SetHoverRow(model->RowId(2));
       list->viewport()->update();
       QApplication::processEvents();

@@ -2,7 +2,9 @@
 #include "links/linklistmodel.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -309,4 +311,51 @@ TEST(LinkListModel, PictureIsKeptAtTheFrameSize)
   model.SetPicture(row, QImage());
   EXPECT_TRUE(model.Picture(row).isNull());
   EXPECT_FALSE(model.index(row).data(TLinkListModel::PictureRole).isValid());
+}
+
+TEST(LinkListModel, LoadPictureReadsFilesAtTheFrameSize)
+{
+  QTemporaryDir dir;
+  QImage big(1280, 720, QImage::Format_RGB32);
+  big.fill(QColor(200, 30, 30));
+  const struct {
+    const char* name;
+    const char* format;  // nullptr: write the bytes below instead
+    QByteArray bytes;
+    bool loads;
+  } cases[] = {
+      {"a.jpg", "JPG", {}, true},
+      {"b.png", "PNG", {}, true},
+      {"c.webp", "WEBP", {}, true},
+      {"notapicture.jpg", nullptr, QByteArray("<html>404</html>"), false},
+      {"empty.png", nullptr, QByteArray(), false},
+      {"missing.jpg", nullptr, QByteArray("-"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString file = dir.filePath(QString::fromLatin1(c.name));
+    if (c.format) {
+      ASSERT_TRUE(big.save(file, c.format));
+    } else if (c.bytes != "-") {
+      QFile f(file);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.bytes);
+    }
+    TLinkListModel model;
+    const int row = model.AppendRow();
+    QImage before(10, 10, QImage::Format_RGB32);
+    before.fill(Qt::green);
+    model.SetPicture(row, before);
+    EXPECT_EQ(model.LoadPicture(row, file), c.loads);
+    const QImage kept = model.Picture(row);
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_EQ(kept.deviceIndependentSize().toSize(), QSize(76, 42));
+    const QColor mid = kept.pixelColor(38, 21);
+    if (c.loads)
+      EXPECT_NEAR(mid.red(), 200, 8);
+    else
+      EXPECT_EQ(mid, QColor(Qt::green));  // a failed load leaves the row as it was
+  }
+  TLinkListModel model;
+  EXPECT_FALSE(model.LoadPicture(0, dir.filePath("a.jpg")));  // no such row
 }
