@@ -1,6 +1,14 @@
 #pragma once
 // The link list's view: rows painted by TLinkRowDelegate, the hover layer, the "X" remove
 // control of each row and reordering by dragging a selected row onto another row.
+//
+// Typical use by the owner:
+//   auto* list = new TLinkListView(window);  list->SetLinkModel(model);
+//   connect(list, &TLinkListView::InfoClicked, window, [=](quint64 id) {
+//     // remove after the click has been handled
+//     QMetaObject::invokeMethod(window, [=] { model->RemoveRowAt(model->RowOf(id)); },
+//                               Qt::QueuedConnection);
+//   });
 
 #include <QListView>
 #include <QPoint>
