@@ -181,11 +181,11 @@ LocalHttpServer::LocalHttpServer(const QString& rootFolder) {
 
     // The first line of its standard output is the port.
     std::string line;
-    const auto until = Clock::now() + std::chrono::seconds(30);
+    const auto until = Clock::now() + std::chrono::seconds(60);
     while (line.find('\n') == std::string::npos) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
         if (left <= 0) {
-            error_ = QStringLiteral("the server printed no port within 30 s");
+            error_ = QStringLiteral("the server printed no port within 60 s");
             stop();
             return;
         }

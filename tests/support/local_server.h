@@ -18,7 +18,7 @@ namespace vantelo::test {
 
 class LocalHttpServer {
 public:
-    // Starts the server on a free port, serving rootFolder. Waits up to 30 s for the port.
+    // Starts the server on a free port, serving rootFolder. Waits up to 60 s for the port.
     explicit LocalHttpServer(const QString& rootFolder);
     ~LocalHttpServer();  // stops the server (SIGTERM, then SIGKILL) and reaps it
     LocalHttpServer(const LocalHttpServer&) = delete;
