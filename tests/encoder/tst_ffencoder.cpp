@@ -62,6 +62,8 @@ struct ParityRow {
   bool audioBitRate;
 };
 
+void PrintTo(const ParityRow& row, std::ostream* os) { *os << row.name << " \"" << row.options << "\""; }
+
 class EncoderParity : public EncoderTest, public ::testing::WithParamInterface<ParityRow> {};
 
 TEST_P(EncoderParity, MatchesTheCommandLine)
