@@ -10,6 +10,8 @@
 #include "links/linklistmodel.h"
 #include "links/linklistview.h"
 
+using namespace vantelo;
+
 Q_LOGGING_CATEGORY(lcQueue, "vantelo.queue")
 
 QStringList TFrmMain::runInMacOSX(const QString& DosApp, const QString& DosPath, const QStringList& inputList,

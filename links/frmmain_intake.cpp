@@ -2,13 +2,14 @@
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QLoggingCategory>
 
 #include "app/frmmain.h"
 #include "links/intake.h"
 #include "links/linklistmodel.h"
 #include "links/linklistview.h"
+
+using namespace vantelo;
 
 Q_LOGGING_CATEGORY(lcIntake, "vantelo.intake")
 
@@ -58,7 +59,7 @@ QString TFrmMain::StringFromClipboard()
 
 QString TFrmMain::CreateTempFileName()
 {
-    return ::CreateTempFileName();
+    return vantelo::CreateTempFileName();
 }
 
 void TFrmMain::GetImage()
@@ -84,15 +85,8 @@ void TFrmMain::AddLink()
     const int n = ListModel->AppendRow();
     const QDir here = QDir::current();  // the tool folder: the runner moved there
     const QString picture = FindThumbnailFile(here, FImageName);
-    if (!picture.isEmpty()) {
-        QImageReader reader(picture);
-        reader.setAutoTransform(true);
-        const QImage image = reader.read();
-        if (image.isNull())
-            qCInfo(lcIntake).noquote() << "Thumbnail" << picture << "is not a picture:" << reader.errorString();
-        else
-            ListModel->SetPicture(n, image);
-    }
+    if (!picture.isEmpty() && !ListModel->LoadPicture(n, picture))
+        qCInfo(lcIntake).noquote() << "Thumbnail" << picture << "is not a picture";
     RemoveThumbnailFiles(here, FImageName);
     ListModel->SetValue(n, "texteta.text", "Waiting");
     ListModel->SetValue(n, "textname.text", FFileName);

@@ -1,0 +1,44 @@
+#pragma once
+#include <QLabel>
+#include <QPushButton>
+
+// A label (a caption or a picture) that reports a click of its own, so that a click on it runs the
+// command of the button it lies on once, and the button underneath does not see the click too.
+class TClickLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool FPressed = false;
+};
+
+// The tool bar's corner buttons: top corners rounded, all four sides drawn (see the window theme).
+class TCornerButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    explicit TCornerButton(QWidget* parent = nullptr);
+};
+
+// A button that reports the mouse press itself (button, modifiers and position), as the format button needs.
+class TPopupButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+
+signals:
+    void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, qreal x, qreal y);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+};

@@ -1,0 +1,104 @@
+// The user-interface thread's cost of one progress tick (parse and row update), and the delay from
+// the tool's exit to the completion step of a monitored run.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <chrono>
+#include <time.h>
+
+#include "downloads/progress.h"
+#include "links/linklistmodel.h"
+#include "platform/process.h"
+
+using namespace vantelo;
+
+namespace {
+
+void Tick(TLinkListModel& model, TProgressFields& fields, QString& strPage, const QString& text)
+{
+    const TRowProgress update = DisplayStep(fields, strPage, text);
+    if (update.p1Value)
+        model.SetValue(0, "p1.value", *update.p1Value);
+    if (update.textProgress)
+        model.SetValue(0, "textProgress.text", *update.textProgress);
+    if (update.textEta)
+        model.SetValue(0, "texteta.text", *update.textEta);
+}
+
+void RunTicks(benchmark::State& state, const QString& text)
+{
+    TLinkListModel model;
+    model.AppendRow();
+    TProgressFields fields;
+    QString strPage;
+    for (auto _ : state)
+        Tick(model, fields, strPage, text);
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+
+}  // namespace
+
+static void BM_TickTypicalLine(benchmark::State& state)
+{
+    RunTicks(state, "\r[download]  47.1% of    3.46MiB at  388.60KiB/s ETA 00:04");
+}
+BENCHMARK(BM_TickTypicalLine);
+
+static void BM_Tick64KiBChunk(benchmark::State& state)
+{
+    QString chunk;
+    int i = 0;
+    while (chunk.size() < 64 * 1024)
+        chunk += QString("\r[download] %1.%2% of  300.36MiB at  735.59KiB/s ETA 00:%3")
+                     .arg(i % 100, 3).arg(i % 10).arg(i % 60, 2, 10, QChar('0')), ++i;
+    RunTicks(state, chunk.left(64 * 1024));
+}
+BENCHMARK(BM_Tick64KiBChunk)->Unit(benchmark::kMicrosecond);
+
+// The child writes the monotonic clock just before it exits; the completion step notes the clock.
+static void BM_ExitToCompletion(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString stampFile = dir.path() + "/exit-stamp";
+    double totalMs = 0;
+    for (auto _ : state) {
+        qint64 completedNs = 0;
+        QEventLoop loop;
+        QObject context;
+        auto run = TMonitoredRun::Start(
+            "/usr/bin/python3", dir.path(),
+            {"-c", "import time,sys; time.sleep(0.2); open(sys.argv[1],'w').write(str(time.monotonic_ns()))",
+             stampFile},
+            &context, [](TMonitoredRun&) {},
+            [&](TMonitoredRun&) {
+                timespec ts{};
+                clock_gettime(CLOCK_MONOTONIC, &ts);
+                completedNs = qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+                loop.quit();
+            });
+        loop.exec();
+        QFile f(stampFile);
+        f.open(QIODevice::ReadOnly);
+        const qint64 exitNs = f.readAll().toLongLong();
+        const double ms = (completedNs - exitNs) / 1e6;
+        totalMs += ms;
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["delay_ms"] = totalMs / state.iterations();
+}
+BENCHMARK(BM_ExitToCompletion)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

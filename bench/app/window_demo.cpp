@@ -1,0 +1,79 @@
+// Shows the main window with sample rows (or with the format menu open) for screenshots.
+// Usage: window_demo [rows|menu]   (runs in a temporary HOME; the tool is never run)
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "app/frmmain.h"
+#include "links/linklistmodel.h"
+
+using namespace vantelo;
+
+namespace {
+
+QImage SamplePicture(QColor a, QColor b)
+{
+    QImage image(320, 180, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const qreal t = qreal(x + y) / (image.width() + image.height());
+            image.setPixelColor(x, y, QColor::fromRgbF(a.redF() * (1 - t) + b.redF() * t,
+                                                       a.greenF() * (1 - t) + b.greenF() * t,
+                                                       a.blueF() * (1 - t) + b.blueF() * t));
+        }
+    return image;
+}
+
+void AddSampleRow(TFrmMain& form, const QString& title, const QImage& picture)
+{
+    form.sURL = "https://example.org/watch/" + title;
+    form.FFileName = title + "-abc123.mp4";
+    form.FfileTitle = title;
+    form.FImageName = "none.jpg";
+    form.AddLink();
+    form.ListModel->SetPicture(form.ListModel->Count() - 1, picture);
+    ++form.intItems;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    QApplication app(argc, argv);
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("rows");
+    TFrmMain form;
+    form.ShowHoldMs = 0;
+    AddSampleRow(form, "Mountain lake at dawn", SamplePicture(QColor("#f2b36b"), QColor("#3b6fb0")));
+    AddSampleRow(form, "How to bake sourdough bread", SamplePicture(QColor("#c98a4b"), QColor("#f4e1c1")));
+    AddSampleRow(form, "City lights timelapse", SamplePicture(QColor("#101040"), QColor("#e0b030")));
+    TLinkListModel& m = *form.ListModel;
+    m.SetValue(0, "texteta.text", "Done");
+    m.SetValue(0, "p1.value", 100);
+    m.SetValue(1, "p1.value", 45);
+    m.SetValue(1, "textProgress.text", QString("5.55 MB of 12.34 MB"));
+    m.SetValue(1, "texteta.text", "Speed: 512.00 KB/s ETA: 00:13");
+    form.dones = 1;
+    form.show();
+    if (mode == "menu") {
+        QTimer::singleShot(500, &form, [&form] {
+            form.formatbuttonMouseDown(form.formatbutton, Qt::LeftButton, {}, 10, 10);
+            if (!form.MenuVideo->actions().isEmpty()) {
+                QTimer::singleShot(300, &form, [&form] {
+                    form.PopupMenu1->setActiveAction(form.MenuVideo->menuAction());
+                    form.MenuVideo->popup(form.PopupMenu1->geometry().topRight());
+                    if (QMenu* group = form.MenuVideo->actions().first()->menu())
+                        QTimer::singleShot(300, &form, [&form, group] {
+                            form.MenuVideo->setActiveAction(group->menuAction());
+                            group->popup(form.MenuVideo->geometry().topRight() +
+                                         QPoint(0, form.MenuVideo->actionGeometry(group->menuAction()).top()));
+                        });
+                });
+            }
+        });
+    }
+    return app.exec();
+}

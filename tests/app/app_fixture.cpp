@@ -1,0 +1,90 @@
+#include "app_fixture.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+
+#ifndef VANTELO_SOURCE_DIR
+#error "VANTELO_SOURCE_DIR must be defined"
+#endif
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+bool MakeClip(const QString& path, double seconds)
+{
+    QProcess p;
+    p.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                       "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100",
+                       "-t", QString::number(seconds), "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
+                       "yuv420p", "-c:a", "aac", "-shortest", path});
+    return p.waitForFinished(120000) && p.exitCode() == 0 && QFileInfo(path).size() > 0;
+}
+
+void AppTest::SetUp()
+{
+    ASSERT_TRUE(FHome.isValid());
+    FOldHome = qgetenv("HOME");
+    FOldCwd = QDir::currentPath();
+    qputenv("HOME", FHome.path().toUtf8());
+    QDir(FHome.path()).mkdir("Documents");
+}
+
+void AppTest::TearDown()
+{
+    FForm.reset();
+    QCoreApplication::processEvents();
+    QDir::setCurrent(FOldCwd);
+    qputenv("HOME", FOldHome);
+}
+
+void AppTest::InstallStandIn()
+{
+    QFile script(QStringLiteral(VANTELO_SOURCE_DIR "/tests/app/stand_in_tool.py"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(WriteFile(ToolFile(), script.readAll()));
+    QFile::setPermissions(ToolFile(), QFile::permissions(ToolFile()) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+}
+
+TFrmMain& AppTest::Start()
+{
+    FForm = std::make_unique<TFrmMain>();
+    FForm->ShowHoldMs = 0;
+    return *FForm;
+}
+
+QList<QJsonObject> AppTest::Calls() const
+{
+    QList<QJsonObject> calls;
+    QFile log(ToolDir() + "/calls.log");
+    if (!log.open(QIODevice::ReadOnly))
+        return calls;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        if (!line.trimmed().isEmpty())
+            calls << QJsonDocument::fromJson(line).object();
+    }
+    return calls;
+}
+
+int AppTest::CallsWith(const QString& arg) const
+{
+    int n = 0;
+    for (const QJsonObject& call : Calls()) {
+        if (call.value("args").toVariant().toStringList().contains(arg))
+            ++n;
+    }
+    return n;
+}
+
+void AppTest::Paste(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    FForm->CornerButton1Click(FForm->CornerButton1);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// A main window started in a temporary HOME, with helpers to drive it headless.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+#include "app/frmmain.h"
+#include "app/widgets.h"
+#include "links/linklistmodel.h"
+
+using namespace vantelo;
+
+class AppTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString Home() const { return FHome.path(); }
+    QString SupportDir() const { return Home() + "/Library/Application Support/com.orrindale.vantelo"; }
+    QString ToolDir() const { return SupportDir() + "/lib"; }
+    QString ToolFile() const { return ToolDir() + "/youtube-dl"; }
+    QString OutputDir() const { return Home() + "/Documents/Vantelo"; }
+
+    // Puts the stand-in tool where start-up would extract the real one, so start-up keeps it.
+    void InstallStandIn();
+    // Starts the window (runs the start-up sequence).
+    TFrmMain& Start();
+    // The stand-in's calls so far, one JSON object each ({"args": [...], "cwd": ..., "pid": ...}).
+    QList<QJsonObject> Calls() const;
+    int CallsWith(const QString& arg) const;
+
+    // Puts text on the clipboard and presses "Paste URL".
+    void Paste(const QString& text);
+    QString Status(int row) const { return Model().Value(row, "texteta.text").toString(); }
+    int Bar(int row) const { return Model().Value(row, "p1.value").toInt(); }
+    TLinkListModel& Model() const { return *FForm->ListModel; }
+
+    static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000)
+    {
+        return QTest::qWaitFor(condition, timeoutMs);
+    }
+
+    std::unique_ptr<TFrmMain> FForm;
+
+private:
+    QTemporaryDir FHome;
+    QByteArray FOldHome;
+    QString FOldCwd;
+};
+
+// Writes bytes to a file, making its folder first.
+bool WriteFile(const QString& path, const QByteArray& bytes);
+// Makes a small H.264/AAC clip with Debian's ffmpeg.
+bool MakeClip(const QString& path, double seconds);

@@ -1,0 +1,319 @@
+// Intake, list rows and the download queue, driven through a stand-in tool with exact output.
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <csignal>
+
+#include "app_fixture.h"
+#include "links/linklistview.h"
+
+namespace {
+
+bool ProcessAlive(qint64 pid)
+{
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+}  // namespace
+
+class QueueTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        InstallStandIn();
+        QImage picture(160, 90, QImage::Format_RGB32);
+        picture.fill(QColor("#3070c0"));
+        ASSERT_TRUE(picture.save(ToolDir() + "/thumb.png"));
+        Start();
+    }
+    TFrmMain& Form() { return *FForm; }
+    // The stand-in's download runs (neither name nor thumbnail queries).
+    QList<QJsonObject> Downloads() const
+    {
+        QList<QJsonObject> out;
+        for (const QJsonObject& c : Calls()) {
+            const QStringList args = c.value("args").toVariant().toStringList();
+            if (!args.contains("--get-filename") && !args.contains("--write-thumbnail"))
+                out << c;
+        }
+        return out;
+    }
+    bool WaitIdle() { return WaitFor([this] { return !FForm->IsWorking(); }); }
+};
+
+TEST_F(QueueTest, IntakeMakesAWaitingRowWithPictureAndName)
+{
+    Paste("stub://ok/My Clip");
+    ASSERT_EQ(Model().Count(), 1);
+    EXPECT_EQ(Form().intItems, 1);
+    EXPECT_EQ(Status(0), "Waiting");
+    EXPECT_EQ(Model().Value(0, "textname.text").toString(), "My Clip-id1.mp4");
+    EXPECT_EQ(Model().Value(0, "depth").toString(), "My Clip");
+    EXPECT_EQ(Model().TagString(0), "stub://ok/My Clip");
+    EXPECT_EQ(Model().Value(0, "Rectangle1.name").toString(), "item0");
+    EXPECT_EQ(Model().Value(0, "info.name").toString(), "button0");
+    EXPECT_EQ(Model().Value(0, "Rectangle2.visible").toBool(), false);
+    EXPECT_FALSE(Model().Picture(0).isNull());
+    EXPECT_FALSE(Form().Panel1->isVisibleTo(&Form()));
+    // The picture landed under the name plus its own extension and is gone once loaded.
+    EXPECT_EQ(Form().FImageName.size(), 42);
+    EXPECT_TRUE(QDir(ToolDir()).entryList({"{*"}).isEmpty());
+    // Every tool command line ends the options before the page address.
+    for (const QJsonObject& c : Calls()) {
+        const QStringList args = c.value("args").toVariant().toStringList();
+        ASSERT_GE(args.size(), 2);
+        EXPECT_EQ(args[args.size() - 2], "--");
+        EXPECT_EQ(c.value("cwd").toString(), ToolDir());
+    }
+}
+
+TEST_F(QueueTest, ClipboardWithoutAnAddressAddsNothing)
+{
+    for (const QString& text : {QString(), QString("just words"), QString("http:/almost")}) {
+        Paste(text);
+        EXPECT_EQ(Model().Count(), 0);
+    }
+    EXPECT_TRUE(Calls().isEmpty());
+    EXPECT_EQ(Form().intItems, 0);
+}
+
+TEST_F(QueueTest, WarningsAreRetriedTwiceThenTheRealNameIsTaken)
+{
+    Paste("stub://warn/Warned Clip");
+    EXPECT_EQ(CallsWith("--get-filename"), 3);
+    EXPECT_EQ(Model().Value(0, "textname.text").toString(), "Warned Clip-id1.mp4");
+    EXPECT_EQ(Model().Value(0, "depth").toString(), "Warned Clip");
+}
+
+TEST_F(QueueTest, QueryWithoutAnswerGivesANamelessRowThatFails)
+{
+    Paste("stub://ok/First");
+    Paste("stub://empty/x");
+    ASSERT_EQ(Model().Count(), 2);
+    // Never the previous link's name.
+    EXPECT_EQ(Model().Value(1, "textname.text").toString(), "");
+    EXPECT_EQ(Model().Value(1, "depth").toString(), "stub://empty/x");
+    EXPECT_TRUE(Model().Picture(1).isNull());
+    Form().dones = 1;
+    Form().CornerButton2Click(nullptr);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Status(1), "Failed");
+    EXPECT_EQ(Bar(1), 100);
+    EXPECT_TRUE(Downloads().isEmpty());
+}
+
+TEST_F(QueueTest, ThreeRowsRunOneAfterAnother)
+{
+    Paste("stub://ok/One");
+    Paste("stub://fail/Two");
+    Paste("stub://ok/Three");
+    QList<QString> seen;
+    QObject::connect(&Form(), &TFrmMain::QueueStepped, [&] { seen << Status(Form().dones - 1); });
+    Form().CornerButton2Click(nullptr);
+    Form().CornerButton2Click(nullptr);  // a second press while it runs starts nothing
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(seen, (QList<QString>{"Done", "Failed", "Done"}));
+    EXPECT_EQ(Status(0), "Done");
+    EXPECT_EQ(Status(1), "Failed");
+    EXPECT_EQ(Status(2), "Done");
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(Bar(row), 100);
+        EXPECT_EQ(Model().Value(row, "textProgress.text").toString(), "");
+    }
+    EXPECT_EQ(Form().dones, 3);
+    EXPECT_EQ(Downloads().size(), 3);
+    EXPECT_TRUE(QFileInfo(OutputDir() + "/One-id1.mp4").isFile());
+    EXPECT_TRUE(QFileInfo(OutputDir() + "/Three-id1.mp4").isFile());
+    // Each download is "--no-playlist -o <path> -- <address>".
+    const QStringList args = Downloads().first().value("args").toVariant().toStringList();
+    EXPECT_EQ(args, (QStringList{"--no-playlist", "-o", OutputDir() + "/One-id1.mp4", "--", "stub://ok/One"}));
+    // Everything finished: Download does nothing; a new row is fetched alone.
+    Form().CornerButton2Click(nullptr);
+    EXPECT_FALSE(Form().IsWorking());
+    Paste("stub://ok/Four");
+    Form().CornerButton2Click(nullptr);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Status(3), "Done");
+    EXPECT_EQ(Downloads().size(), 4);
+}
+
+TEST_F(QueueTest, ProgressShowsInTheDownloadingRowAndRowsAddedMeanwhileJoin)
+{
+    Paste("stub://slow/Slow");
+    Form().CornerButton2Click(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Status(0).startsWith("Speed: "); }));
+    EXPECT_EQ(Status(0), QString("Speed: 512.00 KB/s ETA: ") + Status(0).mid(24));
+    EXPECT_TRUE(Model().Value(0, "textProgress.text").toString().endsWith(" MB of 12.34 MB"));
+    Paste("stub://ok/Late");
+    EXPECT_EQ(Status(1), "Waiting");
+    EXPECT_EQ(Form().intItems, 2);
+    // Removing the downloading row stops its tool, removes its part file, and the queue goes on.
+    const qint64 pid = Downloads().first().value("pid").toInteger();
+    ASSERT_TRUE(ProcessAlive(pid));
+    ASSERT_TRUE(QFileInfo::exists(OutputDir() + "/Slow-id1.mp4.part"));
+    Form().DoInfoClick(Model().RowId(0));
+    EXPECT_EQ(Model().Count(), 1);
+    EXPECT_EQ(Form().intItems, 1);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(pid); }, 10000));
+    EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/Slow-id1.mp4.part"));
+    EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/Slow-id1.mp4"));
+    EXPECT_EQ(Status(0), "Done");
+    EXPECT_EQ(Form().dones, 1);
+}
+
+TEST_F(QueueTest, RemovingRowsAboveTheDownloadKeepsItsProgressInItsOwnRow)
+{
+    Paste("stub://ok/A");
+    Paste("stub://fail/B");
+    Paste("stub://slow/C");
+    Paste("stub://ok/D");
+    Form().CornerButton2Click(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Status(2).startsWith("Speed: "); }));
+    const quint64 slow = Model().RowId(2);
+    EXPECT_EQ(Form().dones, 2);
+    // A waiting row may not be dragged above the downloading row, nor a finished one below it.
+    EXPECT_FALSE(Model().MoveRow(3, 0));
+    EXPECT_FALSE(Model().MoveRow(0, 3));
+    EXPECT_FALSE(Model().MoveRow(2, 3));
+    Form().DoInfoClick(Model().RowId(0));  // "Done"
+    Form().DoInfoClick(Model().RowId(0));  // "Failed"
+    EXPECT_EQ(Form().dones, 0);
+    EXPECT_EQ(Form().intItems, 2);
+    EXPECT_EQ(Model().RowOf(slow), 0);
+    EXPECT_EQ(Status(1), "Waiting");
+    // The slow row is removed too: the last row is fetched next and nothing lands on another row.
+    Form().DoInfoClick(slow);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Model().Count(), 1);
+    EXPECT_EQ(Model().Value(0, "depth").toString(), "D");
+    EXPECT_EQ(Status(0), "Done");
+    EXPECT_EQ(Form().dones, 1);
+    EXPECT_EQ(Form().intItems, 1);
+}
+
+TEST_F(QueueTest, RemovalKeepsTheCountersRight)
+{
+    struct Case {
+        QString status;
+        int donesAfter;
+    };
+    // Rows 0..2; dones at 3 (all finished) unless the row is "Waiting" (then dones is 0).
+    const Case cases[] = {{"Waiting", 0}, {"Done", 2}, {"Failed", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status.toStdString());
+        while (Model().Count() > 0)
+            Form().DoInfoClick(Model().RowId(0));
+        EXPECT_EQ(Form().intItems, 0);
+        Form().dones = 0;
+        for (int i = 0; i < 3; ++i)
+            Paste("stub://ok/R" + QString::number(i));
+        if (c.status != "Waiting") {
+            for (int i = 0; i < 3; ++i)
+                Model().SetValue(i, "texteta.text", c.status);
+            Form().dones = 3;
+        }
+        Form().DoInfoClick(Model().RowId(1));
+        EXPECT_EQ(Form().intItems, 2);
+        EXPECT_EQ(Form().dones, c.donesAfter);
+        EXPECT_EQ(Model().Value(0, "depth").toString(), "R0");
+        EXPECT_EQ(Model().Value(1, "depth").toString(), "R2");
+    }
+    // A row added after a removal gets the next identifiers and its own "X".
+    Paste("stub://ok/New");
+    EXPECT_EQ(Model().Value(2, "Rectangle1.name").toString(), "item2");
+    EXPECT_EQ(Model().Value(2, "info.name").toString(), "button2");
+    Form().DoInfoClick(Model().RowId(2));
+    EXPECT_EQ(Model().Count(), 2);
+    EXPECT_EQ(Model().Value(1, "depth").toString(), "R2");
+    // Removing the only row leaves an empty list.
+    while (Model().Count() > 0)
+        Form().DoInfoClick(Model().RowId(0));
+    EXPECT_EQ(Form().intItems, 0);
+    EXPECT_EQ(Form().dones, 0);
+}
+
+TEST_F(QueueTest, TheXOfARowRemovesThatRowAfterTheClick)
+{
+    Form().show();
+    for (int i = 0; i < 3; ++i)
+        Paste("stub://ok/R" + QString::number(i));
+    // The "X" lies at 849,5 in the row, 19 x 17.
+    const QRect rowRect = Form().ListBox1->visualRect(Model().index(1));
+    QTest::mouseClick(Form().ListBox1->viewport(), Qt::LeftButton, {}, rowRect.topLeft() + QPoint(849 + 9 - 2, 5 + 8));
+    EXPECT_EQ(Model().Count(), 3);  // still there while the click is handled
+    ASSERT_TRUE(WaitFor([&] { return Model().Count() == 2; }, 5000));
+    EXPECT_EQ(Model().Value(0, "depth").toString(), "R0");
+    EXPECT_EQ(Model().Value(1, "depth").toString(), "R2");
+    EXPECT_EQ(Form().intItems, 2);
+}
+
+class ConvertQueueTest : public QueueTest
+{
+protected:
+    void SetUp() override
+    {
+        QueueTest::SetUp();
+        ASSERT_TRUE(MakeClip(ToolDir() + "/media.mp4", 2.0));
+    }
+};
+
+TEST_F(ConvertQueueTest, EachDownloadIsConvertedBeforeTheNextStarts)
+{
+    Paste("stub://media/One");
+    Paste("stub://fail/Two");
+    Paste("stub://media/Three");
+    Form().CheckBox1->setChecked(true);
+    QStringList trail;
+    auto record = [&] {
+        QStringList now;
+        for (int i = 0; i < Model().Count(); ++i)
+            now << Status(i);
+        if (trail.isEmpty() || trail.last() != now.join(","))
+            trail << now.join(",");
+    };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, record);
+    poll.start(20);
+    Form().CornerButton2Click(nullptr);
+    ASSERT_TRUE(WaitIdle());
+    record();
+    EXPECT_EQ(Status(0), "Done");
+    EXPECT_EQ(Status(1), "Failed");
+    EXPECT_EQ(Status(2), "Done");
+    EXPECT_EQ(Form().dones, 3);
+    EXPECT_EQ(Form().sType, "Convert");
+    EXPECT_TRUE(trail.contains("Converting,Waiting,Waiting")) << trail.join(" | ").toStdString();
+    // The second download never ran while the first row was converting.
+    for (const QString& step : trail)
+        EXPECT_FALSE(step.startsWith("Converting,Downloading") || step.startsWith("Converting,Speed")) << step.toStdString();
+    EXPECT_TRUE(QFileInfo(OutputDir() + "/One-id1_(new).mp3").isFile());
+    EXPECT_TRUE(QFileInfo(OutputDir() + "/Three-id1_(new).mp3").isFile());
+    EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/Two-id1_(new).mp3"));
+}
+
+TEST_F(ConvertQueueTest, RemovingTheConvertingRowBreaksItsJobOffAndTheQueueGoesOn)
+{
+    // A long clip so that the conversion is still running when its row goes.
+    ASSERT_TRUE(MakeClip(ToolDir() + "/media.mp4", 120.0));
+    Paste("stub://media/Long");
+    Paste("stub://fail/Next");
+    Form().CheckBox1->setChecked(true);
+    // A slow preset: H.264 at 1280x720.
+    Form().sOutputType = "Video";
+    Form().LVideoCodec = "libx264";
+    Form().LFrameSize = "1280x720";
+    Form().LFileExt = ".mp4";
+    Form().CornerButton2Click(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Status(0) == "Converting"; }));
+    Form().DoInfoClick(Model().RowId(0));
+    EXPECT_EQ(Form().dones, 0);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Model().Count(), 1);
+    EXPECT_EQ(Status(0), "Failed");  // the next row was fetched after the broken-off job
+    EXPECT_EQ(Form().dones, 1);
+    EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/Long-id1_(new).mp4"));
+}

@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""A stand-in for the downloader tool, for tests that need exact output or timing.
+
+It logs every call (its arguments as one JSON line) to calls.log beside itself and acts on the
+page address that follows "--":  stub://<scenario>/<name>
+  ok      name query prints "<name>-id1.mp4"; the download writes progress and the file
+  slow    like ok, but the download takes about 60 s unless stopped
+  fail    name query as ok; the download fails and writes nothing
+  warn    every name query adds a warning line on stderr
+  empty   every query prints nothing
+  media   like ok, but the download copies media.mp4 (beside this script) to the target
+A file "thumb.png" beside the script is copied to the thumbnail name + ".png".
+"""
+import json
+import os
+import shutil
+import sys
+import time
+
+here = os.path.dirname(os.path.abspath(__file__))
+args = sys.argv[1:]
+with open(os.path.join(here, "calls.log"), "a") as log:
+    log.write(json.dumps({"args": args, "cwd": os.getcwd(), "pid": os.getpid()}) + "\n")
+
+url = args[args.index("--") + 1] if "--" in args else ""
+rest = url.split("://", 1)[1] if "://" in url else url
+scenario, _, name = rest.partition("/")
+
+
+def option(flag):
+    return args[args.index(flag) + 1] if flag in args else None
+
+
+if "--get-filename" in args:
+    if scenario != "empty":
+        sys.stdout.write(name + "-id1.mp4\n")
+    if scenario == "warn":
+        sys.stderr.write("WARNING: [generic] Falling back on generic information extractor\n")
+    sys.exit(0)
+
+if "--write-thumbnail" in args:
+    thumb = os.path.join(here, "thumb.png")
+    if scenario != "empty" and os.path.exists(thumb):
+        shutil.copyfile(thumb, option("-o") + ".png")
+    sys.exit(0)
+
+# The download.
+target = option("-o")
+if scenario in ("fail", "empty") or not target:
+    sys.stderr.write("ERROR: Unable to download webpage: HTTP Error 404: Not Found\n")
+    sys.exit(1)
+steps = 300 if scenario == "slow" else 5
+part = target + ".part"
+with open(part, "wb") as f:
+    for i in range(steps):
+        pct = 100.0 * i / steps
+        sys.stdout.write("\r[download] %5.1f%% of   12.34MiB at  512.00KiB/s ETA 00:%02d" % (pct, (steps - i) % 60))
+        sys.stdout.flush()
+        f.write(b"x" * 1000)
+        f.flush()
+        time.sleep(0.2)
+if scenario == "media":
+    shutil.copyfile(os.path.join(here, "media.mp4"), part)
+os.replace(part, target)
+sys.stdout.write("\r[download] 100%% of   12.34MiB in 00:01\n")

@@ -1,0 +1,158 @@
+// Start-up in a fresh or used HOME: folders, settings file, the extracted tool, the output folder.
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <sys/stat.h>
+
+#include "app_fixture.h"
+#include "platform/plist.h"
+#include "platform/process.h"
+#include "resources/tool/embedded_tool.h"
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct FileStamp {
+    ino_t inode = 0;
+    timespec mtime{};
+    bool operator==(const FileStamp& o) const
+    {
+        return inode == o.inode && mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+
+FileStamp Stamp(const QString& path)
+{
+    struct stat st {};
+    if (::stat(path.toLocal8Bit().constData(), &st) != 0)
+        return {};
+    return {st.st_ino, st.st_mtim};
+}
+
+}  // namespace
+
+class StartupTest : public AppTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(StartupTest, FirstStartMakesFoldersSettingsAndTool)
+{
+    const bool withDocuments = GetParam();
+    if (!withDocuments)
+        ASSERT_TRUE(QDir(Home()).rmdir("Documents"));
+    TFrmMain& form = Start();
+
+    EXPECT_TRUE(QFileInfo(SupportDir()).isDir());
+    EXPECT_TRUE(QFileInfo(ToolDir()).isDir());
+    EXPECT_EQ(form.appPath, ToolDir());
+    EXPECT_EQ(form.spath, SupportDir() + "/Settings.plist");
+    QString stored;
+    ReadPlist(form.spath, "OutputDir", stored);
+    EXPECT_EQ(stored, OutputDir());
+    EXPECT_EQ(form.outputdir, OutputDir());
+    EXPECT_EQ(form.Edit7->text(), OutputDir());
+    // The default output folder is made one level deep only.
+    EXPECT_EQ(QFileInfo(OutputDir()).isDir(), withDocuments);
+    EXPECT_FALSE(!withDocuments && QFileInfo(Home() + "/Documents").exists());
+
+    const QByteArrayView resource = resourceData(u"Resource_1");
+    ASSERT_GT(resource.size(), 100000);
+    EXPECT_TRUE(resource.startsWith("#!/usr/bin/env python3\n"));
+    EXPECT_EQ(ReadAll(ToolFile()), resource.toByteArray());
+    EXPECT_TRUE(QFileInfo(ToolFile()).isExecutable());
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutDocuments, StartupTest, ::testing::Bool());
+
+TEST_F(AppTest, SecondStartCreatesAndExtractsNothing)
+{
+    Start();
+    FForm.reset();
+    const FileStamp tool = Stamp(ToolFile());
+    const QByteArray settings = ReadAll(SupportDir() + "/Settings.plist");
+    const FileStamp settingsStamp = Stamp(SupportDir() + "/Settings.plist");
+    QFile::remove(Home() + "/Documents/Vantelo/.keep");
+
+    TFrmMain& form = Start();
+    EXPECT_EQ(Stamp(ToolFile()), tool);
+    EXPECT_EQ(Stamp(SupportDir() + "/Settings.plist"), settingsStamp);
+    EXPECT_EQ(ReadAll(SupportDir() + "/Settings.plist"), settings);
+    EXPECT_EQ(form.outputdir, OutputDir());
+}
+
+TEST_F(AppTest, ToolIsExtractedWhenMissingAndKeptWhenReplaced)
+{
+    Start();
+    FForm.reset();
+    ASSERT_TRUE(QFile::remove(ToolFile()));
+    Start();
+    EXPECT_EQ(ReadAll(ToolFile()), resourceData(u"Resource_1").toByteArray());
+    FForm.reset();
+
+    const QByteArray mine = "#!/bin/sh\necho my own tool\n";
+    ASSERT_TRUE(WriteFile(ToolFile(), mine));
+    Start();
+    EXPECT_EQ(ReadAll(ToolFile()), mine);
+}
+
+TEST_F(AppTest, StoredOutputFolderIsUsedAsStored)
+{
+    struct Case {
+        QString stored;
+        QString expected;
+        bool defaultMade;
+    };
+    const QString missing = Home() + "/gone/away/";
+    const Case cases[] = {
+        {missing, missing, false},          // used unchanged, not created, not normalised
+        {QString(), OutputDir(), true},     // empty: the default is stored again
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        QDir(SupportDir()).removeRecursively();
+        QDir(OutputDir()).removeRecursively();
+        QDir().mkpath(SupportDir());
+        ASSERT_TRUE(CreatePlist(SupportDir() + "/Settings.plist"));
+        WritePlist(SupportDir() + "/Settings.plist", "OutputDir", c.stored);
+        TFrmMain& form = Start();
+        EXPECT_EQ(form.outputdir, c.expected);
+        EXPECT_EQ(form.Edit7->text(), c.expected);
+        EXPECT_FALSE(QFileInfo::exists(missing));
+        EXPECT_EQ(QFileInfo(OutputDir()).isDir(), c.defaultMade);
+        QString stored;
+        ReadPlist(form.spath, "OutputDir", stored);
+        EXPECT_EQ(stored, c.expected);
+        FForm.reset();
+    }
+}
+
+TEST_F(AppTest, PathsAndPresetAtStartUp)
+{
+    TFrmMain& form = Start();
+    EXPECT_EQ(form.appname, "Vantelo");
+    EXPECT_EQ(form.vs, "1.0.0");
+    EXPECT_EQ(form.MenuItem15->text(), "About Vantelo");
+    // The test program lies in the bundle's Contents/MacOS, like the application.
+    EXPECT_EQ(form.AVlib, QCoreApplication::applicationDirPath().chopped(5) + "Resources/lib/");
+    EXPECT_EQ(form.xmlFile, form.AVlib + "profile.xml");
+    EXPECT_TRUE(TFFEncoder::AVLibLoaded());
+    EXPECT_EQ(form.Profilename, "mp3_audio");
+    EXPECT_EQ(form.formatbutton->text(), "MP3 Audio (*.mp3)");
+    // The shipped catalogue is loaded: the start-up preset's values are in place.
+    EXPECT_EQ(form.sOutputType, "Audio");
+    EXPECT_EQ(form.LFileExt, ".mp3");
+    EXPECT_EQ(form.LAudioCodec, "mp3");
+    EXPECT_FALSE(form.MenuAudio->actions().isEmpty());
+}
+
+TEST_F(AppTest, EmbeddedToolRuns)
+{
+    Start();
+    const QStringList lines = runOSX(ToolFile(), ToolDir(), {"--version"});
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(QRegularExpression(R"(^\d{4}\.\d{2}\.\d{2})").match(lines.first()).hasMatch()) << lines.join("|").toStdString();
+}
