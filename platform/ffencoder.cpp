@@ -306,7 +306,10 @@ private:
       const int idx = av_find_nearest_q_idx(rate, sc.Codec->supported_framerates);
       if (rate.num > 0) rate = sc.Codec->supported_framerates[idx];
     }
-    if (rate.num > 0 && rate.den > 0) sc.Rate = rate;
+    if (rate.num <= 0 || rate.den <= 0) rate = AVRational{25, 1};  // the command line's fallback
+    // MPEG-4 allows no time base denominator above 65535
+    if (sc.Codec->id == AV_CODEC_ID_MPEG4) av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
+    sc.Rate = rate;
     const AVRational sar = d->sample_aspect_ratio.num > 0 ? d->sample_aspect_ratio : AVRational{0, 1};
     QByteArray args = QByteArray("video_size=") + QByteArray::number(d->width) + "x" + QByteArray::number(d->height)
                       + ":pix_fmt=" + QByteArray::number(int(d->pix_fmt))
