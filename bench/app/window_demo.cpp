@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "app/frmmain.h"
+#include "app/widgets.h"
 #include "links/linklistmodel.h"
 
 using namespace vantelo;
