@@ -134,10 +134,16 @@ protected:
     {
         ASSERT_TRUE(QFile::exists(output)) << output.toStdString();
         const TRun probe = RunTool(ffprobe, {"-v", "error", "-show_entries",
-                                             "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels",
+                                             "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,"
+                                             "channels:format=duration",
                                              "-of", "json", output});
         ASSERT_EQ(probe.exitCode, 0) << probe.out.toStdString();
-        const QJsonArray streams = QJsonDocument::fromJson(probe.out).object().value("streams").toArray();
+        const QJsonObject top = QJsonDocument::fromJson(probe.out).object();
+        const QJsonArray streams = top.value("streams").toArray();
+        // The whole 2 s clip is converted, neither cut short nor stretched.
+        const double duration = top.value("format").toObject().value("duration").toString().toDouble();
+        EXPECT_GT(duration, 1.8) << probe.out.toStdString();
+        EXPECT_LT(duration, 2.3) << probe.out.toStdString();
         QJsonObject video, audio;
         int videoCount = 0, audioCount = 0;
         for (const QJsonValue& v : streams) {
