@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <memory>
 
 #include "app/frmmain.h"
 
@@ -11,12 +12,15 @@ static void BM_FirstStart(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir home;
-        qputenv("HOME", home.path().toUtf8());
+        auto home = std::make_unique<QTemporaryDir>();
+        qputenv("HOME", home->path().toUtf8());
         state.ResumeTiming();
-        TFrmMain form;
-        benchmark::DoNotOptimize(form.outputdir);
+        auto form = std::make_unique<TFrmMain>();
+        benchmark::DoNotOptimize(form->outputdir);
         state.PauseTiming();
+        form.reset();
+        home.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_FirstStart)->Unit(benchmark::kMillisecond)->Iterations(10);
