@@ -13,11 +13,6 @@ using namespace vantelo;
 
 Q_LOGGING_CATEGORY(lcIntake, "vantelo.intake")
 
-namespace {
-// A page for which every name query warns is asked at most this many extra times.
-constexpr int kNameRetries = 2;
-}
-
 void TFrmMain::CornerButton1Click(QObject*)
 {
     const QString text = StringFromClipboard();
@@ -32,7 +27,7 @@ void TFrmMain::CornerButton1Click(QObject*)
     FfileTitle.clear();
     GetImage();
     GetTitle();
-    for (int retry = 0; retry < kNameRetries && NeedsNameRetry(FFileName); ++retry)
+    for (int retry = 0; retry < kMaxNameRetries && NeedsNameRetry(FFileName); ++retry)
         GetTitle();
     if (NeedsNameRetry(FFileName)) {
         // The tool warns on every run for this page: take the last line that is not a warning.

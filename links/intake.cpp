@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include "platform/process.h"
+
 namespace vantelo {
 namespace {
 
@@ -13,26 +15,6 @@ bool isBlank(const QString& line) {
         if (c.unicode() > 32)
             return false;
     return true;
-}
-
-// Lines as the output text holds them: LF, CR and CR LF each end a line, and a line break at
-// the very end starts no further line (an empty text has no lines).
-QStringList splitLines(const QString& text) {
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == u'\n' || c == u'\r') {
-            lines.append(text.mid(start, i - start));
-            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n)
-        lines.append(text.mid(start));
-    return lines;
 }
 
 void takeTitle(const QString& FFileName, QString& FfileTitle) {
@@ -83,7 +65,7 @@ QStringList DownloadArguments(const QString& url, const QString& outputPath) {
 }
 
 void PickFileNameAndTitle(const QString& output, QString& FFileName, QString& FfileTitle) {
-    QStringList lines = splitLines(output);
+    QStringList lines = splitOutputLines(output);
     for (qsizetype i = lines.size() - 1; i >= 1; --i)
         if (isBlank(lines[i]))
             lines.removeAt(i);
@@ -98,7 +80,7 @@ bool NeedsNameRetry(const QString& FFileName) {
 }
 
 QString LastNonWarningLine(const QString& output) {
-    const QStringList lines = splitLines(output);
+    const QStringList lines = splitOutputLines(output);
     for (qsizetype i = lines.size() - 1; i >= 0; --i)
         if (!isBlank(lines[i]) && !NeedsNameRetry(lines[i]))
             return lines[i];

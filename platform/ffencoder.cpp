@@ -93,6 +93,8 @@ struct TStreamCtx {
   int64_t NextAudioPts = AV_NOPTS_VALUE;
   int64_t EndPts = AV_NOPTS_VALUE;  // end of the last decoded frame, source time base
   bool Done = false;                // no more frames wanted (end of -t)
+  bool VariableRate = false;        // the container keeps each frame's time: frames are dropped, never repeated
+  int64_t LastVideoPts = AV_NOPTS_VALUE;  // encoder time base
 
   ~TStreamCtx()
   {
@@ -321,8 +323,13 @@ private:
     QList<QByteArray> chain;
     if (!s.VideoFilters.isEmpty()) chain << s.VideoFilters;
     if (s.RecordingTime > 0) chain << "trim=duration=" + QByteArray::number(s.RecordingTime) + "us";
-    // a constant frame rate, as the command line keeps it (-r, else the source's rate)
-    if (sc.Rate.num > 0) chain << "fps=fps=" + QByteArray::number(sc.Rate.num) + "/" + QByteArray::number(sc.Rate.den);
+    // The command line keeps a constant frame rate (-r, else the source's rate) where the container
+    // needs one; where it keeps each frame's time (Matroska, WebM), frames are put on the rate's
+    // grid and the ones that would fall on a taken place are dropped, but none is repeated.
+    const int ofmtFlags = m_task.OutFormat ? m_task.OutFormat->flags : 0;
+    sc.VariableRate = (ofmtFlags & AVFMT_VARIABLE_FPS) && !(ofmtFlags & AVFMT_NOTIMESTAMPS);
+    if (sc.Rate.num > 0 && !sc.VariableRate)
+      chain << "fps=fps=" + QByteArray::number(sc.Rate.num) + "/" + QByteArray::number(sc.Rate.den);
     // the size is fixed at the source's size unless -s asks otherwise; same size passes through
     const int w = s.Width > 0 ? s.Width : d->width;
     const int h = s.Height > 0 ? s.Height : d->height;
@@ -531,6 +538,13 @@ private:
       check(ret, QStringLiteral("Error while filtering"));
       if (m_filtered->pts != AV_NOPTS_VALUE)
         m_filtered->pts = av_rescale_q(m_filtered->pts, av_buffersink_get_time_base(sc.Sink), sc.Enc->time_base);
+      if (sc.Type == AVMEDIA_TYPE_VIDEO && sc.VariableRate && m_filtered->pts != AV_NOPTS_VALUE) {
+        if (sc.LastVideoPts != AV_NOPTS_VALUE && m_filtered->pts <= sc.LastVideoPts) {
+          av_frame_unref(m_filtered);
+          continue;
+        }
+        sc.LastVideoPts = m_filtered->pts;
+      }
       if (sc.Type == AVMEDIA_TYPE_VIDEO) {
         m_filtered->pict_type = AV_PICTURE_TYPE_NONE;
         ++m_frames;
