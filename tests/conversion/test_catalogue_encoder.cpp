@@ -1,80 +1,73 @@
-// Every preset of the shipped catalogue converted in process by the encoder component, the
-// way a conversion job runs it: one task, the preset's option text as the output options,
-// a free output name, and the termination report awaited on this thread's event loop.
+// Every preset of the shipped catalogue, chosen in the format menu and converted by a conversion
+// job (AddTasks) on the encoder component, as the queue runs it after a download; the job's row
+// must end "Done" and the file must probe as the preset says.
 
 #include "shipped_support.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
 
-#if __has_include("platform/ffencoder.h")
-#include "platform/ffencoder.h"
-#define VANTELO_HAVE_ENCODER 1
-#endif
+#include "app/frmmain.h"
+#include "links/linklistmodel.h"
 
 using namespace vantelo;
 using namespace vantelo::shipped;
 
 namespace {
 
-#ifdef VANTELO_HAVE_ENCODER
-
 class ShippedPresetEncodes : public TShippedFixture {};
 
-TEST_P(ShippedPresetEncodes, WithTheEncoderComponent)
+QAction* FindPreset(QMenu* menu, const QString& name)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == name && !action->menu())
+            return action;
+        if (action->menu())
+            if (QAction* found = FindPreset(action->menu(), name))
+                return found;
+    }
+    return nullptr;
+}
+
+TEST_P(ShippedPresetEncodes, ThroughAConversionJob)
 {
     if (ffmpeg.isEmpty() || ffprobe.isEmpty()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
     ASSERT_TRUE(Ready()) << "the source clip could not be generated";
-    if (!TFFEncoder::AVLibLoaded()) TFFEncoder::LoadAVLib(QStringLiteral(VANTELO_BUNDLE_DIR "/Contents/Resources/lib/"));
-    ASSERT_TRUE(TFFEncoder::AVLibLoaded());
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    TFrmMain form;
+    qputenv("HOME", oldHome);
+    form.outputdir = dir->path();
 
+    QAction* preset = FindPreset(form.PopupMenu1, GetParam().name);
+    ASSERT_NE(preset, nullptr) << "the preset is not in the format menu";
+    form.MyMenuClick(preset);
     const TPresetFields f = FieldsOf(GetParam().name);
-    ASSERT_FALSE(f.LAudioCodec.isEmpty());
+    EXPECT_EQ(form.LAudioCodec, f.LAudioCodec);
+    EXPECT_EQ(form.LFileExt, f.LFileExt);
 
-    TFFEncoder encoder;
-    bool allDone = false;
-    int taskReports = 0;
-    TTerminateInfo report;
-    encoder.OnTerminate = [&](TFFEncoder*, const TTerminateInfo& t) {
-        if (t.TaskIndex < 0) {
-            allDone = true;
-        } else {
-            ++taskReports;
-            report = t;
-        }
-    };
+    // The finished download's row, as the queue leaves it.
+    form.sURL = "http://127.0.0.1/clip";
+    form.FFileName = QFileInfo(clip).fileName();
+    form.FfileTitle = "clip";
+    form.AddLink();
+    ++form.intItems;
+    form.ListModel->SetValue(0, "texteta.text", "Converting");
+    form.dones = 1;
 
-    TInputOptions in;
-    encoder.InitInputOptions(&in);
-    const int task = encoder.AddTask(clip, &in);
-    ASSERT_GE(task, 0);
-
-    TOutputOptions out;
-    encoder.InitOutputOptions(&out);
-    out.FileName = FreeOutputName(dir->path(), clip, f.LFileExt);
-    out.Options = BuildOptionText(f).toLocal8Bit();
-    ASSERT_GE(encoder.SetOutput(task, out.FileName, &out), 0) << out.Options.toStdString();
-    ASSERT_TRUE(encoder.Start(1));
-
-    const QDeadlineTimer deadline(15 * 60 * 1000);   // generous: slow encoders on a busy machine
-    while (!allDone && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    ASSERT_TRUE(allDone) << "no final report from the encoder";
-    EXPECT_EQ(taskReports, 1);
-    ASSERT_TRUE(report.Finished) << out.Options.toStdString() << "\n" << report.ExceptionMsg.toStdString();
-    ExpectMatchesPreset(out.FileName, f);
-    QFile::remove(out.FileName);
+    const QString output = form.GetOutputOptions(clip).FileName;
+    QSignalSpy stepped(&form, &TFrmMain::QueueStepped);
+    form.AddTasks(clip, 0);
+    ASSERT_TRUE(stepped.count() > 0 || stepped.wait(15 * 60 * 1000)) << "the job never ended";
+    EXPECT_EQ(form.ListModel->Value(0, "texteta.text").toString(), "Done") << output.toStdString();
+    EXPECT_EQ(form.ListModel->Value(0, "p1.value").toInt(), 100);
+    ExpectMatchesPreset(output, f);
+    QFile::remove(output);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, ShippedPresetEncodes, ::testing::ValuesIn(MenuPresets()), ParamName);
-
-#else
-
-TEST(ShippedPresetEncodes, EncoderComponentNotBuilt)
-{
-    GTEST_SKIP() << "platform/ffencoder.h is not there yet; the presets are checked with the ffmpeg command line";
-}
-
-#endif
 
 } // namespace
