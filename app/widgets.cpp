@@ -1,6 +1,8 @@
 #include "app/widgets.h"
 
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 
 void TClickLabel::mousePressEvent(QMouseEvent* event)
 {
@@ -36,4 +38,19 @@ void TPopupButton::mousePressEvent(QMouseEvent* event)
     event->accept();
     const QPointF p = event->position();
     emit mouseDown(event->button(), event->modifiers(), p.x(), p.y());
+}
+
+void TPopupButton::paintEvent(QPaintEvent* event)
+{
+    QPushButton::paintEvent(event);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal cx = width() - 11.5;
+    const qreal cy = height() / 2.0;
+    QPainterPath arrow;
+    arrow.moveTo(cx - 4, cy - 2);
+    arrow.lineTo(cx + 4, cy - 2);
+    arrow.lineTo(cx, cy + 3);
+    arrow.closeSubpath();
+    p.fillPath(arrow, isEnabled() ? QColor(0x40, 0x40, 0x40) : QColor(0xA0, 0xA0, 0xA0));
 }
