@@ -132,7 +132,12 @@ void TFrmMain::BuildWindow()
     Label4->setObjectName("Label4");
     Label4->setWordWrap(false);
     Label4->setAlignment(Qt::AlignCenter);
-    Label4->setGeometry((369 - 274) / 2, (81 - 16) / 2, 274, 16);
+    // 274 x 16, centred; wider where this system's font needs it, so the text is never cut.
+    Label4->ensurePolished();
+    const QSize text = Label4->sizeHint();
+    const int labelWidth = std::min(369 - 8, std::max(274, text.width()));
+    const int labelHeight = std::max(16, text.height());
+    Label4->setGeometry((369 - labelWidth) / 2, (81 - labelHeight) / 2, labelWidth, labelHeight);
     Panel1->hide();
 
     CheckBox1 = new QCheckBox("Convert to:", client);
