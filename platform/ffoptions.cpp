@@ -40,10 +40,10 @@ QList<QByteArray> FFSplitOptionText(const QByteArray& text)
 namespace {
 
 // The media type a stream specifier selects: 'v', 'a', 0 for none; -1 when unsupported.
-int specMedia(const QByteArray& spec)
+int specifierMedia(const QByteArray& specifier)
 {
-  if (spec.isEmpty()) return 0;
-  QByteArray s = spec;
+  if (specifier.isEmpty()) return 0;
+  QByteArray s = specifier;
   if (s.endsWith(":0")) s.chop(2);
   if (s == "v" || s == "V") return 'v';
   if (s == "a") return 'a';
@@ -101,17 +101,17 @@ bool FFParseOutputOptions(const QByteArray& text, TFFOutputSettings& s, QString&
     const QByteArray opt = arg.mid(1);
     const qsizetype colon = opt.indexOf(':');
     const QByteArray name = colon < 0 ? opt : opt.left(colon);
-    const QByteArray spec = colon < 0 ? QByteArray() : opt.mid(colon + 1);
-    const int media = specMedia(spec);
+    const QByteArray specifier = colon < 0 ? QByteArray() : opt.mid(colon + 1);
+    const int media = specifierMedia(specifier);
     if (media < 0) {
-      error = QStringLiteral("Invalid stream specifier: %1").arg(QString::fromLocal8Bit(spec));
+      error = QStringLiteral("Invalid stream specifier: %1").arg(QString::fromLocal8Bit(specifier));
       return false;
     }
     const QString optText = QString::fromLocal8Bit(opt);
 
     // options without an argument
     if (name == "vn" || name == "an" || name == "sn" || name == "dn" || name == "y") {
-      if (!spec.isEmpty()) {
+      if (!specifier.isEmpty()) {
         error = QStringLiteral("Unrecognized option '%1'").arg(optText);
         return false;
       }
@@ -183,18 +183,18 @@ bool FFParseOutputOptions(const QByteArray& text, TFFOutputSettings& s, QString&
       }
       (name == "ac" ? s.Channels : s.SampleRate) = int(n);
     } else if (name == "t") {
-      if (!spec.isEmpty()) {
+      if (!specifier.isEmpty()) {
         error = QStringLiteral("Unrecognized option '%1'").arg(optText);
         return false;
       }
       int64_t us = 0;
       if (av_parse_time(&us, value.constData(), 1) < 0 || us <= 0) {
-        error = QStringLiteral("Invalid duration specification for t: %1").arg(valueText);
+        error = QStringLiteral("Invalid duration for -t: %1").arg(valueText);
         return false;
       }
       s.RecordingTime = us;
     } else if (name == "f") {
-      if (!spec.isEmpty()) {
+      if (!specifier.isEmpty()) {
         error = QStringLiteral("Unrecognized option '%1'").arg(optText);
         return false;
       }
@@ -223,7 +223,7 @@ bool FFParseOutputOptions(const QByteArray& text, TFFOutputSettings& s, QString&
                || ((name[0] == 'v' || name[0] == 'a' || name[0] == 's')
                    && isGenericCodecOption(name.constData() + 1, 0))) {
       s.CodecOptions.append({name, char(media), value});
-    } else if (isFormatOption(name.constData()) && spec.isEmpty()) {
+    } else if (isFormatOption(name.constData()) && specifier.isEmpty()) {
       s.FormatOptions.append({name, value});
     } else {
       error = QStringLiteral("Unrecognized option '%1'").arg(optText);

@@ -103,7 +103,7 @@ TEST(FFOptions, BadTextsFailWithAClearMessage)
       {"-r -5", "Invalid framerate value: -5"},
       {"-ac two", "Expected number for ac but found: two"},
       {"-ar 4.5", "Expected number for ar but found: 4.5"},
-      {"-t soon", "Invalid duration specification for t: soon"},
+      {"-t soon", "Invalid duration for -t: soon"},
       {"-c:a", "Missing argument for option 'c:a'"},
       {"-c:x aac", "Invalid stream specifier: x"},
       {"-ar:v 44100", "does not apply"},
