@@ -41,7 +41,9 @@ QString LastNonWarningLine(const QString& output);
 int ResolveNameQueries(const QStringList& outputs, QString& FFileName, QString& FfileTitle);
 
 // The file name taken from the tool as one path component inside the output folder: "/" and NUL
-// become "_", and a name that is ".", ".." or blank becomes underscores. Everything else is kept.
+// become "_", and a name that is ".", ".." or blank becomes underscores; a name longer than
+// kMaxFileNameBytes in UTF-8 is shortened before its extension. Everything else is kept.
+constexpr int kMaxFileNameBytes = 200;
 QString SafeFileComponent(const QString& name);
 
 // The thumbnail the tool wrote for imageName in folder: imageName itself, or imageName + "." + ext

@@ -146,6 +146,11 @@ TEST(SafeFileComponent, StaysInsideTheOutputFolder) {
         {"Ünïcødé 日本 -id.mp4", "Ünïcødé 日本 -id.mp4"},
         {"back\\slash:colon*?.mp4", "back\\slash:colon*?.mp4"},
         {" .. ", " .. "},
+        // Long titles are shortened to whole characters before the extension.
+        {QString(250, u'a') + "-id.mp4", QString(200 - 4, u'a') + ".mp4"},
+        {QString(100, QChar(0x65E5)) + "-id.webm", QString(65, QChar(0x65E5)) + ".webm"},
+        {QString::fromUtf8("\xF0\x9F\x8E\xAC").repeated(60) + ".mp4",
+         QString::fromUtf8("\xF0\x9F\x8E\xAC").repeated(49) + ".mp4"},
     };
     for (const Case& c : cases) {
         const QString safe = SafeFileComponent(c.in);
