@@ -32,12 +32,10 @@ void TFrmMain::CornerButton1Click(QObject*)
     if (NeedsNameRetry(FFileName)) {
         // The tool warns on every run for this page: take the last line that is not a warning.
         // With none, the row gets no file name and its download ends "Failed".
-        const QString line = LastNonWarningLine(FLastNameOutput);
-        FFileName.clear();
-        if (!line.isEmpty())
-            PickFileNameAndTitle(line, FFileName, FfileTitle);
-        if (!FFileName.isEmpty())
+        if (TakeNonWarningName(FLastNameOutput, FFileName, FfileTitle))
             FFileName = SafeFileComponent(FFileName);
+        else
+            FFileName.clear();
     }
     if (FfileTitle.trimmed().isEmpty())
         FfileTitle = sURL.trimmed();

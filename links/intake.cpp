@@ -94,14 +94,18 @@ int ResolveNameQueries(const QStringList& outputs, QString& FFileName, QString& 
     PickFileNameAndTitle(outputs[used++], FFileName, FfileTitle);
     while (NeedsNameRetry(FFileName) && used <= kMaxNameRetries && used < outputs.size())
         PickFileNameAndTitle(outputs[used++], FFileName, FfileTitle);
-    if (NeedsNameRetry(FFileName)) {
-        const QString line = LastNonWarningLine(outputs[used - 1]);
-        if (!line.isEmpty()) {
-            FFileName = line;
-            takeTitle(FFileName, FfileTitle);
-        }
-    }
+    if (NeedsNameRetry(FFileName))
+        TakeNonWarningName(outputs[used - 1], FFileName, FfileTitle);
     return used;
+}
+
+bool TakeNonWarningName(const QString& output, QString& FFileName, QString& FfileTitle) {
+    const QString line = LastNonWarningLine(output);
+    if (line.isEmpty())
+        return false;
+    FFileName = line;
+    takeTitle(FFileName, FfileTitle);
+    return true;
 }
 
 QString SafeFileComponent(const QString& name) {

@@ -39,6 +39,9 @@ QString LastNonWarningLine(const QString& output);
 // warning, the last non-warning line of the last output used is taken instead; with none,
 // FFileName and FfileTitle stay as the pick left them. Returns how many outputs were used.
 int ResolveNameQueries(const QStringList& outputs, QString& FFileName, QString& FfileTitle);
+// The fallback of that rule for one output: FFileName := its last non-warning line and FfileTitle
+// from it; false, changing nothing, when it has none.
+bool TakeNonWarningName(const QString& output, QString& FFileName, QString& FfileTitle);
 
 // The file name taken from the tool as one path component inside the output folder: "/" and NUL
 // become "_", and a name that is ".", ".." or blank becomes underscores; a name longer than
