@@ -11,6 +11,7 @@
 #include <chrono>
 #include <time.h>
 
+#include "bench/downloads/progress_chunks.h"
 #include "downloads/progress.h"
 #include "links/linklistmodel.h"
 #include "platform/process.h"
@@ -51,12 +52,7 @@ BENCHMARK(BM_TickTypicalLine);
 
 static void BM_Tick64KiBChunk(benchmark::State& state)
 {
-    QString chunk;
-    int i = 0;
-    while (chunk.size() < 64 * 1024)
-        chunk += QString("\r[download] %1.%2% of  300.36MiB at  735.59KiB/s ETA 00:%3")
-                     .arg(i % 100, 3).arg(i % 10).arg(i % 60, 2, 10, QChar('0')), ++i;
-    RunTicks(state, chunk.left(64 * 1024));
+    RunTicks(state, ProgressUpdates(64 * 1024));
 }
 BENCHMARK(BM_Tick64KiBChunk)->Unit(benchmark::kMicrosecond);
 

@@ -1,5 +1,6 @@
 // Cost of one progress tick's parse (the display step) on the tool's output.
 #include "downloads/progress.h"
+#include "bench/downloads/progress_chunks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -8,19 +9,6 @@
 
 namespace {
 
-QString updates(qsizetype bytes) {
-    QString chunk;
-    int i = 0;
-    while (chunk.size() < bytes) {
-        chunk += QStringLiteral("\r[download] %1.%2% of    3.46MiB at  %3.50KiB/s ETA 00:%4")
-                     .arg(i % 100, 3)
-                     .arg(i % 10)
-                     .arg(300 + i % 100)
-                     .arg(i % 60, 2, 10, QChar(u'0'));
-        ++i;
-    }
-    return chunk;
-}
 
 void run(benchmark::State& state, const QString& text) {
     const QLocale locale = QLocale::c();
@@ -40,7 +28,7 @@ BENCHMARK(BM_TypicalLine);
 
 // 64 KiB of updates between two reads: every pattern matches in the oldest update.
 void BM_Chunk64KiBOfUpdates(benchmark::State& state) {
-    run(state, updates(64 * 1024));
+    run(state, ProgressUpdates(64 * 1024));
 }
 BENCHMARK(BM_Chunk64KiBOfUpdates);
 

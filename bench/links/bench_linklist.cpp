@@ -56,6 +56,17 @@ QImage Frame(int seed)
   return img;
 }
 
+// Eight 1280x720 frames saved as JPEG files in dir.
+QStringList JpegFrames(const QTemporaryDir& dir)
+{
+  QStringList files;
+  for (int i = 0; i < 8; ++i) {
+    files << dir.filePath(QStringLiteral("thumb%1.jpg").arg(i));
+    Frame(i).save(files.back(), "JPG", 85);
+  }
+  return files;
+}
+
 void FillRow(TLinkListModel& model, const QImage& picture, int i)
 {
   model.BeginBatch();
@@ -95,11 +106,7 @@ BENCHMARK(BM_Append1000RowsDecoded)->Unit(benchmark::kMillisecond)->Iterations(1
 void BM_Append1000RowsFromJpeg(benchmark::State& state)
 {
   QTemporaryDir dir;
-  QStringList files;
-  for (int i = 0; i < 8; ++i) {
-    files << dir.filePath(QStringLiteral("thumb%1.jpg").arg(i));
-    Frame(i).save(files.back(), "JPG", 85);
-  }
+  const QStringList files = JpegFrames(dir);
   for (auto _ : state) {
     const long before = RssKiB();
     auto model = std::make_unique<TLinkListModel>();
@@ -117,11 +124,7 @@ BENCHMARK(BM_Append1000RowsFromJpeg)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_Append1000RowsLoadPicture(benchmark::State& state)
 {
   QTemporaryDir dir;
-  QStringList files;
-  for (int i = 0; i < 8; ++i) {
-    files << dir.filePath(QStringLiteral("thumb%1.jpg").arg(i));
-    Frame(i).save(files.back(), "JPG", 85);
-  }
+  const QStringList files = JpegFrames(dir);
   for (auto _ : state) {
     const long before = RssKiB();
     auto model = std::make_unique<TLinkListModel>();
