@@ -3,7 +3,6 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QProcess>
 
 #ifndef VANTELO_SOURCE_DIR
 #error "VANTELO_SOURCE_DIR must be defined"
@@ -16,16 +15,6 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
     if (!f.open(QIODevice::WriteOnly))
         return false;
     return f.write(bytes) == bytes.size();
-}
-
-bool MakeClip(const QString& path, double seconds)
-{
-    QProcess p;
-    p.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                       "testsrc2=size=320x240:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100",
-                       "-t", QString::number(seconds), "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt",
-                       "yuv420p", "-c:a", "aac", "-shortest", path});
-    return p.waitForFinished(120000) && p.exitCode() == 0 && QFileInfo(path).size() > 0;
 }
 
 void AppTest::SetUp()

@@ -58,5 +58,3 @@ private:
 
 // Writes bytes to a file, making its folder first.
 bool WriteFile(const QString& path, const QByteArray& bytes);
-// Makes a small H.264/AAC clip with Debian's ffmpeg.
-bool MakeClip(const QString& path, double seconds);

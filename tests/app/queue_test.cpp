@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "app_fixture.h"
+#include "support/local_server.h"
 #include "links/linklistview.h"
 
 namespace {
@@ -257,7 +258,7 @@ protected:
     void SetUp() override
     {
         QueueTest::SetUp();
-        ASSERT_TRUE(MakeClip(ToolDir() + "/media.mp4", 2.0));
+        ASSERT_TRUE(vantelo::test::MakeTestVideo(ToolDir() + "/media.mp4", 2.0));
     }
 };
 
@@ -298,7 +299,7 @@ TEST_F(ConvertQueueTest, EachDownloadIsConvertedBeforeTheNextStarts)
 TEST_F(ConvertQueueTest, RemovingTheConvertingRowBreaksItsJobOffAndTheQueueGoesOn)
 {
     // A long clip so that the conversion is still running when its row goes.
-    ASSERT_TRUE(MakeClip(ToolDir() + "/media.mp4", 120.0));
+    ASSERT_TRUE(vantelo::test::MakeTestVideo(ToolDir() + "/media.mp4", 120.0));
     Paste("stub://media/Long");
     Paste("stub://fail/Next");
     Form().CheckBox1->setChecked(true);
