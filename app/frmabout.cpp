@@ -10,7 +10,7 @@ using namespace vantelo;
 
 int RoundHalfEven(double value)
 {
-    return static_cast<int>(std::nearbyint(value));  // the default rounding mode rounds halves to even
+    return static_cast<int>(std::nearbyint(value)); // the default rounding mode rounds halves to even
 }
 
 TfrmAbout::TfrmAbout(TFrmMain* mainForm) : QWidget(nullptr, Qt::Window), FMain(mainForm)

@@ -65,7 +65,7 @@ TCornerButton* MakeCornerButton(QWidget* parent, const QString& name, int x, con
     return button;
 }
 
-}  // namespace
+} // namespace
 
 TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent)
 {
@@ -277,7 +277,7 @@ void TFrmMain::getresource()
 {
     const QString target = appPath + "/youtube-dl";
     if (QFileInfo::exists(target))
-        return;  // a tool that is there is never replaced: that is how a user updates it
+        return; // a tool that is there is never replaced: that is how a user updates it
     const QByteArrayView bytes = resourceData(u"Resource_1");
     // Written to a temporary file and renamed, so an interrupted start never leaves half a tool behind
     // (a file that exists is never replaced, so it would stay broken).
@@ -369,10 +369,22 @@ void TFrmMain::MenuItem15Click(QObject*)
     frmAbout->FormActivate();
 }
 
-void TFrmMain::Image7Click(QObject* Sender) { CornerButton1Click(Sender); }
-void TFrmMain::Label13Click(QObject* Sender) { CornerButton1Click(Sender); }
-void TFrmMain::Image8Click(QObject* Sender) { CornerButton2Click(Sender); }
-void TFrmMain::Label14Click(QObject* Sender) { CornerButton2Click(Sender); }
+void TFrmMain::Image7Click(QObject* Sender)
+{
+    CornerButton1Click(Sender);
+}
+void TFrmMain::Label13Click(QObject* Sender)
+{
+    CornerButton1Click(Sender);
+}
+void TFrmMain::Image8Click(QObject* Sender)
+{
+    CornerButton2Click(Sender);
+}
+void TFrmMain::Label14Click(QObject* Sender)
+{
+    CornerButton2Click(Sender);
+}
 
 namespace vantelo {
 
@@ -391,4 +403,4 @@ int runApplication(QApplication& app)
     return result;
 }
 
-}  // namespace vantelo
+} // namespace vantelo

@@ -20,7 +20,7 @@
 namespace vantelo {
 class TLinkListModel;
 class TLinkListView;
-}
+} // namespace vantelo
 class TfrmAbout;
 class TClickLabel;
 class TCornerButton;
@@ -68,15 +68,15 @@ public:
     QLineEdit* Edit7 = nullptr;
     QPushButton* Button8 = nullptr;
     QPushButton* Button10 = nullptr;
-    QMenu* MenuItem8 = nullptr;     // the application menu
-    QAction* MenuItem15 = nullptr;  // "About Vantelo"
-    QAction* MenuItem10 = nullptr;  // separator
-    QAction* MenuItem11 = nullptr;  // "Close"
-    QMenu* MenuItem12 = nullptr;    // "Help"
-    QAction* MenuItem13 = nullptr;  // "Help"
+    QMenu* MenuItem8 = nullptr;    // the application menu
+    QAction* MenuItem15 = nullptr; // "About Vantelo"
+    QAction* MenuItem10 = nullptr; // separator
+    QAction* MenuItem11 = nullptr; // "Close"
+    QMenu* MenuItem12 = nullptr;   // "Help"
+    QAction* MenuItem13 = nullptr; // "Help"
     TFFEncoder* FFEncoder = nullptr;
     TFFLogger* FFLogger = nullptr;
-    TfrmAbout* frmAbout = nullptr;  // set by the program entry once the About box exists
+    TfrmAbout* frmAbout = nullptr; // set by the program entry once the About box exists
 
     // The preset catalogue, loaded once at start-up when its file exists.
     vantelo::TProfileCatalogue Catalogue;
@@ -155,15 +155,15 @@ private:
     void RemovePartialDownload(const QString& fileName) const;
 
     bool FShown = false;
-    QString FLastNameOutput;                 // output text of the latest name query
-    std::shared_ptr<TMonitoredRun> FRun;     // the running download, if any
-    quint64 FRunRowId = 0;                   // identity of the row it downloads
-    QString FRunFileName;                    // the file name it saves under
-    bool FNoRunPending = false;              // a row without a file name, ending without a run
-    QPointer<TFFEncoder> FQueueEncoder;      // the conversion the queue waits for, if any
+    QString FLastNameOutput;             // output text of the latest name query
+    std::shared_ptr<TMonitoredRun> FRun; // the running download, if any
+    quint64 FRunRowId = 0;               // identity of the row it downloads
+    QString FRunFileName;                // the file name it saves under
+    bool FNoRunPending = false;          // a row without a file name, ending without a run
+    QPointer<TFFEncoder> FQueueEncoder;  // the conversion the queue waits for, if any
 };
 
 namespace vantelo {
 // Program entry: creates the main window and the About box, runs the event loop.
 int runApplication(QApplication& app);
-}
+} // namespace vantelo

@@ -12,11 +12,11 @@
 // the linker keep them.
 static void InitLookResources()
 {
-  static const bool done = [] {
-    Q_INIT_RESOURCE(resources);
-    return true;
-  }();
-  static_cast<void>(done);
+    static const bool done = [] {
+        Q_INIT_RESOURCE(resources);
+        return true;
+    }();
+    static_cast<void>(done);
 }
 
 namespace vantelo {
@@ -25,177 +25,184 @@ namespace {
 
 QString ReadStyle(const QString& name)
 {
-  InitLookResources();
-  QFile f(QStringLiteral(":/vantelo/styles/") + name);
-  if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-    return {};
-  return QString::fromUtf8(f.readAll());
+    InitLookResources();
+    QFile f(QStringLiteral(":/vantelo/styles/") + name);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(f.readAll());
 }
 
 // A transparent pixmap of `size` logical pixels whose painter draws on a 32x32 grid.
-class Canvas {
+class Canvas
+{
 public:
-  Canvas(int size, qreal dpr)
-  {
-    size = std::max(1, size);
-    dpr = dpr > 0 ? dpr : 1;
-    pixmap_ = QPixmap(qRound(size * dpr), qRound(size * dpr));
-    pixmap_.setDevicePixelRatio(dpr);
-    pixmap_.fill(Qt::transparent);
-    painter_.begin(&pixmap_);
-    painter_.setRenderHint(QPainter::Antialiasing, true);
-    painter_.scale(size / 32.0, size / 32.0);
-  }
-  QPainter& P() { return painter_; }
-  QPixmap Take()
-  {
-    painter_.end();
-    return pixmap_;
-  }
+    Canvas(int size, qreal dpr)
+    {
+        size = std::max(1, size);
+        dpr = dpr > 0 ? dpr : 1;
+        pixmap_ = QPixmap(qRound(size * dpr), qRound(size * dpr));
+        pixmap_.setDevicePixelRatio(dpr);
+        pixmap_.fill(Qt::transparent);
+        painter_.begin(&pixmap_);
+        painter_.setRenderHint(QPainter::Antialiasing, true);
+        painter_.scale(size / 32.0, size / 32.0);
+    }
+    QPainter& P() { return painter_; }
+    QPixmap Take()
+    {
+        painter_.end();
+        return pixmap_;
+    }
 
 private:
-  QPixmap pixmap_;
-  QPainter painter_;
+    QPixmap pixmap_;
+    QPainter painter_;
 };
 
 QLinearGradient Vertical(qreal top, qreal bottom, const QColor& a, const QColor& b)
 {
-  QLinearGradient g(0, top, 0, bottom);
-  g.setColorAt(0, a);
-  g.setColorAt(1, b);
-  return g;
+    QLinearGradient g(0, top, 0, bottom);
+    g.setColorAt(0, a);
+    g.setColorAt(1, b);
+    return g;
 }
 
-}  // namespace
+} // namespace
 
 QPixmap PastePicture(int size, qreal dpr)
 {
-  Canvas c(size, dpr);
-  QPainter& p = c.P();
-  const QColor outline(0x5A, 0x46, 0x32);
-  // The board.
-  QPainterPath board;
-  board.addRoundedRect(QRectF(5.5, 5.5, 21, 25), 2.5, 2.5);
-  p.setPen(QPen(outline, 1));
-  p.setBrush(Vertical(5, 31, QColor(0xC8, 0x9A, 0x62), QColor(0xA0, 0x72, 0x40)));
-  p.drawPath(board);
-  // The sheet on it, with lines of text.
-  p.setPen(QPen(QColor(0x90, 0x90, 0x90), 1));
-  p.setBrush(QColor(0xFC, 0xFC, 0xFC));
-  p.drawRect(QRectF(9.5, 9.5, 13, 18));
-  p.setPen(QPen(QColor(0x70, 0x8C, 0xB0), 1.2));
-  for (qreal y : {14.0, 17.0, 20.0, 23.0})
-    p.drawLine(QPointF(12, y), QPointF(y == 23.0 ? 17 : 20.5, y));
-  // The clip.
-  QPainterPath clip;
-  clip.addRoundedRect(QRectF(10.5, 2.5, 11, 6), 1.5, 1.5);
-  p.setPen(QPen(QColor(0x50, 0x50, 0x50), 1));
-  p.setBrush(Vertical(2, 9, QColor(0xE8, 0xE8, 0xE8), QColor(0x9C, 0x9C, 0x9C)));
-  p.drawPath(clip);
-  p.setBrush(QColor(0x50, 0x50, 0x50));
-  p.setPen(Qt::NoPen);
-  p.drawEllipse(QPointF(16, 4.3), 1.2, 1.2);
-  return c.Take();
+    Canvas c(size, dpr);
+    QPainter& p = c.P();
+    const QColor outline(0x5A, 0x46, 0x32);
+    // The board.
+    QPainterPath board;
+    board.addRoundedRect(QRectF(5.5, 5.5, 21, 25), 2.5, 2.5);
+    p.setPen(QPen(outline, 1));
+    p.setBrush(Vertical(5, 31, QColor(0xC8, 0x9A, 0x62), QColor(0xA0, 0x72, 0x40)));
+    p.drawPath(board);
+    // The sheet on it, with lines of text.
+    p.setPen(QPen(QColor(0x90, 0x90, 0x90), 1));
+    p.setBrush(QColor(0xFC, 0xFC, 0xFC));
+    p.drawRect(QRectF(9.5, 9.5, 13, 18));
+    p.setPen(QPen(QColor(0x70, 0x8C, 0xB0), 1.2));
+    for (qreal y : {14.0, 17.0, 20.0, 23.0})
+        p.drawLine(QPointF(12, y), QPointF(y == 23.0 ? 17 : 20.5, y));
+    // The clip.
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(10.5, 2.5, 11, 6), 1.5, 1.5);
+    p.setPen(QPen(QColor(0x50, 0x50, 0x50), 1));
+    p.setBrush(Vertical(2, 9, QColor(0xE8, 0xE8, 0xE8), QColor(0x9C, 0x9C, 0x9C)));
+    p.drawPath(clip);
+    p.setBrush(QColor(0x50, 0x50, 0x50));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(16, 4.3), 1.2, 1.2);
+    return c.Take();
 }
 
 QPixmap DownloadPicture(int size, qreal dpr)
 {
-  Canvas c(size, dpr);
-  QPainter& p = c.P();
-  // The tray: an open box seen from the front.
-  QPainterPath tray;
-  tray.moveTo(3.5, 19.5);
-  tray.lineTo(3.5, 28.5);
-  tray.lineTo(28.5, 28.5);
-  tray.lineTo(28.5, 19.5);
-  tray.lineTo(23.5, 19.5);
-  tray.lineTo(21.5, 23.5);
-  tray.lineTo(10.5, 23.5);
-  tray.lineTo(8.5, 19.5);
-  tray.closeSubpath();
-  p.setPen(QPen(QColor(0x45, 0x45, 0x45), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.setBrush(Vertical(19, 29, QColor(0xD8, 0xD8, 0xD8), QColor(0x8E, 0x8E, 0x8E)));
-  p.drawPath(tray);
-  // The arrow going down into it.
-  QPainterPath arrow;
-  arrow.moveTo(13, 2.5);
-  arrow.lineTo(19, 2.5);
-  arrow.lineTo(19, 11.5);
-  arrow.lineTo(24, 11.5);
-  arrow.lineTo(16, 21);
-  arrow.lineTo(8, 11.5);
-  arrow.lineTo(13, 11.5);
-  arrow.closeSubpath();
-  p.setPen(QPen(QColor(0x1F, 0x5E, 0x1F), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  p.setBrush(Vertical(2, 21, QColor(0x7C, 0xD0, 0x6A), QColor(0x2E, 0x8B, 0x2E)));
-  p.drawPath(arrow);
-  return c.Take();
+    Canvas c(size, dpr);
+    QPainter& p = c.P();
+    // The tray: an open box seen from the front.
+    QPainterPath tray;
+    tray.moveTo(3.5, 19.5);
+    tray.lineTo(3.5, 28.5);
+    tray.lineTo(28.5, 28.5);
+    tray.lineTo(28.5, 19.5);
+    tray.lineTo(23.5, 19.5);
+    tray.lineTo(21.5, 23.5);
+    tray.lineTo(10.5, 23.5);
+    tray.lineTo(8.5, 19.5);
+    tray.closeSubpath();
+    p.setPen(QPen(QColor(0x45, 0x45, 0x45), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Vertical(19, 29, QColor(0xD8, 0xD8, 0xD8), QColor(0x8E, 0x8E, 0x8E)));
+    p.drawPath(tray);
+    // The arrow going down into it.
+    QPainterPath arrow;
+    arrow.moveTo(13, 2.5);
+    arrow.lineTo(19, 2.5);
+    arrow.lineTo(19, 11.5);
+    arrow.lineTo(24, 11.5);
+    arrow.lineTo(16, 21);
+    arrow.lineTo(8, 11.5);
+    arrow.lineTo(13, 11.5);
+    arrow.closeSubpath();
+    p.setPen(QPen(QColor(0x1F, 0x5E, 0x1F), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Vertical(2, 21, QColor(0x7C, 0xD0, 0x6A), QColor(0x2E, 0x8B, 0x2E)));
+    p.drawPath(arrow);
+    return c.Take();
 }
 
 QPixmap AppPicture(int size, qreal dpr)
 {
-  Canvas c(size, dpr);
-  QPainter& p = c.P();
-  // A rounded blue tile with a film strip, a play mark and a down arrow.
-  QPainterPath tile;
-  tile.addRoundedRect(QRectF(1, 1, 30, 30), 6.5, 6.5);
-  p.setPen(QPen(QColor(0x1E, 0x3A, 0x5F), 0.8));
-  p.setBrush(Vertical(1, 31, QColor(0x6F, 0x9F, 0xD8), QColor(0x23, 0x4E, 0x8C)));
-  p.drawPath(tile);
-  // The film strip's holes along the top and the bottom.
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(255, 255, 255, 120));
-  for (int i = 0; i < 6; ++i) {
-    p.drawRoundedRect(QRectF(4.5 + i * 4.2, 3.2, 2.4, 2.2), 0.6, 0.6);
-    p.drawRoundedRect(QRectF(4.5 + i * 4.2, 26.6, 2.4, 2.2), 0.6, 0.6);
-  }
-  // The play mark.
-  QPainterPath play;
-  play.moveTo(9, 8.5);
-  play.lineTo(20.5, 15);
-  play.lineTo(9, 21.5);
-  play.closeSubpath();
-  p.setBrush(QColor(0xFF, 0xFF, 0xFF));
-  p.drawPath(play);
-  // The down arrow in the lower right.
-  QPainterPath arrow;
-  arrow.moveTo(21.5, 12);
-  arrow.lineTo(25.5, 12);
-  arrow.lineTo(25.5, 17.5);
-  arrow.lineTo(28.5, 17.5);
-  arrow.lineTo(23.5, 24);
-  arrow.lineTo(18.5, 17.5);
-  arrow.lineTo(21.5, 17.5);
-  arrow.closeSubpath();
-  p.setPen(QPen(QColor(0x1F, 0x5E, 0x1F), 0.7));
-  p.setBrush(Vertical(12, 24, QColor(0x9C, 0xE6, 0x7E), QColor(0x3C, 0xA0, 0x3C)));
-  p.drawPath(arrow);
-  return c.Take();
+    Canvas c(size, dpr);
+    QPainter& p = c.P();
+    // A rounded blue tile with a film strip, a play mark and a down arrow.
+    QPainterPath tile;
+    tile.addRoundedRect(QRectF(1, 1, 30, 30), 6.5, 6.5);
+    p.setPen(QPen(QColor(0x1E, 0x3A, 0x5F), 0.8));
+    p.setBrush(Vertical(1, 31, QColor(0x6F, 0x9F, 0xD8), QColor(0x23, 0x4E, 0x8C)));
+    p.drawPath(tile);
+    // The film strip's holes along the top and the bottom.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 120));
+    for (int i = 0; i < 6; ++i) {
+        p.drawRoundedRect(QRectF(4.5 + i * 4.2, 3.2, 2.4, 2.2), 0.6, 0.6);
+        p.drawRoundedRect(QRectF(4.5 + i * 4.2, 26.6, 2.4, 2.2), 0.6, 0.6);
+    }
+    // The play mark.
+    QPainterPath play;
+    play.moveTo(9, 8.5);
+    play.lineTo(20.5, 15);
+    play.lineTo(9, 21.5);
+    play.closeSubpath();
+    p.setBrush(QColor(0xFF, 0xFF, 0xFF));
+    p.drawPath(play);
+    // The down arrow in the lower right.
+    QPainterPath arrow;
+    arrow.moveTo(21.5, 12);
+    arrow.lineTo(25.5, 12);
+    arrow.lineTo(25.5, 17.5);
+    arrow.lineTo(28.5, 17.5);
+    arrow.lineTo(23.5, 24);
+    arrow.lineTo(18.5, 17.5);
+    arrow.lineTo(21.5, 17.5);
+    arrow.closeSubpath();
+    p.setPen(QPen(QColor(0x1F, 0x5E, 0x1F), 0.7));
+    p.setBrush(Vertical(12, 24, QColor(0x9C, 0xE6, 0x7E), QColor(0x3C, 0xA0, 0x3C)));
+    p.drawPath(arrow);
+    return c.Take();
 }
 
 QIcon AppIcon()
 {
-  QIcon icon;
-  for (int size : {16, 24, 32, 48, 64, 128, 256})
-    icon.addPixmap(AppPicture(size, 1));
-  return icon;
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(AppPicture(size, 1));
+    return icon;
 }
 
-QString ListBoxStyleSheet() { return ReadStyle(QStringLiteral("listbox.qss")); }
+QString ListBoxStyleSheet()
+{
+    return ReadStyle(QStringLiteral("listbox.qss"));
+}
 
 QString WindowStyleSheet()
 {
-  return ReadStyle(QStringLiteral("window.qss")) + QLatin1Char('\n') + ListBoxStyleSheet();
+    return ReadStyle(QStringLiteral("window.qss")) + QLatin1Char('\n') + ListBoxStyleSheet();
 }
 
-QString ListPanelStyleSheet() { return ReadStyle(QStringLiteral("listpanel.qss")); }
+QString ListPanelStyleSheet()
+{
+    return ReadStyle(QStringLiteral("listpanel.qss"));
+}
 
 void ApplyListPanelStyle(QFrame* panel)
 {
-  if (!panel)
-    return;
-  panel->setProperty("StyleLookup", QStringLiteral("listpanelstyle"));
-  panel->setStyleSheet(ListPanelStyleSheet());
+    if (!panel)
+        return;
+    panel->setProperty("StyleLookup", QStringLiteral("listpanelstyle"));
+    panel->setStyleSheet(ListPanelStyleSheet());
 }
 
-}  // namespace vantelo
+} // namespace vantelo

@@ -36,4 +36,4 @@ void ApplyListPanelStyle(QFrame* panel);
 // The list's look alone, for a list shown outside the main window (demos, tests).
 QString ListBoxStyleSheet();
 
-}  // namespace vantelo
+} // namespace vantelo

@@ -41,5 +41,5 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;  // adds the pop-up box's down-arrow
+    void paintEvent(QPaintEvent* event) override; // adds the pop-up box's down-arrow
 };

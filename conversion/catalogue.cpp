@@ -20,8 +20,8 @@ const QString kDesc = QStringLiteral("desc");
 const QString kGroups = QStringLiteral("groups");
 const QString kFileExt = QStringLiteral("file_ext");
 
-const QStringList kAudioParams = {QStringLiteral("codec"), QStringLiteral("bitrate"),
-                                  QStringLiteral("samplerate"), QStringLiteral("channel")};
+const QStringList kAudioParams = {QStringLiteral("codec"), QStringLiteral("bitrate"), QStringLiteral("samplerate"),
+                                  QStringLiteral("channel")};
 const QStringList kVideoParams = {QStringLiteral("codec"), QStringLiteral("size"), QStringLiteral("bitrate"),
                                   QStringLiteral("framerate")};
 
@@ -33,7 +33,8 @@ const QStringList kVideoParams = {QStringLiteral("codec"), QStringLiteral("size"
 void ReadParameter(const TXmlNode& param, QString& field)
 {
     const TXmlNode first = param.FindNode(kValue);
-    if (first.IsNull() || first.Value().isEmpty()) return;
+    if (first.IsNull() || first.Value().isEmpty())
+        return;
     QVector<TXmlNode> values;
     param.FindNodes(kValue, values);
     const int n = int(values.size());
@@ -57,13 +58,17 @@ QVector<TXmlNode> Collect(const TXmlNode& root, const QString& container, const 
 
 bool IsPresetIdentifier(const QString& name)
 {
-    if (name.isEmpty()) return false;
+    if (name.isEmpty())
+        return false;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const QChar c = name.at(i);
-        const bool letter = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+        const bool letter =
+            (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
         const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        if (!(letter || digit || c == QLatin1Char('_'))) return false;
-        if (i == 0 && digit) return false;
+        if (!(letter || digit || c == QLatin1Char('_')))
+            return false;
+        if (i == 0 && digit)
+            return false;
     }
     return true;
 }
@@ -73,7 +78,8 @@ bool TProfileCatalogue::Load(const QString& xmlFile, QString* error)
     FProblems.clear();
     QString why;
     if (!FDoc.LoadFromFile(xmlFile, &why)) {
-        if (error) *error = QStringLiteral("The preset catalogue cannot be loaded: %1").arg(why);
+        if (error)
+            *error = QStringLiteral("The preset catalogue cannot be loaded: %1").arg(why);
         return false;
     }
     Check();
@@ -85,7 +91,8 @@ bool TProfileCatalogue::LoadFromData(const QByteArray& data, QString* error)
     FProblems.clear();
     QString why;
     if (!FDoc.LoadFromData(data, &why)) {
-        if (error) *error = QStringLiteral("The preset catalogue cannot be loaded: %1").arg(why);
+        if (error)
+            *error = QStringLiteral("The preset catalogue cannot be loaded: %1").arg(why);
         return false;
     }
     Check();
@@ -95,7 +102,8 @@ bool TProfileCatalogue::LoadFromData(const QByteArray& data, QString* error)
 TFormatMenu TProfileCatalogue::GetFormatMenu() const
 {
     TFormatMenu menu;
-    if (!IsLoaded()) return menu;
+    if (!IsLoaded())
+        return menu;
     const TXmlNode root = FDoc.Root();
     const QVector<TXmlNode> groups = Collect(root, kVideoGroups, kGroup);
     const QVector<TXmlNode> presets = Collect(root, kPresets, kPreset);
@@ -110,14 +118,16 @@ TFormatMenu TProfileCatalogue::GetFormatMenu() const
         group.desc = g.AttributeValue(kDesc);
         const bool hasName = g.HasAttribute(kName);
         for (const TXmlNode& p : presets) {
-            if (!hasName || !p.HasAttribute(kName) || !p.HasAttribute(kVideoGroups)) continue;
+            if (!hasName || !p.HasAttribute(kName) || !p.HasAttribute(kVideoGroups))
+                continue;
             if (p.AttributeValue(kGroups) == kVideo && p.AttributeValue(kVideoGroups) == group.name)
                 group.presets.append(entryOf(p));
         }
         menu.video.append(group);
     }
     for (const TXmlNode& p : presets) {
-        if (p.HasAttribute(kName) && p.AttributeValue(kGroups) == kAudio) menu.audio.append(entryOf(p));
+        if (p.HasAttribute(kName) && p.AttributeValue(kGroups) == kAudio)
+            menu.audio.append(entryOf(p));
     }
     return menu;
 }
@@ -132,11 +142,13 @@ void TProfileCatalogue::GetProfile(TPresetFields& f) const
     f.LVideoCodec.clear();
     f.LAudioBitRate.clear();
     f.LVideoBitRate.clear();
-    if (!IsLoaded()) return;
+    if (!IsLoaded())
+        return;
 
     const QVector<TXmlNode> presets = Collect(FDoc.Root(), kPresets, kPreset);
     for (const TXmlNode& p : presets) {
-        if (!p.HasAttribute(kName) || p.AttributeValue(kName) != f.Profilename) continue;
+        if (!p.HasAttribute(kName) || p.AttributeValue(kName) != f.Profilename)
+            continue;
         f.LFileExt = QStringLiteral(".") + p.AttributeValue(kFileExt);
 
         const TXmlNode params = p.FindNode(kParams);
@@ -174,8 +186,10 @@ void TProfileCatalogue::Check()
         FProblems.append(QStringLiteral("%1: %2").arg(Where(at), what));
     };
 
-    if (root.FindNode(kVideoGroups).IsNull()) problem(root, QStringLiteral("no \"video_groups\" element"));
-    if (root.FindNode(kPresets).IsNull()) problem(root, QStringLiteral("no \"presets\" element"));
+    if (root.FindNode(kVideoGroups).IsNull())
+        problem(root, QStringLiteral("no \"video_groups\" element"));
+    if (root.FindNode(kPresets).IsNull())
+        problem(root, QStringLiteral("no \"presets\" element"));
 
     const QVector<TXmlNode> groups = Collect(root, kVideoGroups, kGroup);
     QSet<QString> groupNames;
@@ -184,10 +198,12 @@ void TProfileCatalogue::Check()
             problem(g, QStringLiteral("group without a \"name\" attribute"));
         } else {
             const QString n = g.AttributeValue(kName);
-            if (groupNames.contains(n)) problem(g, QStringLiteral("group name \"%1\" repeats").arg(n));
+            if (groupNames.contains(n))
+                problem(g, QStringLiteral("group name \"%1\" repeats").arg(n));
             groupNames.insert(n);
         }
-        if (!g.HasAttribute(kDesc)) problem(g, QStringLiteral("group without a \"desc\" attribute"));
+        if (!g.HasAttribute(kDesc))
+            problem(g, QStringLiteral("group without a \"desc\" attribute"));
     }
 
     const QVector<TXmlNode> presets = Collect(root, kPresets, kPreset);
@@ -198,21 +214,27 @@ void TProfileCatalogue::Check()
         if (!p.HasAttribute(kName)) {
             problem(p, QStringLiteral("preset without a \"name\" attribute (left out of the menu)"));
         } else {
-            if (!IsPresetIdentifier(name)) problem(p, who + QStringLiteral(": the name is not an identifier"));
-            if (presetNames.contains(name)) problem(p, who + QStringLiteral(": the name repeats"));
+            if (!IsPresetIdentifier(name))
+                problem(p, who + QStringLiteral(": the name is not an identifier"));
+            if (presetNames.contains(name))
+                problem(p, who + QStringLiteral(": the name repeats"));
             presetNames.insert(name);
         }
         for (const QString& attr : {kDesc, kGroups, kFileExt}) {
-            if (!p.HasAttribute(attr)) problem(p, who + QStringLiteral(": no \"%1\" attribute").arg(attr));
+            if (!p.HasAttribute(attr))
+                problem(p, who + QStringLiteral(": no \"%1\" attribute").arg(attr));
         }
         const QString groupsValue = p.AttributeValue(kGroups);
         if (p.HasAttribute(kGroups) && groupsValue != kVideo && groupsValue != kAudio)
-            problem(p, who + QStringLiteral(": \"groups\" is \"%1\", neither \"video\" nor \"audio\" (not shown)").arg(groupsValue));
+            problem(p, who + QStringLiteral(": \"groups\" is \"%1\", neither \"video\" nor \"audio\" (not shown)")
+                                 .arg(groupsValue));
         if (groupsValue == kVideo) {
             if (!p.HasAttribute(kVideoGroups))
                 problem(p, who + QStringLiteral(": no \"video_groups\" attribute (not shown)"));
             else if (!groupNames.contains(p.AttributeValue(kVideoGroups)))
-                problem(p, who + QStringLiteral(": no group is named \"%1\" (not shown)").arg(p.AttributeValue(kVideoGroups)));
+                problem(
+                    p,
+                    who + QStringLiteral(": no group is named \"%1\" (not shown)").arg(p.AttributeValue(kVideoGroups)));
         }
 
         const TXmlNode params = p.FindNode(kParams);
@@ -239,7 +261,8 @@ void TProfileCatalogue::Check()
         if (!videos.isEmpty()) {
             const TXmlNode video = params.FindNode(kVideo);
             if (video.IsNull())
-                problem(videos.first(), who + QStringLiteral(": the \"video\" element is not directly inside \"params\""));
+                problem(videos.first(),
+                        who + QStringLiteral(": the \"video\" element is not directly inside \"params\""));
             else
                 checkSection(video, kVideo, kVideoParams);
         }

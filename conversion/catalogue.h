@@ -11,28 +11,33 @@
 namespace vantelo {
 
 // The preset fields of the main window; an empty text means "not set".
-struct TPresetFields {
-    QString Profilename, sOutputType, LFileExt, LVideoCodec, LFrameSize, LVideoBitRate, LFrameRate,
-        LAudioCodec, LAudioBitRate, LAudioSampleRate, LAudioChannels;
+struct TPresetFields
+{
+    QString Profilename, sOutputType, LFileExt, LVideoCodec, LFrameSize, LVideoBitRate, LFrameRate, LAudioCodec,
+        LAudioBitRate, LAudioSampleRate, LAudioChannels;
 };
 
 // A preset entry of the menu: name = the preset's "name" (the selection key), desc = its text.
-struct TFormatMenuEntry {
+struct TFormatMenuEntry
+{
     QString name;
     QString desc;
 };
 // A video group's sub-menu: name = the group's "name", desc = the entry's text.
-struct TFormatMenuGroup {
+struct TFormatMenuGroup
+{
     QString name;
     QString desc;
     QVector<TFormatMenuEntry> presets;
 };
-struct TFormatMenu {
-    QVector<TFormatMenuGroup> video;   // entries under "Video"
-    QVector<TFormatMenuEntry> audio;   // entries under "Audio"
+struct TFormatMenu
+{
+    QVector<TFormatMenuGroup> video; // entries under "Video"
+    QVector<TFormatMenuEntry> audio; // entries under "Audio"
 };
 
-class TProfileCatalogue {
+class TProfileCatalogue
+{
 public:
     // Loads the catalogue; false (and a message in *error) when the file is missing or is
     // not well-formed XML. Schema faults do not make loading fail: see Problems().

@@ -25,7 +25,7 @@ void TFrmMain::GetFormatMenu()
     };
     for (const TFormatMenuGroup& group : menu.video) {
         if (group.presets.isEmpty()) {
-            MenuVideo->addAction(group.desc);  // a group without presets does nothing when clicked
+            MenuVideo->addAction(group.desc); // a group without presets does nothing when clicked
             continue;
         }
         QMenu* sub = MenuVideo->addMenu(group.desc);
@@ -136,7 +136,7 @@ void TFrmMain::MyProgress(TFFEncoder* Sender, TProgressInfo* ProgressInfo)
 void TFrmMain::MyTerminate(TFFEncoder* Sender, const TTerminateInfo& TerminateInfo)
 {
     if (TerminateInfo.TaskIndex < 0) {
-        Sender->deleteLater();  // every task of this encoder has ended
+        Sender->deleteLater(); // every task of this encoder has ended
         return;
     }
     if (sType != "Convert")

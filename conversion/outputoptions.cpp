@@ -13,7 +13,8 @@ QString BuildOptionText(const TPresetFields& f)
 {
     QString o;
     auto add = [&o](const QString& value, const QString& piece) {
-        if (!value.isEmpty()) AppendOption(o, piece);
+        if (!value.isEmpty())
+            AppendOption(o, piece);
     };
     if (f.sOutputType != QLatin1String("Video")) {
         AppendOption(o, QStringLiteral("-vn "));
@@ -27,7 +28,8 @@ QString BuildOptionText(const TPresetFields& f)
     add(f.LAudioChannels, QStringLiteral("-ac ") + f.LAudioChannels);
     add(f.LAudioSampleRate, QStringLiteral("-ar ") + f.LAudioSampleRate);
     add(f.LAudioCodec, QStringLiteral("-c:a ") + f.LAudioCodec);
-    if (f.LAudioCodec == QLatin1String("aac")) AppendOption(o, QStringLiteral("-astrict experimental"));
+    if (f.LAudioCodec == QLatin1String("aac"))
+        AppendOption(o, QStringLiteral("-astrict experimental"));
     return o;
 }
 

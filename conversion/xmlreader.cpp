@@ -18,15 +18,18 @@ bool isXmlSpace(QChar c)
 QString trimXml(const QString& s)
 {
     qsizetype b = 0, e = s.size();
-    while (b < e && isXmlSpace(s.at(b))) ++b;
-    while (e > b && isXmlSpace(s.at(e - 1))) --e;
+    while (b < e && isXmlSpace(s.at(b)))
+        ++b;
+    while (e > b && isXmlSpace(s.at(e - 1)))
+        --e;
     return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
 }
 
 bool isAscii(const char* s)
 {
     for (; *s; ++s)
-        if (static_cast<unsigned char>(*s) >= 0x80) return false;
+        if (static_cast<unsigned char>(*s) >= 0x80)
+            return false;
     return true;
 }
 
@@ -39,13 +42,16 @@ char asciiLower(char c)
 
 bool XmlNameEquals(const char* xmlName, const QByteArray& wantedUtf8, const QString& wanted)
 {
-    if (!xmlName) return false;
+    if (!xmlName)
+        return false;
     const char* w = wantedUtf8.constData();
     if (isAscii(xmlName) && isAscii(w)) {
         const size_t n = std::strlen(xmlName);
-        if (n != size_t(wantedUtf8.size())) return false;
+        if (n != size_t(wantedUtf8.size()))
+            return false;
         for (size_t i = 0; i < n; ++i)
-            if (asciiLower(xmlName[i]) != asciiLower(w[i])) return false;
+            if (asciiLower(xmlName[i]) != asciiLower(w[i]))
+                return false;
         return true;
     }
     return QString::fromUtf8(xmlName).compare(wanted, Qt::CaseInsensitive) == 0;
@@ -72,7 +78,8 @@ QString TXmlNode::Name() const
 
 QString TXmlNode::Value() const
 {
-    if (!FNode) return QString();
+    if (!FNode)
+        return QString();
     QByteArray text;
     for (pugi::xml_node c = FNode.first_child(); c; c = c.next_sibling()) {
         if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
@@ -83,7 +90,8 @@ QString TXmlNode::Value() const
 
 TXmlNode TXmlNode::FindNode(const QString& name) const
 {
-    if (!FNode) return TXmlNode();
+    if (!FNode)
+        return TXmlNode();
     const QByteArray u = name.toUtf8();
     for (pugi::xml_node c = FNode.first_child(); c; c = c.next_sibling()) {
         if (c.type() == pugi::node_element && XmlNameEquals(c.name(), u, name))
@@ -95,7 +103,8 @@ TXmlNode TXmlNode::FindNode(const QString& name) const
 void TXmlNode::FindNodes(const QString& name, QVector<TXmlNode>& list) const
 {
     list.clear();
-    if (!FNode) return;
+    if (!FNode)
+        return;
     const QByteArray u = name.toUtf8();
     // Pre-order walk without recursion, so that deep nesting cannot exhaust the stack.
     pugi::xml_node cur = FNode.first_child();
@@ -108,17 +117,20 @@ void TXmlNode::FindNodes(const QString& name, QVector<TXmlNode>& list) const
         }
         while (cur && cur != FNode && !cur.next_sibling())
             cur = cur.parent();
-        if (!cur || cur == FNode) break;
+        if (!cur || cur == FNode)
+            break;
         cur = cur.next_sibling();
     }
 }
 
 TXmlAttribute TXmlNode::AttributeByName(const QString& name) const
 {
-    if (!FNode) return TXmlAttribute();
+    if (!FNode)
+        return TXmlAttribute();
     const QByteArray u = name.toUtf8();
     for (pugi::xml_attribute a = FNode.first_attribute(); a; a = a.next_attribute()) {
-        if (XmlNameEquals(a.name(), u, name)) return TXmlAttribute(a);
+        if (XmlNameEquals(a.name(), u, name))
+            return TXmlAttribute(a);
     }
     return TXmlAttribute();
 }
@@ -127,7 +139,8 @@ int TXmlNode::AttributeCount() const
 {
     int n = 0;
     if (FNode)
-        for (pugi::xml_attribute a = FNode.first_attribute(); a; a = a.next_attribute()) ++n;
+        for (pugi::xml_attribute a = FNode.first_attribute(); a; a = a.next_attribute())
+            ++n;
     return n;
 }
 
@@ -158,17 +171,20 @@ bool TXmlDocument::LoadFromFile(const QString& path, QString* error)
     Clear();
     QFile f(path);
     if (!f.exists()) {
-        if (error) *error = QStringLiteral("The file %1 does not exist.").arg(path);
+        if (error)
+            *error = QStringLiteral("The file %1 does not exist.").arg(path);
         return false;
     }
     if (!f.open(QIODevice::ReadOnly)) {
-        if (error) *error = QStringLiteral("The file %1 cannot be read: %2").arg(path, f.errorString());
+        if (error)
+            *error = QStringLiteral("The file %1 cannot be read: %2").arg(path, f.errorString());
         return false;
     }
     const QByteArray data = f.readAll();
     QString why;
     if (!LoadFromData(data, &why)) {
-        if (error) *error = QStringLiteral("%1: %2").arg(path, why);
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, why);
         return false;
     }
     return true;
@@ -179,7 +195,8 @@ bool TXmlDocument::LoadFromData(const QByteArray& data, QString* error)
     Clear();
     FLineStarts.push_back(0);
     for (qsizetype i = 0; i < data.size(); ++i)
-        if (data.at(i) == '\n') FLineStarts.push_back(i + 1);
+        if (data.at(i) == '\n')
+            FLineStarts.push_back(i + 1);
 
     auto doc = std::make_unique<pugi::xml_document>();
     // Default parsing: entity and character references resolved, line ends normalised.
@@ -198,7 +215,8 @@ bool TXmlDocument::LoadFromData(const QByteArray& data, QString* error)
         return false;
     }
     if (!doc->document_element()) {
-        if (error) *error = QStringLiteral("not well-formed XML: the document has no root element");
+        if (error)
+            *error = QStringLiteral("not well-formed XML: the document has no root element");
         FLineStarts.clear();
         return false;
     }
@@ -214,7 +232,8 @@ TXmlNode TXmlDocument::Root() const
 
 int TXmlDocument::LineOf(qint64 offset) const
 {
-    if (offset < 0 || FLineStarts.empty()) return 0;
+    if (offset < 0 || FLineStarts.empty())
+        return 0;
     auto it = std::upper_bound(FLineStarts.begin(), FLineStarts.end(), offset);
     return int(it - FLineStarts.begin());
 }

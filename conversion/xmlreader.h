@@ -15,7 +15,8 @@
 
 namespace vantelo {
 
-class TXmlAttribute {
+class TXmlAttribute
+{
 public:
     TXmlAttribute() = default;
     explicit TXmlAttribute(pugi::xml_attribute a) : FAttr(a) {}
@@ -23,13 +24,14 @@ public:
     bool IsNull() const { return !FAttr; }
     explicit operator bool() const { return bool(FAttr); }
     QString Name() const;
-    QString Value() const;   // trimmed of surrounding white space
+    QString Value() const; // trimmed of surrounding white space
 
 private:
     pugi::xml_attribute FAttr;
 };
 
-class TXmlNode {
+class TXmlNode
+{
 public:
     TXmlNode() = default;
     explicit TXmlNode(pugi::xml_node n) : FNode(n) {}
@@ -64,7 +66,8 @@ private:
     pugi::xml_node FNode;
 };
 
-class TXmlDocument {
+class TXmlDocument
+{
 public:
     TXmlDocument();
     ~TXmlDocument();
@@ -79,7 +82,7 @@ public:
     void Clear();
 
     bool IsLoaded() const { return FLoaded; }
-    TXmlNode Root() const;   // the document element; null when nothing is loaded
+    TXmlNode Root() const; // the document element; null when nothing is loaded
 
     // 1-based line of a byte offset in the loaded text (0 when unknown).
     int LineOf(qint64 offset) const;
@@ -87,7 +90,7 @@ public:
 
 private:
     std::unique_ptr<pugi::xml_document> FDoc;
-    std::vector<qint64> FLineStarts;   // offsets where each line begins
+    std::vector<qint64> FLineStarts; // offsets where each line begins
     bool FLoaded = false;
 };
 

@@ -148,12 +148,12 @@ void TFrmMain::RemovePartialDownload(const QString& fileName) const
     // "<name>.part-Frag<n>", and for separate formats "<stem>.f<id>.<ext>" (+ ".part").
     const QDir dir(outputdir);
     const QString stem = QFileInfo(fileName).completeBaseName();
-    const QRegularExpression formatPart(
-        "^" + QRegularExpression::escape(stem) + R"(\.f[0-9A-Za-z_-]+\.[0-9A-Za-z]+(\.part.*|\.ytdl)?$)");
+    const QRegularExpression formatPart("^" + QRegularExpression::escape(stem) +
+                                        R"(\.f[0-9A-Za-z_-]+\.[0-9A-Za-z]+(\.part.*|\.ytdl)?$)");
     const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& entry : entries) {
-        const bool own = entry.startsWith(fileName + ".part") || entry == fileName + ".ytdl" ||
-                         formatPart.match(entry).hasMatch();
+        const bool own =
+            entry.startsWith(fileName + ".part") || entry == fileName + ".ytdl" || formatPart.match(entry).hasMatch();
         if (own && !QFileInfo(dir.filePath(entry)).isSymLink())
             QFile::remove(dir.filePath(entry));
     }

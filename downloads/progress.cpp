@@ -21,16 +21,18 @@ constexpr const char* kSizeRemove = "MiB";
 constexpr const char* kPagePattern = "(100|([1-9]?[0-9]?)).([1-9]?[0-9]?)%";
 constexpr const char* kPageRemove = ".([1-9]?[0-9]?)%";
 
-class Pattern {
+class Pattern
+{
 public:
-    explicit Pattern(const char* source) {
+    explicit Pattern(const char* source)
+    {
         pcre2_compile_context* cc = pcre2_compile_context_create(nullptr);
         // Every kind of line break ends a line, so "." never runs across one.
         pcre2_set_newline(cc, PCRE2_NEWLINE_ANY);
         int err = 0;
         PCRE2_SIZE errOffset = 0;
-        code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source), PCRE2_ZERO_TERMINATED, PCRE2_UTF,
-                              &err, &errOffset, cc);
+        code_ =
+            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source), PCRE2_ZERO_TERMINATED, PCRE2_UTF, &err, &errOffset, cc);
         pcre2_compile_context_free(cc);
         if (code_) {
             // Falls back to the interpreter when JIT is not available on this machine.
@@ -43,11 +45,13 @@ public:
 
     // The first (leftmost) non-empty match at or after `from`, as byte offsets into subject.
     // `checked` says the subject is known to be valid UTF-8 (PCRE2 then skips its own check).
-    bool find(const QByteArray& subject, size_t from, size_t& begin, size_t& end, bool checked = true) const {
+    bool find(const QByteArray& subject, size_t from, size_t& begin, size_t& end, bool checked = true) const
+    {
         int rc = 0;
         return find(subject, from, begin, end, checked, rc);
     }
-    bool find(const QByteArray& subject, size_t from, size_t& begin, size_t& end, bool checked, int& rc) const {
+    bool find(const QByteArray& subject, size_t from, size_t& begin, size_t& end, bool checked, int& rc) const
+    {
         rc = PCRE2_ERROR_NOMATCH;
         if (!code_)
             return false;
@@ -59,7 +63,7 @@ public:
         if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
             rc = pcre2_match(code_, s, len, from, options | PCRE2_NO_JIT, md.data, nullptr);
         if (rc < 0)
-            return false;  // no match, or a limit hit: treated as no match
+            return false; // no match, or a limit hit: treated as no match
         const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.data);
         begin = ov[0];
         end = ov[1];
@@ -67,27 +71,31 @@ public:
     }
 
 private:
-    struct MatchData {
+    struct MatchData
+    {
         pcre2_match_data* data = pcre2_match_data_create(8, nullptr);
         ~MatchData() { pcre2_match_data_free(data); }
     };
     pcre2_code* code_ = nullptr;
 };
 
-struct Patterns {
+struct Patterns
+{
     Pattern speed{kSpeedPattern}, speedRemove{kSpeedRemove};
     Pattern eta{kEtaPattern}, etaRemove{kEtaRemove};
     Pattern size{kSizePattern}, sizeRemove{kSizeRemove};
     Pattern page{kPagePattern}, pageRemove{kPageRemove};
 };
 
-const Patterns& patterns() {
-    static const Patterns p;  // compiled once; thread-safe initialisation
+const Patterns& patterns()
+{
+    static const Patterns p; // compiled once; thread-safe initialisation
     return p;
 }
 
 // Replaces each non-overlapping match of `remove` in text, left to right, with empty text.
-QByteArray removeAll(const Pattern& remove, const QByteArray& text) {
+QByteArray removeAll(const Pattern& remove, const QByteArray& text)
+{
     QByteArray out;
     size_t pos = 0, b = 0, e = 0;
     while (pos < static_cast<size_t>(text.size()) && remove.find(text, pos, b, e)) {
@@ -100,13 +108,15 @@ QByteArray removeAll(const Pattern& remove, const QByteArray& text) {
 
 // The text being parsed, as UTF-8. Its encoding is checked once, by the first search; the
 // later searches (and the removals inside matched parts) skip the check.
-struct Subject {
+struct Subject
+{
     QByteArray utf8;
     enum { Unchecked, Valid, Invalid } state = Unchecked;
 };
 
 // The first match of `find` with every match of `remove` taken out of it, or nothing.
-std::optional<QString> extract(const Pattern& find, const Pattern& remove, Subject& subject) {
+std::optional<QString> extract(const Pattern& find, const Pattern& remove, Subject& subject)
+{
     if (subject.state == Subject::Invalid)
         return std::nullopt;
     size_t b = 0, e = 0;
@@ -120,7 +130,8 @@ std::optional<QString> extract(const Pattern& find, const Pattern& remove, Subje
     return QString::fromUtf8(removeAll(remove, matched));
 }
 
-void getProgressUtf8(TProgressFields& fields, Subject& subject) {
+void getProgressUtf8(TProgressFields& fields, Subject& subject)
+{
     const Patterns& p = patterns();
     if (auto v = extract(p.speed, p.speedRemove, subject))
         fields.strSpeed = *v;
@@ -130,24 +141,28 @@ void getProgressUtf8(TProgressFields& fields, Subject& subject) {
         fields.strSize = *v;
 }
 
-QString getPageUtf8(Subject& subject) {
+QString getPageUtf8(Subject& subject)
+{
     const Patterns& p = patterns();
     return extract(p.page, p.pageRemove, subject).value_or(QString());
 }
 
-}  // namespace
+} // namespace
 
-void GetProgress(TProgressFields& fields, const QString& txt) {
+void GetProgress(TProgressFields& fields, const QString& txt)
+{
     Subject subject{txt.toUtf8()};
     getProgressUtf8(fields, subject);
 }
 
-QString GetPage(const QString& txt) {
+QString GetPage(const QString& txt)
+{
     Subject subject{txt.toUtf8()};
     return getPageUtf8(subject);
 }
 
-std::optional<double> ParseSizeNumber(const QString& size) {
+std::optional<double> ParseSizeNumber(const QString& size)
+{
     qsizetype i = 0;
     const qsizetype n = size.size();
     auto isDigit = [&](qsizetype k) { return k < n && size[k] >= u'0' && size[k] <= u'9'; };
@@ -157,7 +172,7 @@ std::optional<double> ParseSizeNumber(const QString& size) {
     while (isDigit(i))
         value = value * 10 + (size[i++].unicode() - u'0');
     if (i < n) {
-        ++i;  // the decimal mark, whatever character the text carries there
+        ++i; // the decimal mark, whatever character the text carries there
         double scale = 0.1;
         while (isDigit(i)) {
             value += (size[i++].unicode() - u'0') * scale;
@@ -167,8 +182,8 @@ std::optional<double> ParseSizeNumber(const QString& size) {
     return value;
 }
 
-TRowProgress DisplayStep(TProgressFields& fields, QString& strPage, const QString& text,
-                         const QLocale& locale) {
+TRowProgress DisplayStep(TProgressFields& fields, QString& strPage, const QString& text, const QLocale& locale)
+{
     TRowProgress row;
     if (text.isEmpty())
         return row;
@@ -190,8 +205,8 @@ TRowProgress DisplayStep(TProgressFields& fields, QString& strPage, const QStrin
             QLocale fmt = locale;
             fmt.setNumberOptions(fmt.numberOptions() | QLocale::OmitGroupSeparator);
             const double amount = *size * *page / 100.0;
-            row.textProgress = fmt.toString(amount, 'f', 2) + QStringLiteral(" MB of ") + fields.strSize +
-                               QStringLiteral(" MB");
+            row.textProgress =
+                fmt.toString(amount, 'f', 2) + QStringLiteral(" MB of ") + fields.strSize + QStringLiteral(" MB");
         }
     }
     if (!fields.strETA.isEmpty())
@@ -199,4 +214,4 @@ TRowProgress DisplayStep(TProgressFields& fields, QString& strPage, const QStrin
     return row;
 }
 
-}  // namespace vantelo
+} // namespace vantelo

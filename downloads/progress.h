@@ -13,7 +13,8 @@ namespace vantelo {
 
 // The last speed, time left and total size found during the running download. Values carry
 // over from tick to tick; the download's completion step clears them.
-struct TProgressFields {
+struct TProgressFields
+{
     QString strSize;
     QString strSpeed;
     QString strETA;
@@ -27,10 +28,11 @@ void GetProgress(TProgressFields& fields, const QString& txt);
 QString GetPage(const QString& txt);
 
 // What one tick writes into the row at `dones`; an empty optional means "not written".
-struct TRowProgress {
-    std::optional<int> p1Value;              // "p1.value", 0..100
-    std::optional<QString> textProgress;     // "textProgress.text", "5.55 MB of 12.34 MB"
-    std::optional<QString> textEta;          // "texteta.text", "Speed: 512.00 KB/s ETA: 00:13"
+struct TRowProgress
+{
+    std::optional<int> p1Value;          // "p1.value", 0..100
+    std::optional<QString> textProgress; // "textProgress.text", "5.55 MB of 12.34 MB"
+    std::optional<QString> textEta;      // "texteta.text", "Speed: 512.00 KB/s ETA: 00:13"
 };
 
 // One display step: GetProgress, strPage := GetPage, then the row values. The amount is written
@@ -44,4 +46,4 @@ TRowProgress DisplayStep(TProgressFields& fields, QString& strPage, const QStrin
 // character of any kind, then the fraction digits. Empty when the text does not start with a digit.
 std::optional<double> ParseSizeNumber(const QString& size);
 
-}  // namespace vantelo
+} // namespace vantelo

@@ -20,7 +20,7 @@ void TFrmMain::CornerButton1Click(QObject*)
         return;
     Panel1->show();
     Panel1->raise();
-    Panel1->repaint();  // painted now: the queries below block this thread
+    Panel1->repaint(); // painted now: the queries below block this thread
     sURL = text;
     // Each link starts from nothing, never from the previous link's name.
     FFileName.clear();
@@ -76,7 +76,7 @@ void TFrmMain::AddLink()
 {
     ListModel->BeginBatch();
     const int n = ListModel->AppendRow();
-    const QDir here = QDir::current();  // the tool folder: the runner moved there
+    const QDir here = QDir::current(); // the tool folder: the runner moved there
     const QString picture = FindThumbnailFile(here, FImageName);
     if (!picture.isEmpty() && !ListModel->LoadPicture(n, picture))
         qCInfo(lcIntake).noquote() << "Thumbnail" << picture << "is not a picture";
@@ -109,7 +109,7 @@ void TFrmMain::DoInfoClick(quint64 rowId)
     }
     for (TFFEncoder* encoder : findChildren<TFFEncoder*>()) {
         if (encoder->property("vanteloRowId").toULongLong() == rowId)
-            encoder->Break();  // its output is removed by the encoder; its end moves the queue on
+            encoder->Break(); // its output is removed by the encoder; its end moves the queue on
     }
     ListModel->RemoveRowAt(row);
     dones = std::clamp(dones, 0, std::max(0, intItems));

@@ -10,26 +10,30 @@ namespace {
 
 const QString kWarning = QStringLiteral("WARNING");
 
-bool isBlank(const QString& line) {
+bool isBlank(const QString& line)
+{
     for (QChar c : line)
         if (c.unicode() > 32)
             return false;
     return true;
 }
 
-void takeTitle(const QString& FFileName, QString& FfileTitle) {
+void takeTitle(const QString& FFileName, QString& FfileTitle)
+{
     const qsizetype dash = FFileName.lastIndexOf(u'-');
     if (dash >= 0)
         FfileTitle = FFileName.left(dash);
 }
 
 // Leftovers of an unfinished transfer are never the picture.
-bool isPartialExtension(const QString& ext) {
+bool isPartialExtension(const QString& ext)
+{
     return ext == u"part" || ext == u"ytdl" || ext == u"temp" || ext == u"tmp";
 }
 
 // The "ext" of a file named imageName + "." + ext, or empty text when the name has another shape.
-QString extensionAfter(const QString& fileName, const QString& imageName) {
+QString extensionAfter(const QString& fileName, const QString& imageName)
+{
     if (fileName.size() <= imageName.size() + 1 || !fileName.startsWith(imageName) ||
         fileName[imageName.size()] != u'.')
         return {};
@@ -37,34 +41,57 @@ QString extensionAfter(const QString& fileName, const QString& imageName) {
     return ext.contains(u'.') ? QString() : ext;
 }
 
-QStringList filesIn(const QDir& folder) {
+QStringList filesIn(const QDir& folder)
+{
     return folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
-}  // namespace
+} // namespace
 
-QString CreateTempFileName() {
+QString CreateTempFileName()
+{
     return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
 }
 
-QStringList NameQueryArguments(const QString& url) {
-    return {QStringLiteral("--skip-download"), QStringLiteral("-i"), QStringLiteral("--no-playlist"),
-            QStringLiteral("--playlist-start"), QStringLiteral("1"), QStringLiteral("--playlist-end"),
-            QStringLiteral("1"), QStringLiteral("--get-filename"), QStringLiteral("-o"),
-            QStringLiteral("%(title)s-%(id)s.%(ext)s"), QStringLiteral("--"), url};
+QStringList NameQueryArguments(const QString& url)
+{
+    return {QStringLiteral("--skip-download"),
+            QStringLiteral("-i"),
+            QStringLiteral("--no-playlist"),
+            QStringLiteral("--playlist-start"),
+            QStringLiteral("1"),
+            QStringLiteral("--playlist-end"),
+            QStringLiteral("1"),
+            QStringLiteral("--get-filename"),
+            QStringLiteral("-o"),
+            QStringLiteral("%(title)s-%(id)s.%(ext)s"),
+            QStringLiteral("--"),
+            url};
 }
 
-QStringList ThumbnailQueryArguments(const QString& url, const QString& imageName) {
-    return {QStringLiteral("-i"), QStringLiteral("--skip-download"), QStringLiteral("--write-thumbnail"),
-            QStringLiteral("-o"), imageName, QStringLiteral("--no-playlist"), QStringLiteral("--playlist-start"),
-            QStringLiteral("1"), QStringLiteral("--playlist-end"), QStringLiteral("1"), QStringLiteral("--"), url};
+QStringList ThumbnailQueryArguments(const QString& url, const QString& imageName)
+{
+    return {QStringLiteral("-i"),
+            QStringLiteral("--skip-download"),
+            QStringLiteral("--write-thumbnail"),
+            QStringLiteral("-o"),
+            imageName,
+            QStringLiteral("--no-playlist"),
+            QStringLiteral("--playlist-start"),
+            QStringLiteral("1"),
+            QStringLiteral("--playlist-end"),
+            QStringLiteral("1"),
+            QStringLiteral("--"),
+            url};
 }
 
-QStringList DownloadArguments(const QString& url, const QString& outputPath) {
+QStringList DownloadArguments(const QString& url, const QString& outputPath)
+{
     return {QStringLiteral("--no-playlist"), QStringLiteral("-o"), outputPath, QStringLiteral("--"), url};
 }
 
-void PickFileNameAndTitle(const QString& output, QString& FFileName, QString& FfileTitle) {
+void PickFileNameAndTitle(const QString& output, QString& FFileName, QString& FfileTitle)
+{
     QStringList lines = splitOutputLines(output);
     for (qsizetype i = lines.size() - 1; i >= 1; --i)
         if (isBlank(lines[i]))
@@ -75,11 +102,13 @@ void PickFileNameAndTitle(const QString& output, QString& FFileName, QString& Ff
     takeTitle(FFileName, FfileTitle);
 }
 
-bool NeedsNameRetry(const QString& FFileName) {
+bool NeedsNameRetry(const QString& FFileName)
+{
     return FFileName.startsWith(kWarning, Qt::CaseSensitive);
 }
 
-QString LastNonWarningLine(const QString& output) {
+QString LastNonWarningLine(const QString& output)
+{
     const QStringList lines = splitOutputLines(output);
     for (qsizetype i = lines.size() - 1; i >= 0; --i)
         if (!isBlank(lines[i]) && !NeedsNameRetry(lines[i]))
@@ -87,7 +116,8 @@ QString LastNonWarningLine(const QString& output) {
     return {};
 }
 
-int ResolveNameQueries(const QStringList& outputs, QString& FFileName, QString& FfileTitle) {
+int ResolveNameQueries(const QStringList& outputs, QString& FFileName, QString& FfileTitle)
+{
     if (outputs.isEmpty())
         return 0;
     int used = 0;
@@ -99,7 +129,8 @@ int ResolveNameQueries(const QStringList& outputs, QString& FFileName, QString& 
     return used;
 }
 
-bool TakeNonWarningName(const QString& output, QString& FFileName, QString& FfileTitle) {
+bool TakeNonWarningName(const QString& output, QString& FFileName, QString& FfileTitle)
+{
     const QString line = LastNonWarningLine(output);
     if (line.isEmpty())
         return false;
@@ -108,7 +139,8 @@ bool TakeNonWarningName(const QString& output, QString& FFileName, QString& Ffil
     return true;
 }
 
-QString SafeFileComponent(const QString& name) {
+QString SafeFileComponent(const QString& name)
+{
     QString out = name;
     for (QChar& c : out)
         if (c == u'/' || c == QChar(0))
@@ -135,15 +167,16 @@ QString SafeFileComponent(const QString& name) {
     return out;
 }
 
-QString FindThumbnailFile(const QDir& folder, const QString& imageName) {
+QString FindThumbnailFile(const QDir& folder, const QString& imageName)
+{
     if (imageName.isEmpty() || imageName.contains(u'/'))
         return {};
     const QFileInfo exact(folder.filePath(imageName));
     if (exact.isFile() && exact.size() > 0)
         return exact.filePath();
     // The tool appends the picture's own extension; prefer the usual picture types.
-    static const QStringList preferred = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-                                          QStringLiteral("webp"), QStringLiteral("gif"), QStringLiteral("bmp")};
+    static const QStringList preferred = {QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
+                                          QStringLiteral("webp"), QStringLiteral("gif"),  QStringLiteral("bmp")};
     QString best;
     qsizetype bestRank = preferred.size() + 1;
     for (const QString& file : filesIn(folder)) {
@@ -164,7 +197,8 @@ QString FindThumbnailFile(const QDir& folder, const QString& imageName) {
     return best;
 }
 
-void RemoveThumbnailFiles(const QDir& folder, const QString& imageName) {
+void RemoveThumbnailFiles(const QDir& folder, const QString& imageName)
+{
     if (imageName.isEmpty() || imageName.contains(u'/'))
         return;
     QDir dir(folder);
@@ -175,4 +209,4 @@ void RemoveThumbnailFiles(const QDir& folder, const QString& imageName) {
             dir.remove(file);
 }
 
-}  // namespace vantelo
+} // namespace vantelo

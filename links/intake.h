@@ -31,7 +31,7 @@ void PickFileNameAndTitle(const QString& output, QString& FFileName, QString& Ff
 
 // The warning retry: the name query is asked again while FFileName begins with "WARNING".
 constexpr int kMaxNameRetries = 2;
-bool NeedsNameRetry(const QString& FFileName);  // begins with "WARNING" (case-sensitive)
+bool NeedsNameRetry(const QString& FFileName); // begins with "WARNING" (case-sensitive)
 // The last non-blank line of output that does not begin with "WARNING", or empty text.
 QString LastNonWarningLine(const QString& output);
 // The whole rule over the outputs of successive name queries (the first run, then up to
@@ -56,4 +56,4 @@ QString FindThumbnailFile(const QDir& folder, const QString& imageName);
 // Deletes imageName and every imageName + "." + ext file in folder.
 void RemoveThumbnailFiles(const QDir& folder, const QString& imageName);
 
-}  // namespace vantelo
+} // namespace vantelo

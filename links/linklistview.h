@@ -19,75 +19,76 @@ namespace vantelo {
 class TLinkListModel;
 class TLinkRowDelegate;
 
-class TLinkListView : public QListView {
-  Q_OBJECT
+class TLinkListView : public QListView
+{
+    Q_OBJECT
 public:
-  explicit TLinkListView(QWidget* parent = nullptr);
-  ~TLinkListView() override;
+    explicit TLinkListView(QWidget* parent = nullptr);
+    ~TLinkListView() override;
 
-  // Shows `model` (the view does not take ownership). setModel() with any other model is
-  // accepted but rows then have no "X" handling or dragging.
-  void SetLinkModel(TLinkListModel* model);
-  TLinkListModel* LinkModel() const { return linkModel_; }
-  TLinkRowDelegate* RowDelegate() const { return delegate_; }
+    // Shows `model` (the view does not take ownership). setModel() with any other model is
+    // accepted but rows then have no "X" handling or dragging.
+    void SetLinkModel(TLinkListModel* model);
+    TLinkListModel* LinkModel() const { return linkModel_; }
+    TLinkRowDelegate* RowDelegate() const { return delegate_; }
 
-  void setModel(QAbstractItemModel* model) override;
+    void setModel(QAbstractItemModel* model) override;
 
-  // True while a row is being dragged.
-  bool IsDragging() const { return dragging_; }
-  // The position the dragged row would take if dropped now, or -1.
-  int DropTarget() const { return dropTarget_; }
+    // True while a row is being dragged.
+    bool IsDragging() const { return dragging_; }
+    // The position the dragged row would take if dropped now, or -1.
+    int DropTarget() const { return dropTarget_; }
 
-  // The row under a point of the viewport, or -1.
-  int RowAt(const QPoint& viewportPos) const;
+    // The row under a point of the viewport, or -1.
+    int RowAt(const QPoint& viewportPos) const;
 
 signals:
-  // The "X" of the row with this identity was clicked (pressed and released on it). The
-  // row is still in the list when this is emitted.
-  void InfoClicked(quint64 rowId);
-  // A row was moved by dragging, from position `from` to position `to`.
-  void RowDragged(int from, int to);
+    // The "X" of the row with this identity was clicked (pressed and released on it). The
+    // row is still in the list when this is emitted.
+    void InfoClicked(quint64 rowId);
+    // A row was moved by dragging, from position `from` to position `to`.
+    void RowDragged(int from, int to);
 
 protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  bool viewportEvent(QEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-  void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
-  void SetHover(quint64 id);
-  void UpdateHoverFromCursor();
-  void UpdateInfoState(const QPoint& pos);
-  void UpdateDrag(const QPoint& pos);
-  void EndDrag(bool drop);
-  void AutoScrollStep();
-  void UpdateRow(quint64 id);
-  bool OnInfo(const QPoint& pos, quint64* id = nullptr) const;
-  QRect DropIndicatorRect() const;
+    void SetHover(quint64 id);
+    void UpdateHoverFromCursor();
+    void UpdateInfoState(const QPoint& pos);
+    void UpdateDrag(const QPoint& pos);
+    void EndDrag(bool drop);
+    void AutoScrollStep();
+    void UpdateRow(quint64 id);
+    bool OnInfo(const QPoint& pos, quint64* id = nullptr) const;
+    QRect DropIndicatorRect() const;
 
-  TLinkListModel* linkModel_ = nullptr;
-  TLinkRowDelegate* delegate_ = nullptr;
+    TLinkListModel* linkModel_ = nullptr;
+    TLinkRowDelegate* delegate_ = nullptr;
 
-  quint64 hoverRow_ = 0;
+    quint64 hoverRow_ = 0;
 
-  quint64 infoPressedRow_ = 0;  // the row whose "X" the mouse went down on
-  quint64 infoHot_ = 0;         // the row whose "X" is under the mouse
-  quint64 infoDown_ = 0;        // the row whose "X" is drawn pressed
-  bool lastInfoClick_ = false;  // when and where the last "X" click was
-  quint64 lastInfoClickTime_ = 0;
-  QPoint lastInfoClickPos_;
-  bool swallowRelease_ = false;  // a press ignored as the second half of a double click
+    quint64 infoPressedRow_ = 0; // the row whose "X" the mouse went down on
+    quint64 infoHot_ = 0;        // the row whose "X" is under the mouse
+    quint64 infoDown_ = 0;       // the row whose "X" is drawn pressed
+    bool lastInfoClick_ = false; // when and where the last "X" click was
+    quint64 lastInfoClickTime_ = 0;
+    QPoint lastInfoClickPos_;
+    bool swallowRelease_ = false; // a press ignored as the second half of a double click
 
-  quint64 dragRow_ = 0;  // a press on the selected row arms a drag of it
-  QPoint pressPos_;
-  QPoint lastDragPos_;
-  bool dragging_ = false;
-  int dropTarget_ = -1;
-  QTimer autoScroll_;
+    quint64 dragRow_ = 0; // a press on the selected row arms a drag of it
+    QPoint pressPos_;
+    QPoint lastDragPos_;
+    bool dragging_ = false;
+    int dropTarget_ = -1;
+    QTimer autoScroll_;
 };
 
-}  // namespace vantelo
+} // namespace vantelo

@@ -12,49 +12,49 @@ class QPushButton;
 
 namespace vantelo {
 
-class TLinkRowDelegate : public QStyledItemDelegate {
-  Q_OBJECT
+class TLinkRowDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
 public:
-  static constexpr int kRowHeight = 64;
+    static constexpr int kRowHeight = 64;
 
-  // `view` is the list the rows are painted in; the delegate keeps two hidden controls in
-  // it that only lend their style (and any style sheet that reaches them) to the bar and
-  // the "X" button.
-  explicit TLinkRowDelegate(QWidget* view);
-  ~TLinkRowDelegate() override;
+    // `view` is the list the rows are painted in; the delegate keeps two hidden controls in
+    // it that only lend their style (and any style sheet that reaches them) to the bar and
+    // the "X" button.
+    explicit TLinkRowDelegate(QWidget* view);
+    ~TLinkRowDelegate() override;
 
-  void paint(QPainter* painter, const QStyleOptionViewItem& option,
-             const QModelIndex& index) const override;
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-  // Where the parts of a row lie, for a row painted in `row` (view coordinates). The
-  // parts on the right keep clear of the right edge when the row is narrower than the
-  // look (a vertical scroll bar is showing).
-  static QRect FrameRect(const QRect& row);
-  static QRect PictureRect(const QRect& row);
-  static QRect TitleRect(const QRect& row);
-  static QRect BarRect(const QRect& row);
-  static QRect ProgressTextRect(const QRect& row);
-  static QRect StatusRect(const QRect& row);
-  static QRect InfoRect(const QRect& row);
+    // Where the parts of a row lie, for a row painted in `row` (view coordinates). The
+    // parts on the right keep clear of the right edge when the row is narrower than the
+    // look (a vertical scroll bar is showing).
+    static QRect FrameRect(const QRect& row);
+    static QRect PictureRect(const QRect& row);
+    static QRect TitleRect(const QRect& row);
+    static QRect BarRect(const QRect& row);
+    static QRect ProgressTextRect(const QRect& row);
+    static QRect StatusRect(const QRect& row);
+    static QRect InfoRect(const QRect& row);
 
-  // Interaction state the view keeps up to date (row identities, 0 for none).
-  void SetHoverRow(quint64 id) { hoverRow_ = id; }
-  quint64 HoverRow() const { return hoverRow_; }
-  // The "X" of row `id` is under the mouse (hot) and/or held down with the mouse inside it.
-  void SetInfoState(quint64 hotRow, quint64 downRow)
-  {
-    infoHotRow_ = hotRow;
-    infoDownRow_ = downRow;
-  }
-  quint64 InfoDownRow() const { return infoDownRow_; }
+    // Interaction state the view keeps up to date (row identities, 0 for none).
+    void SetHoverRow(quint64 id) { hoverRow_ = id; }
+    quint64 HoverRow() const { return hoverRow_; }
+    // The "X" of row `id` is under the mouse (hot) and/or held down with the mouse inside it.
+    void SetInfoState(quint64 hotRow, quint64 downRow)
+    {
+        infoHotRow_ = hotRow;
+        infoDownRow_ = downRow;
+    }
+    quint64 InfoDownRow() const { return infoDownRow_; }
 
 private:
-  QPointer<QPushButton> buttonLook_;
-  QPointer<QProgressBar> barLook_;
-  quint64 hoverRow_ = 0;
-  quint64 infoHotRow_ = 0;
-  quint64 infoDownRow_ = 0;
+    QPointer<QPushButton> buttonLook_;
+    QPointer<QProgressBar> barLook_;
+    quint64 hoverRow_ = 0;
+    quint64 infoHotRow_ = 0;
+    quint64 infoDownRow_ = 0;
 };
 
-}  // namespace vantelo
+} // namespace vantelo

@@ -9,16 +9,17 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcFFmpeg)
 
-class TFFLogger : public QObject {
-  Q_OBJECT
+class TFFLogger : public QObject
+{
+    Q_OBJECT
 public:
-  explicit TFFLogger(QObject* owner = nullptr);
-  ~TFFLogger() override;
+    explicit TFFLogger(QObject* owner = nullptr);
+    ~TFFLogger() override;
 
-  // Installs the routing (once per process; later calls do nothing).
-  static void Install();
+    // Installs the routing (once per process; later calls do nothing).
+    static void Install();
 
-  // The last error line FFmpeg logged on the calling thread (empty after ClearLastError).
-  static QString LastError();
-  static void ClearLastError();
+    // The last error line FFmpeg logged on the calling thread (empty after ClearLastError).
+    static QString LastError();
+    static void ClearLastError();
 };

@@ -16,31 +16,33 @@ struct AVOutputFormat;
 
 // One encoder (AVCodecContext or encoder-private) option as given: "-crf:v 23" gives
 // Key "crf", Media 'v', Value "23". Media is 0 when the option names no stream type.
-struct TFFCodecOption {
-  QByteArray Key;
-  char Media = 0;
-  QByteArray Value;
+struct TFFCodecOption
+{
+    QByteArray Key;
+    char Media = 0;
+    QByteArray Value;
 };
 
-struct TFFOutputSettings {
-  bool DisableVideo = false;          // -vn
-  bool DisableAudio = false;          // -an
-  QByteArray VideoCodec;              // -c:v / -vcodec / -c
-  QByteArray AudioCodec;              // -c:a / -acodec / -c
-  QByteArray Format;                  // -f
-  QByteArray VideoFilters;            // -vf / -filter:v
-  QByteArray AudioFilters;            // -af / -filter:a
-  int Width = 0, Height = 0;          // -s
-  AVRational FrameRate{0, 1};         // -r
-  QByteArray PixelFormat;             // -pix_fmt
-  QByteArray SampleFormat;            // -sample_fmt
-  int Channels = 0;                   // -ac
-  int SampleRate = 0;                 // -ar
-  qint64 RecordingTime = -1;          // -t, microseconds
-  double VideoQScale = -1;            // -q:v / -qscale:v
-  double AudioQScale = -1;            // -q:a / -aq
-  QList<TFFCodecOption> CodecOptions; // everything handed to the encoders
-  QList<QPair<QByteArray, QByteArray>> FormatOptions; // muxer options (-movflags ...)
+struct TFFOutputSettings
+{
+    bool DisableVideo = false;                          // -vn
+    bool DisableAudio = false;                          // -an
+    QByteArray VideoCodec;                              // -c:v / -vcodec / -c
+    QByteArray AudioCodec;                              // -c:a / -acodec / -c
+    QByteArray Format;                                  // -f
+    QByteArray VideoFilters;                            // -vf / -filter:v
+    QByteArray AudioFilters;                            // -af / -filter:a
+    int Width = 0, Height = 0;                          // -s
+    AVRational FrameRate{0, 1};                         // -r
+    QByteArray PixelFormat;                             // -pix_fmt
+    QByteArray SampleFormat;                            // -sample_fmt
+    int Channels = 0;                                   // -ac
+    int SampleRate = 0;                                 // -ar
+    qint64 RecordingTime = -1;                          // -t, microseconds
+    double VideoQScale = -1;                            // -q:v / -qscale:v
+    double AudioQScale = -1;                            // -q:a / -aq
+    QList<TFFCodecOption> CodecOptions;                 // everything handed to the encoders
+    QList<QPair<QByteArray, QByteArray>> FormatOptions; // muxer options (-movflags ...)
 };
 
 // Splits the text on runs of white space.
@@ -51,8 +53,8 @@ QList<QByteArray> FFSplitOptionText(const QByteArray& text);
 bool FFParseOutputOptions(const QByteArray& text, TFFOutputSettings& settings, QString& error);
 
 // Reads an input option text: "-f <demuxer>" and demuxer options as "-name value".
-bool FFParseInputOptions(const QByteArray& text, QByteArray& format,
-                         QList<QPair<QByteArray, QByteArray>>& options, QString& error);
+bool FFParseInputOptions(const QByteArray& text, QByteArray& format, QList<QPair<QByteArray, QByteArray>>& options,
+                         QString& error);
 
 // Finds an encoder the way the command line does: by encoder name, else the default encoder
 // of the codec of that name ("mp3" gives libmp3lame). Null when there is none.

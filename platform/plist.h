@@ -5,7 +5,8 @@
 #include <stdexcept>
 
 // Raised when the empty settings file cannot be created, written or closed.
-class EInOutError : public std::runtime_error {
+class EInOutError : public std::runtime_error
+{
 public:
     using runtime_error::runtime_error;
 };

@@ -31,19 +31,23 @@ using Clock = std::chrono::steady_clock;
 constexpr qsizetype kPendingCap = 64 * 1024;
 constexpr std::chrono::seconds kKillDelay(2);
 
-void closeFd(int& fd) {
-    if (fd >= 0) ::close(fd);
+void closeFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
     fd = -1;
 }
 
-struct Child {
+struct Child
+{
     pid_t pid = -1;
-    int out = -1;    // read end of the standard-output pipe
-    int err = -1;    // read end of the standard-error pipe
-    int pidfd = -1;  // readable once the child has ended; -1 when the kernel has none
+    int out = -1;   // read end of the standard-output pipe
+    int err = -1;   // read end of the standard-error pipe
+    int pidfd = -1; // readable once the child has ended; -1 when the kernel has none
 };
 
-int openPidfd(pid_t pid) {
+int openPidfd(pid_t pid)
+{
 #ifdef SYS_pidfd_open
     const long fd = ::syscall(SYS_pidfd_open, pid, 0);
     if (fd >= 0) {
@@ -58,21 +62,25 @@ int openPidfd(pid_t pid) {
 
 // Prepares and starts the child: arguments as UTF-8, two pipes, the working folder for
 // the child and for the application, the tool exactly as given, no shell.
-bool spawnChild(const QString& tool, const QString& folder, const QStringList& arguments,
-                bool ownProcessGroup, Child& child) {
+bool spawnChild(const QString& tool, const QString& folder, const QStringList& arguments, bool ownProcessGroup,
+                Child& child)
+{
     QByteArrayList args;
     args.reserve(arguments.size() + 1);
     const QByteArray program = QFile::encodeName(tool);
     args.append(program);
-    for (const QString& a : arguments) args.append(a.toUtf8());
+    for (const QString& a : arguments)
+        args.append(a.toUtf8());
     std::vector<char*> argv;
     argv.reserve(size_t(args.size()) + 1);
-    for (QByteArray& a : args) argv.push_back(a.data());
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
 
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
-    if (::pipe2(outPipe, O_CLOEXEC) != 0) return false;
+    if (::pipe2(outPipe, O_CLOEXEC) != 0)
+        return false;
     if (::pipe2(errPipe, O_CLOEXEC) != 0) {
         ::close(outPipe[0]);
         ::close(outPipe[1]);
@@ -128,15 +136,17 @@ bool spawnChild(const QString& tool, const QString& folder, const QStringList& a
 }
 
 // Whether the child has ended, without reaping it.
-bool hasEnded(pid_t pid) {
+bool hasEnded(pid_t pid)
+{
     siginfo_t info;
     std::memset(&info, 0, sizeof info);
     if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
-        return errno == ECHILD;  // already reaped by someone else
+        return errno == ECHILD; // already reaped by someone else
     return info.si_pid != 0;
 }
 
-void reap(pid_t pid) {
+void reap(pid_t pid)
+{
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -145,7 +155,8 @@ void reap(pid_t pid) {
 // Reads what the descriptor has now. Returns false at the end of the stream (the
 // descriptor is then closed), true while it may deliver more.
 template <typename Sink>
-bool readAvailable(int& fd, Sink&& sink) {
+bool readAvailable(int& fd, Sink&& sink)
+{
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -153,14 +164,17 @@ bool readAvailable(int& fd, Sink&& sink) {
             sink(buf, qsizetype(n));
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
         closeFd(fd);
         return false;
     }
 }
 
-struct Collected {
+struct Collected
+{
     bool started = false;
     QByteArray out;
     QByteArray err;
@@ -169,10 +183,12 @@ struct Collected {
 // Runs the child to its end, reading both pipes all along so that it never blocks on a
 // full pipe. Output still in the pipes when the child ends is read; a descendant that
 // keeps the pipes open does not hold the caller.
-Collected collect(const QString& tool, const QString& folder, const QStringList& arguments) {
+Collected collect(const QString& tool, const QString& folder, const QStringList& arguments)
+{
     Collected result;
     Child c;
-    if (!spawnChild(tool, folder, arguments, false, c)) return result;
+    if (!spawnChild(tool, folder, arguments, false, c))
+        return result;
     result.started = true;
     auto toOut = [&](const char* p, qsizetype n) { result.out.append(p, n); };
     auto toErr = [&](const char* p, qsizetype n) { result.err.append(p, n); };
@@ -181,24 +197,39 @@ Collected collect(const QString& tool, const QString& folder, const QStringList&
         pollfd fds[3];
         int n = 0;
         int outIdx = -1, errIdx = -1, pidIdx = -1;
-        if (c.out >= 0) { outIdx = n; fds[n++] = {c.out, POLLIN, 0}; }
-        if (c.err >= 0) { errIdx = n; fds[n++] = {c.err, POLLIN, 0}; }
-        if (c.pidfd >= 0) { pidIdx = n; fds[n++] = {c.pidfd, POLLIN, 0}; }
-        if (c.out < 0 && c.err < 0) {  // both streams closed: only the end remains
+        if (c.out >= 0) {
+            outIdx = n;
+            fds[n++] = {c.out, POLLIN, 0};
+        }
+        if (c.err >= 0) {
+            errIdx = n;
+            fds[n++] = {c.err, POLLIN, 0};
+        }
+        if (c.pidfd >= 0) {
+            pidIdx = n;
+            fds[n++] = {c.pidfd, POLLIN, 0};
+        }
+        if (c.out < 0 && c.err < 0) { // both streams closed: only the end remains
             reap(c.pid);
             closeFd(c.pidfd);
             return result;
         }
         const int rc = ::poll(fds, nfds_t(n), c.pidfd >= 0 ? -1 : 20);
-        if (rc < 0 && errno != EINTR) break;
-        if (outIdx >= 0 && fds[outIdx].revents) readAvailable(c.out, toOut);
-        if (errIdx >= 0 && fds[errIdx].revents) readAvailable(c.err, toErr);
+        if (rc < 0 && errno != EINTR)
+            break;
+        if (outIdx >= 0 && fds[outIdx].revents)
+            readAvailable(c.out, toOut);
+        if (errIdx >= 0 && fds[errIdx].revents)
+            readAvailable(c.err, toErr);
         ended = pidIdx >= 0 ? fds[pidIdx].revents != 0 : hasEnded(c.pid);
-        if (rc < 0 && c.pidfd >= 0) ended = hasEnded(c.pid);
+        if (rc < 0 && c.pidfd >= 0)
+            ended = hasEnded(c.pid);
     }
     // The child has ended: everything it wrote is in the pipes now.
-    if (c.out >= 0) readAvailable(c.out, toOut);
-    if (c.err >= 0) readAvailable(c.err, toErr);
+    if (c.out >= 0)
+        readAvailable(c.out, toOut);
+    if (c.err >= 0)
+        readAvailable(c.err, toErr);
     closeFd(c.out);
     closeFd(c.err);
     closeFd(c.pidfd);
@@ -208,14 +239,16 @@ Collected collect(const QString& tool, const QString& folder, const QStringList&
 
 // Keeps the newest kPendingCap bytes, starting after a line break where there is one so
 // that no character is cut; otherwise at the start of a UTF-8 character.
-void appendCapped(QByteArray& buf, const char* p, qsizetype n) {
+void appendCapped(QByteArray& buf, const char* p, qsizetype n)
+{
     if (n >= kPendingCap) {
         buf.clear();
         p += n - kPendingCap;
         n = kPendingCap;
     }
     buf.append(p, n);
-    if (buf.size() <= kPendingCap) return;
+    if (buf.size() <= kPendingCap)
+        return;
     const qsizetype start = buf.size() - kPendingCap;
     qsizetype cut = -1;
     for (qsizetype i = start; i + 1 < buf.size(); ++i) {
@@ -226,33 +259,41 @@ void appendCapped(QByteArray& buf, const char* p, qsizetype n) {
     }
     if (cut < 0) {
         cut = start;
-        while (cut < buf.size() && (static_cast<unsigned char>(buf.at(cut)) & 0xC0) == 0x80) ++cut;
+        while (cut < buf.size() && (static_cast<unsigned char>(buf.at(cut)) & 0xC0) == 0x80)
+            ++cut;
     }
     buf.remove(0, cut);
 }
 
 // Length of the leading part that does not end inside a UTF-8 character.
-qsizetype completeUtf8Length(const QByteArray& b) {
+qsizetype completeUtf8Length(const QByteArray& b)
+{
     const qsizetype n = b.size();
     qsizetype i = n - 1;
-    while (i >= 0 && i > n - 4 && (static_cast<unsigned char>(b.at(i)) & 0xC0) == 0x80) --i;
-    if (i < 0) return n;
+    while (i >= 0 && i > n - 4 && (static_cast<unsigned char>(b.at(i)) & 0xC0) == 0x80)
+        --i;
+    if (i < 0)
+        return n;
     const unsigned char lead = static_cast<unsigned char>(b.at(i));
-    if ((lead & 0xC0) != 0xC0) return n;
+    if ((lead & 0xC0) != 0xC0)
+        return n;
     const qsizetype need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
     return n - i < need ? i : n;
 }
 
-}  // namespace
+} // namespace
 
-QString decodeUtf8Strict(const QByteArray& bytes) {
+QString decodeUtf8Strict(const QByteArray& bytes)
+{
     QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = dec(bytes);
-    if (dec.hasError()) return QString();
+    if (dec.hasError())
+        return QString();
     return text;
 }
 
-QStringList splitOutputLines(const QString& text) {
+QStringList splitOutputLines(const QString& text)
+{
     QStringList lines;
     qsizetype start = 0;
     const qsizetype n = text.size();
@@ -260,56 +301,66 @@ QStringList splitOutputLines(const QString& text) {
         const QChar c = text.at(i);
         if (c == u'\n' || c == u'\r') {
             lines.append(text.mid(start, i - start));
-            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n') ++i;
+            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+                ++i;
             start = i + 1;
         }
     }
-    if (start < n) lines.append(text.mid(start));
+    if (start < n)
+        lines.append(text.mid(start));
     return lines;
 }
 
-QStringList runOSX(const QString& tool, const QString& folder, const QStringList& arguments) {
+QStringList runOSX(const QString& tool, const QString& folder, const QStringList& arguments)
+{
     const Collected c = collect(tool, folder, arguments);
     QStringList lines = splitOutputLines(decodeUtf8Strict(c.out) + decodeUtf8Strict(c.err));
-    if (lines.isEmpty()) lines.append(QStringLiteral("ok"));
+    if (lines.isEmpty())
+        lines.append(QStringLiteral("ok"));
     return lines;
 }
 
-QStringList runSynchronous(const QString& tool, const QString& folder, const QStringList& arguments) {
+QStringList runSynchronous(const QString& tool, const QString& folder, const QStringList& arguments)
+{
     const Collected c = collect(tool, folder, arguments);
     const QString text = decodeUtf8Strict(c.out) + decodeUtf8Strict(c.err);
-    if (text.isEmpty()) return {};
+    if (text.isEmpty())
+        return {};
     return {text};
 }
 
 // ---------------------------------------------------------------------------------------
 
-struct TMonitoredRun::Private {
+struct TMonitoredRun::Private
+{
     Child child;
-    int wakeFd = -1;          // Stop() wakes the monitor thread through it
-    bool reaped = false;      // guarded by mutex_
+    int wakeFd = -1;     // Stop() wakes the monitor thread through it
+    bool reaped = false; // guarded by mutex_
     bool stopRequested = false;
     Clock::time_point killAt;
 };
 
 TMonitoredRun::TMonitoredRun() : d(std::make_unique<Private>()) {}
 
-TMonitoredRun::~TMonitoredRun() {
+TMonitoredRun::~TMonitoredRun()
+{
     closeFd(d->child.out);
     closeFd(d->child.err);
     closeFd(d->child.pidfd);
     closeFd(d->wakeFd);
-    if (relay_) relay_->deleteLater();
+    if (relay_)
+        relay_->deleteLater();
 }
 
 std::shared_ptr<TMonitoredRun> TMonitoredRun::Start(const QString& tool, const QString& folder,
-                                                    const QStringList& arguments, QObject* context,
-                                                    Step onTick, Step onComplete,
-                                                    std::chrono::milliseconds tickInterval) {
+                                                    const QStringList& arguments, QObject* context, Step onTick,
+                                                    Step onComplete, std::chrono::milliseconds tickInterval)
+{
     std::shared_ptr<TMonitoredRun> run(new TMonitoredRun());
     run->context_ = context;
     run->relay_ = new QObject();
-    if (context && context->thread() != run->relay_->thread()) run->relay_->moveToThread(context->thread());
+    if (context && context->thread() != run->relay_->thread())
+        run->relay_->moveToThread(context->thread());
     run->onTick_ = std::move(onTick);
     run->onComplete_ = std::move(onComplete);
     run->interval_ = tickInterval.count() > 0 ? tickInterval : std::chrono::milliseconds(500);
@@ -336,24 +387,33 @@ std::shared_ptr<TMonitoredRun> TMonitoredRun::Start(const QString& tool, const Q
     return run;
 }
 
-void TMonitoredRun::postTick() {
+void TMonitoredRun::postTick()
+{
     auto self = shared_from_this();
-    QMetaObject::invokeMethod(relay_, [self] { self->runTick(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        relay_, [self] { self->runTick(); }, Qt::QueuedConnection);
 }
 
-void TMonitoredRun::postCompletion() {
+void TMonitoredRun::postCompletion()
+{
     auto self = shared_from_this();
-    QMetaObject::invokeMethod(relay_, [self] {
-        self->finished_ = true;
-        Step done = std::move(self->onComplete_);
-        self->onComplete_ = nullptr;
-        self->onTick_ = nullptr;
-        if (self->context_ && done) done(*self);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        relay_,
+        [self] {
+            self->finished_ = true;
+            Step done = std::move(self->onComplete_);
+            self->onComplete_ = nullptr;
+            self->onTick_ = nullptr;
+            if (self->context_ && done)
+                done(*self);
+        },
+        Qt::QueuedConnection);
 }
 
-void TMonitoredRun::runTick() {
-    if (!context_ || finished_) return;
+void TMonitoredRun::runTick()
+{
+    if (!context_ || finished_)
+        return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!pendingOut_.isEmpty()) {
@@ -374,14 +434,19 @@ void TMonitoredRun::runTick() {
     outText = decodeUtf8Strict(latestOut_);
     outTexterr = decodeUtf8Strict(latestErr_);
     const QString joined = outText + outTexterr;
-    if (!joined.isEmpty()) TextAll = joined;
-    if (!TextAll.isEmpty() && onTick_) onTick_(*this);
+    if (!joined.isEmpty())
+        TextAll = joined;
+    if (!TextAll.isEmpty() && onTick_)
+        onTick_(*this);
 }
 
-void TMonitoredRun::Stop() {
-    if (!started_) return;
+void TMonitoredRun::Stop()
+{
+    if (!started_)
+        return;
     std::lock_guard<std::mutex> lock(mutex_);
-    if (d->stopRequested || d->reaped) return;
+    if (d->stopRequested || d->reaped)
+        return;
     d->stopRequested = true;
     d->killAt = Clock::now() + kKillDelay;
     // The child is not reaped yet, so its process group id is still its own.
@@ -392,7 +457,8 @@ void TMonitoredRun::Stop() {
     }
 }
 
-void TMonitoredRun::monitor() {
+void TMonitoredRun::monitor()
+{
     Child& c = d->child;
     auto toOut = [this](const char* p, qsizetype n) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -427,13 +493,16 @@ void TMonitoredRun::monitor() {
             std::lock_guard<std::mutex> lock(mutex_);
             // Before the reap the group id is surely the child's; after it, only while
             // some member of the group lives on.
-            if (!d->reaped || ::kill(-pid_t(pid_), 0) == 0) ::kill(-pid_t(pid_), SIGKILL);
+            if (!d->reaped || ::kill(-pid_t(pid_), 0) == 0)
+                ::kill(-pid_t(pid_), SIGKILL);
             killSent = true;
         }
         if (childEnded) {
             // Whatever the child wrote before it ended is in the pipes now.
-            if (c.out >= 0) readAvailable(c.out, toOut);
-            if (c.err >= 0) readAvailable(c.err, toErr);
+            if (c.out >= 0)
+                readAvailable(c.out, toOut);
+            if (c.err >= 0)
+                readAvailable(c.err, toErr);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 reap(c.pid);
@@ -446,26 +515,44 @@ void TMonitoredRun::monitor() {
         if (now >= nextTick) {
             postTick();
             nextTick += interval_;
-            if (nextTick <= now) nextTick = now + interval_;
+            if (nextTick <= now)
+                nextTick = now + interval_;
         }
 
         Clock::time_point wakeAt = nextTick;
-        if (stopRequested && !killSent && killAt < wakeAt) wakeAt = killAt;
+        if (stopRequested && !killSent && killAt < wakeAt)
+            wakeAt = killAt;
         auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt - Clock::now()).count() + 1;
-        if (wait < 0) wait = 0;
-        if (c.pidfd < 0 && wait > 20) wait = 20;
+        if (wait < 0)
+            wait = 0;
+        if (c.pidfd < 0 && wait > 20)
+            wait = 20;
 
         pollfd fds[4];
         int n = 0;
         int outIdx = -1, errIdx = -1, pidIdx = -1, wakeIdx = -1;
-        if (c.out >= 0) { outIdx = n; fds[n++] = {c.out, POLLIN, 0}; }
-        if (c.err >= 0) { errIdx = n; fds[n++] = {c.err, POLLIN, 0}; }
-        if (c.pidfd >= 0) { pidIdx = n; fds[n++] = {c.pidfd, POLLIN, 0}; }
-        if (d->wakeFd >= 0) { wakeIdx = n; fds[n++] = {d->wakeFd, POLLIN, 0}; }
+        if (c.out >= 0) {
+            outIdx = n;
+            fds[n++] = {c.out, POLLIN, 0};
+        }
+        if (c.err >= 0) {
+            errIdx = n;
+            fds[n++] = {c.err, POLLIN, 0};
+        }
+        if (c.pidfd >= 0) {
+            pidIdx = n;
+            fds[n++] = {c.pidfd, POLLIN, 0};
+        }
+        if (d->wakeFd >= 0) {
+            wakeIdx = n;
+            fds[n++] = {d->wakeFd, POLLIN, 0};
+        }
         const int rc = ::poll(fds, nfds_t(n), int(wait));
         if (rc > 0) {
-            if (outIdx >= 0 && fds[outIdx].revents) readAvailable(c.out, toOut);
-            if (errIdx >= 0 && fds[errIdx].revents) readAvailable(c.err, toErr);
+            if (outIdx >= 0 && fds[outIdx].revents)
+                readAvailable(c.out, toOut);
+            if (errIdx >= 0 && fds[errIdx].revents)
+                readAvailable(c.err, toErr);
             if (wakeIdx >= 0 && fds[wakeIdx].revents) {
                 uint64_t v;
                 (void)!::read(d->wakeFd, &v, sizeof v);
@@ -490,16 +577,26 @@ void TMonitoredRun::monitor() {
             pollfd fds[2];
             int n = 0;
             int outIdx = -1, errIdx = -1;
-            if (c.out >= 0) { outIdx = n; fds[n++] = {c.out, POLLIN, 0}; }
-            if (c.err >= 0) { errIdx = n; fds[n++] = {c.err, POLLIN, 0}; }
+            if (c.out >= 0) {
+                outIdx = n;
+                fds[n++] = {c.out, POLLIN, 0};
+            }
+            if (c.err >= 0) {
+                errIdx = n;
+                fds[n++] = {c.err, POLLIN, 0};
+            }
             auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(killAt - Clock::now()).count() + 1;
-            if (wait > 100) wait = 100;  // also notice a group that has emptied itself
+            if (wait > 100)
+                wait = 100; // also notice a group that has emptied itself
             if (::poll(n ? fds : nullptr, nfds_t(n), int(wait)) > 0) {
-                if (outIdx >= 0 && fds[outIdx].revents) readAvailable(c.out, drop);
-                if (errIdx >= 0 && fds[errIdx].revents) readAvailable(c.err, drop);
+                if (outIdx >= 0 && fds[outIdx].revents)
+                    readAvailable(c.out, drop);
+                if (errIdx >= 0 && fds[errIdx].revents)
+                    readAvailable(c.err, drop);
             }
         }
-        if (::kill(group, 0) == 0) ::kill(group, SIGKILL);
+        if (::kill(group, 0) == 0)
+            ::kill(group, SIGKILL);
     }
     closeFd(c.out);
     closeFd(c.err);

@@ -35,7 +35,8 @@ QStringList runSynchronous(const QString& tool, const QString& folder, const QSt
 // background thread reads both pipes and posts progress ticks and, once the child has
 // ended, the completion to the thread of the context object. The record is shared by
 // that thread and every posted step and lives until the last of them is done.
-class TMonitoredRun : public std::enable_shared_from_this<TMonitoredRun> {
+class TMonitoredRun : public std::enable_shared_from_this<TMonitoredRun>
+{
 public:
     using Step = std::function<void(TMonitoredRun& run)>;
 
@@ -43,21 +44,20 @@ public:
     // latest output text (TextAll) is not empty; onComplete runs once, after the last
     // tick. A child that cannot be started gets no tick and its completion at once.
     // Steps are dropped when the context object is gone. Call on context's thread.
-    static std::shared_ptr<TMonitoredRun> Start(const QString& tool, const QString& folder,
-                                                const QStringList& arguments, QObject* context,
-                                                Step onTick, Step onComplete,
-                                                std::chrono::milliseconds tickInterval = std::chrono::milliseconds(500));
+    static std::shared_ptr<TMonitoredRun>
+    Start(const QString& tool, const QString& folder, const QStringList& arguments, QObject* context, Step onTick,
+          Step onComplete, std::chrono::milliseconds tickInterval = std::chrono::milliseconds(500));
 
     // The fields below are read and written on the context's thread only.
-    QString strPage;     // percent text of the last tick, kept by the display step
-    QString TextAll;     // latest standard-output chunk text followed by latest standard-error chunk text
-    QString outText;     // decoded latest standard-output chunk
-    QString outTexterr;  // decoded latest standard-error chunk
+    QString strPage;    // percent text of the last tick, kept by the display step
+    QString TextAll;    // latest standard-output chunk text followed by latest standard-error chunk text
+    QString outText;    // decoded latest standard-output chunk
+    QString outTexterr; // decoded latest standard-error chunk
     QStringList outputList;
 
     bool Started() const { return started_; }
     qint64 Pid() const { return pid_; }
-    bool Finished() const { return finished_; }  // the completion has been delivered
+    bool Finished() const { return finished_; } // the completion has been delivered
 
     // Ends the child's whole process group: SIGTERM at once, SIGKILL about 2 s later
     // to whatever of the group is still alive. The completion still follows.
@@ -76,15 +76,15 @@ private:
     void runTick();
 
     std::unique_ptr<Private> d;
-    QPointer<QObject> context_;  // dereferenced on the context's thread only
-    QObject* relay_ = nullptr;   // lives on the context's thread; posted steps go through it
+    QPointer<QObject> context_; // dereferenced on the context's thread only
+    QObject* relay_ = nullptr;  // lives on the context's thread; posted steps go through it
     Step onTick_, onComplete_;
     std::chrono::milliseconds interval_{500};
     bool started_ = false;
     bool finished_ = false;
     qint64 pid_ = -1;
 
-    std::mutex mutex_;          // guards the chunk slots below and the child's reaped/stop state
-    QByteArray pendingOut_, pendingErr_;  // arrived since the previous tick
-    QByteArray latestOut_, latestErr_;    // latest chunks, touched by ticks only
+    std::mutex mutex_;                   // guards the chunk slots below and the child's reaped/stop state
+    QByteArray pendingOut_, pendingErr_; // arrived since the previous tick
+    QByteArray latestOut_, latestErr_;   // latest chunks, touched by ticks only
 };

@@ -11,7 +11,7 @@ PACKAGES=(
   python3 yt-dlp ffmpeg
   xdg-utils
   xvfb xauth imagemagick xdotool xclip
-  time
+  time ccache
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

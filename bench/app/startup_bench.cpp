@@ -29,7 +29,9 @@ static void BM_SecondStart(benchmark::State& state)
 {
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
-    { TFrmMain first; }
+    {
+        TFrmMain first;
+    }
     for (auto _ : state) {
         TFrmMain form;
         benchmark::DoNotOptimize(form.outputdir);

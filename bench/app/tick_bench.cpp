@@ -42,7 +42,7 @@ void RunTicks(benchmark::State& state, const QString& text)
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
 }
 
-}  // namespace
+} // namespace
 
 static void BM_TickTypicalLine(benchmark::State& state)
 {

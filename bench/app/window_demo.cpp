@@ -20,9 +20,10 @@ QImage SamplePicture(QColor a, QColor b)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const qreal t = qreal(x + y) / (image.width() + image.height());
-            image.setPixelColor(x, y, QColor::fromRgbF(a.redF() * (1 - t) + b.redF() * t,
-                                                       a.greenF() * (1 - t) + b.greenF() * t,
-                                                       a.blueF() * (1 - t) + b.blueF() * t));
+            image.setPixelColor(x, y,
+                                QColor::fromRgbF(a.redF() * (1 - t) + b.redF() * t,
+                                                 a.greenF() * (1 - t) + b.greenF() * t,
+                                                 a.blueF() * (1 - t) + b.blueF() * t));
         }
     return image;
 }
@@ -38,7 +39,7 @@ void AddSampleRow(TFrmMain& form, const QString& title, const QImage& picture)
     ++form.intItems;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

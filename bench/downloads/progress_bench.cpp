@@ -1,6 +1,6 @@
 // Cost of one progress tick's parse (the display step) on the tool's output.
-#include "downloads/progress.h"
 #include "bench/downloads/progress_chunks.h"
+#include "downloads/progress.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,8 +9,8 @@
 
 namespace {
 
-
-void run(benchmark::State& state, const QString& text) {
+void run(benchmark::State& state, const QString& text)
+{
     const QLocale locale = QLocale::c();
     for (auto _ : state) {
         vantelo::TProgressFields fields;
@@ -21,19 +21,22 @@ void run(benchmark::State& state, const QString& text) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * text.size() * 2);
 }
 
-void BM_TypicalLine(benchmark::State& state) {
+void BM_TypicalLine(benchmark::State& state)
+{
     run(state, QStringLiteral("\r[download]  47.1% of    3.46MiB at  388.60KiB/s ETA 00:04"));
 }
 BENCHMARK(BM_TypicalLine);
 
 // 64 KiB of updates between two reads: every pattern matches in the oldest update.
-void BM_Chunk64KiBOfUpdates(benchmark::State& state) {
+void BM_Chunk64KiBOfUpdates(benchmark::State& state)
+{
     run(state, ProgressUpdates(64 * 1024));
 }
 BENCHMARK(BM_Chunk64KiBOfUpdates);
 
 // 64 KiB with no update at all (a long message): every pattern scans the whole text.
-void BM_Chunk64KiBNoMatch(benchmark::State& state) {
+void BM_Chunk64KiBNoMatch(benchmark::State& state)
+{
     QString text;
     while (text.size() < 64 * 1024)
         text += QStringLiteral("[generic] Extracting information from a page without progress, line after line\n");
@@ -42,9 +45,10 @@ void BM_Chunk64KiBNoMatch(benchmark::State& state) {
 BENCHMARK(BM_Chunk64KiBNoMatch);
 
 // Worst case for the speed and size patterns: a long digit run before a unit that does not fit.
-void BM_DigitRun(benchmark::State& state) {
+void BM_DigitRun(benchmark::State& state)
+{
     run(state, QString(state.range(0), QChar(u'7')) + QStringLiteral("xKiB"));
 }
 BENCHMARK(BM_DigitRun)->Arg(1024)->Arg(8 * 1024)->Arg(32 * 1024)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

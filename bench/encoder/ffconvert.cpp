@@ -11,52 +11,54 @@
 
 int main(int argc, char** argv)
 {
-  QCoreApplication app(argc, argv);
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: ffconvert <input> <output> \"<option text>\"\n");
-    return 2;
-  }
-  QLoggingCategory::setFilterRules(QStringLiteral("vantelo.ffmpeg.info=false"));
-  TFFLogger logger;
-  if (!TFFEncoder::LoadAVLib(QCoreApplication::applicationDirPath())) {
-    std::fprintf(stderr, "FFmpeg library versions do not match the build\n");
-    return 1;
-  }
-  TFFEncoder encoder;
-  encoder.SetName(QStringLiteral("Encoder0"));
-  TInputOptions in;
-  encoder.InitInputOptions(&in);
-  const int task = encoder.AddTask(QString::fromLocal8Bit(argv[1]), &in);
-  if (task < 0) {
-    std::fprintf(stderr, "AddTask failed: %s\n", qPrintable(encoder.LastError()));
-    return 1;
-  }
-  TOutputOptions out;
-  encoder.InitOutputOptions(&out);
-  out.FileName = QString::fromLocal8Bit(argv[2]);
-  out.Options = QByteArray(argv[3]);
-  if (encoder.SetOutput(task, out.FileName, &out) < 0) {
-    std::fprintf(stderr, "SetOutput failed: %s\n", qPrintable(encoder.LastError()));
-    return 1;
-  }
-  int status = 1;
-  QElapsedTimer timer;
-  encoder.OnProgress = [](TFFEncoder*, TProgressInfo* p) {
-    std::fprintf(stderr, "\rframe=%d fps=%d size=%lld time=%.2f/%.2f s bitrate=%.1f kbit/s", p->FrameNumber, p->FPS,
-                 static_cast<long long>(p->CurrentSize), p->CurrentDuration / 1e6, p->TotalDuration / 1e6,
-                 p->BitRate);
-  };
-  encoder.OnTerminate = [&](TFFEncoder*, const TTerminateInfo& t) {
-    if (t.TaskIndex >= 0) {
-      std::fprintf(stderr, "\n");
-      if (t.Finished) std::printf("OK %s (%.2f s)\n", argv[2], timer.elapsed() / 1000.0);
-      else std::printf("FAILED %s: %s\n", argv[2], qPrintable(t.ExceptionMsg));
-      status = t.Finished ? 0 : 1;
-    } else {
-      app.exit(status);
+    QCoreApplication app(argc, argv);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: ffconvert <input> <output> \"<option text>\"\n");
+        return 2;
     }
-  };
-  timer.start();
-  encoder.Start(1);
-  return app.exec();
+    QLoggingCategory::setFilterRules(QStringLiteral("vantelo.ffmpeg.info=false"));
+    TFFLogger logger;
+    if (!TFFEncoder::LoadAVLib(QCoreApplication::applicationDirPath())) {
+        std::fprintf(stderr, "FFmpeg library versions do not match the build\n");
+        return 1;
+    }
+    TFFEncoder encoder;
+    encoder.SetName(QStringLiteral("Encoder0"));
+    TInputOptions in;
+    encoder.InitInputOptions(&in);
+    const int task = encoder.AddTask(QString::fromLocal8Bit(argv[1]), &in);
+    if (task < 0) {
+        std::fprintf(stderr, "AddTask failed: %s\n", qPrintable(encoder.LastError()));
+        return 1;
+    }
+    TOutputOptions out;
+    encoder.InitOutputOptions(&out);
+    out.FileName = QString::fromLocal8Bit(argv[2]);
+    out.Options = QByteArray(argv[3]);
+    if (encoder.SetOutput(task, out.FileName, &out) < 0) {
+        std::fprintf(stderr, "SetOutput failed: %s\n", qPrintable(encoder.LastError()));
+        return 1;
+    }
+    int status = 1;
+    QElapsedTimer timer;
+    encoder.OnProgress = [](TFFEncoder*, TProgressInfo* p) {
+        std::fprintf(stderr, "\rframe=%d fps=%d size=%lld time=%.2f/%.2f s bitrate=%.1f kbit/s", p->FrameNumber, p->FPS,
+                     static_cast<long long>(p->CurrentSize), p->CurrentDuration / 1e6, p->TotalDuration / 1e6,
+                     p->BitRate);
+    };
+    encoder.OnTerminate = [&](TFFEncoder*, const TTerminateInfo& t) {
+        if (t.TaskIndex >= 0) {
+            std::fprintf(stderr, "\n");
+            if (t.Finished)
+                std::printf("OK %s (%.2f s)\n", argv[2], timer.elapsed() / 1000.0);
+            else
+                std::printf("FAILED %s: %s\n", argv[2], qPrintable(t.ExceptionMsg));
+            status = t.Finished ? 0 : 1;
+        } else {
+            app.exit(status);
+        }
+    };
+    timer.start();
+    encoder.Start(1);
+    return app.exec();
 }

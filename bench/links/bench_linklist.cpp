@@ -24,159 +24,158 @@ constexpr int kRows = 1000;
 // resident memory is memory that run took (freed memory would be reused by the next run).
 std::vector<std::unique_ptr<TLinkListModel>>& Kept()
 {
-  static std::vector<std::unique_ptr<TLinkListModel>> kept;
-  return kept;
+    static std::vector<std::unique_ptr<TLinkListModel>> kept;
+    return kept;
 }
 
 // Resident memory of this process in KiB.
 long RssKiB()
 {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly))
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
     return -1;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmRSS:"))
-      return line.mid(6).trimmed().split(' ').value(0).toLong();
-  return -1;
 }
 
 QImage Frame(int seed)
 {
-  QImage img(1280, 720, QImage::Format_RGB32);
-  QPainter p(&img);
-  QLinearGradient g(0, 0, 1280, 720);
-  g.setColorAt(0, QColor::fromHsv(seed * 37 % 360, 200, 220));
-  g.setColorAt(1, QColor::fromHsv(seed * 91 % 360, 160, 90));
-  p.fillRect(img.rect(), g);
-  p.setPen(Qt::white);
-  QFont f;
-  f.setPixelSize(200);
-  p.setFont(f);
-  p.drawText(img.rect(), Qt::AlignCenter, QString::number(seed));
-  return img;
+    QImage img(1280, 720, QImage::Format_RGB32);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, 1280, 720);
+    g.setColorAt(0, QColor::fromHsv(seed * 37 % 360, 200, 220));
+    g.setColorAt(1, QColor::fromHsv(seed * 91 % 360, 160, 90));
+    p.fillRect(img.rect(), g);
+    p.setPen(Qt::white);
+    QFont f;
+    f.setPixelSize(200);
+    p.setFont(f);
+    p.drawText(img.rect(), Qt::AlignCenter, QString::number(seed));
+    return img;
 }
 
 // Eight 1280x720 frames saved as JPEG files in dir.
 QStringList JpegFrames(const QTemporaryDir& dir)
 {
-  QStringList files;
-  for (int i = 0; i < 8; ++i) {
-    files << dir.filePath(QStringLiteral("thumb%1.jpg").arg(i));
-    Frame(i).save(files.back(), "JPG", 85);
-  }
-  return files;
+    QStringList files;
+    for (int i = 0; i < 8; ++i) {
+        files << dir.filePath(QStringLiteral("thumb%1.jpg").arg(i));
+        Frame(i).save(files.back(), "JPG", 85);
+    }
+    return files;
 }
 
 void FillRow(TLinkListModel& model, const QImage& picture, int i)
 {
-  model.BeginBatch();
-  const int row = model.AppendRow();
-  model.SetPicture(row, picture);
-  model.SetValue(row, "texteta.text", "Waiting");
-  model.SetValue(row, "textname.text", QStringLiteral("Some video title %1-abcdefghijk.mp4").arg(i));
-  model.SetTagString(row, QStringLiteral("https://www.example.test/watch?v=%1").arg(i));
-  model.SetValue(row, "info.name", QStringLiteral("button%1").arg(row));
-  model.SetValue(row, "Rectangle1.name", QStringLiteral("item%1").arg(row));
-  model.SetValue(row, "Rectangle2.visible", false);
-  model.SetValue(row, "depth", QStringLiteral("Some video title %1").arg(i));
-  model.EndBatch();
+    model.BeginBatch();
+    const int row = model.AppendRow();
+    model.SetPicture(row, picture);
+    model.SetValue(row, "texteta.text", "Waiting");
+    model.SetValue(row, "textname.text", QStringLiteral("Some video title %1-abcdefghijk.mp4").arg(i));
+    model.SetTagString(row, QStringLiteral("https://www.example.test/watch?v=%1").arg(i));
+    model.SetValue(row, "info.name", QStringLiteral("button%1").arg(row));
+    model.SetValue(row, "Rectangle1.name", QStringLiteral("item%1").arg(row));
+    model.SetValue(row, "Rectangle2.visible", false);
+    model.SetValue(row, "depth", QStringLiteral("Some video title %1").arg(i));
+    model.EndBatch();
 }
 
 // Thumbnails already decoded: the cost of scaling and keeping them.
 void BM_Append1000RowsDecoded(benchmark::State& state)
 {
-  std::vector<QImage> frames;
-  for (int i = 0; i < 8; ++i)
-    frames.push_back(Frame(i));
-  for (auto _ : state) {
-    const long before = RssKiB();
-    auto model = std::make_unique<TLinkListModel>();
-    for (int i = 0; i < kRows; ++i)
-      FillRow(*model, frames[i % frames.size()], i);
-    const long after = RssKiB();
-    state.counters["rss_before_KiB"] = before;
-    state.counters["rss_growth_KiB"] = after - before;
-    state.counters["KiB_per_row"] = double(after - before) / kRows;
-    Kept().push_back(std::move(model));
-  }
+    std::vector<QImage> frames;
+    for (int i = 0; i < 8; ++i)
+        frames.push_back(Frame(i));
+    for (auto _ : state) {
+        const long before = RssKiB();
+        auto model = std::make_unique<TLinkListModel>();
+        for (int i = 0; i < kRows; ++i)
+            FillRow(*model, frames[i % frames.size()], i);
+        const long after = RssKiB();
+        state.counters["rss_before_KiB"] = before;
+        state.counters["rss_growth_KiB"] = after - before;
+        state.counters["KiB_per_row"] = double(after - before) / kRows;
+        Kept().push_back(std::move(model));
+    }
 }
 BENCHMARK(BM_Append1000RowsDecoded)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 // As the window does it: each thumbnail read from a JPEG file (then scaled and kept).
 void BM_Append1000RowsFromJpeg(benchmark::State& state)
 {
-  QTemporaryDir dir;
-  const QStringList files = JpegFrames(dir);
-  for (auto _ : state) {
-    const long before = RssKiB();
-    auto model = std::make_unique<TLinkListModel>();
-    for (int i = 0; i < kRows; ++i)
-      FillRow(*model, QImage(files[i % files.size()]), i);
-    const long after = RssKiB();
-    state.counters["rss_growth_KiB"] = after - before;
-    state.counters["KiB_per_row"] = double(after - before) / kRows;
-    Kept().push_back(std::move(model));
-  }
+    QTemporaryDir dir;
+    const QStringList files = JpegFrames(dir);
+    for (auto _ : state) {
+        const long before = RssKiB();
+        auto model = std::make_unique<TLinkListModel>();
+        for (int i = 0; i < kRows; ++i)
+            FillRow(*model, QImage(files[i % files.size()]), i);
+        const long after = RssKiB();
+        state.counters["rss_growth_KiB"] = after - before;
+        state.counters["KiB_per_row"] = double(after - before) / kRows;
+        Kept().push_back(std::move(model));
+    }
 }
 BENCHMARK(BM_Append1000RowsFromJpeg)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 // The same through LoadPicture, which decodes the file at a reduced size.
 void BM_Append1000RowsLoadPicture(benchmark::State& state)
 {
-  QTemporaryDir dir;
-  const QStringList files = JpegFrames(dir);
-  for (auto _ : state) {
-    const long before = RssKiB();
-    auto model = std::make_unique<TLinkListModel>();
-    for (int i = 0; i < kRows; ++i) {
-      FillRow(*model, QImage(), i);
-      model->LoadPicture(i, files[i % files.size()]);
+    QTemporaryDir dir;
+    const QStringList files = JpegFrames(dir);
+    for (auto _ : state) {
+        const long before = RssKiB();
+        auto model = std::make_unique<TLinkListModel>();
+        for (int i = 0; i < kRows; ++i) {
+            FillRow(*model, QImage(), i);
+            model->LoadPicture(i, files[i % files.size()]);
+        }
+        const long after = RssKiB();
+        state.counters["rss_growth_KiB"] = after - before;
+        state.counters["KiB_per_row"] = double(after - before) / kRows;
+        Kept().push_back(std::move(model));
     }
-    const long after = RssKiB();
-    state.counters["rss_growth_KiB"] = after - before;
-    state.counters["KiB_per_row"] = double(after - before) / kRows;
-    Kept().push_back(std::move(model));
-  }
 }
 BENCHMARK(BM_Append1000RowsLoadPicture)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 // One full repaint of the 880x384 list while scrolling through 1,000 rows.
 void BM_PaintListOf1000(benchmark::State& state)
 {
-  TLinkListModel model;
-  const QImage frame = Frame(1);
-  for (int i = 0; i < kRows; ++i) {
-    FillRow(model, frame, i);
-    model.SetValue(i, "p1.value", i % 101);
-    model.SetValue(i, "textProgress.text", QStringLiteral("%1.00MiB").arg(i));
-  }
-  TLinkListView view;
-  view.SetLinkModel(&model);
-  view.resize(880, 384);
-  view.show();
-  QApplication::processEvents();
-  QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-  QScrollBar* bar = view.verticalScrollBar();
-  int step = 0;
-  for (auto _ : state) {
-    bar->setValue((step++ * 997) % (bar->maximum() + 1));
-    view.viewport()->render(&target);
-  }
-  state.counters["frames_per_s"] =
-      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    TLinkListModel model;
+    const QImage frame = Frame(1);
+    for (int i = 0; i < kRows; ++i) {
+        FillRow(model, frame, i);
+        model.SetValue(i, "p1.value", i % 101);
+        model.SetValue(i, "textProgress.text", QStringLiteral("%1.00MiB").arg(i));
+    }
+    TLinkListView view;
+    view.SetLinkModel(&model);
+    view.resize(880, 384);
+    view.show();
+    QApplication::processEvents();
+    QImage target(view.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    QScrollBar* bar = view.verticalScrollBar();
+    int step = 0;
+    for (auto _ : state) {
+        bar->setValue((step++ * 997) % (bar->maximum() + 1));
+        view.viewport()->render(&target);
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PaintListOf1000)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  Kept().clear();
-  benchmark::Shutdown();
-  return 0;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    Kept().clear();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -14,10 +14,12 @@ namespace {
 QByteArray Page(const LocalHttpServer& server, const QString& title, const QString& picture, const QString& video)
 {
     QString html = "<html><head><title>page</title>\n"
-                   "<meta property=\"og:title\" content=\"" + title.toHtmlEscaped() + "\">\n";
+                   "<meta property=\"og:title\" content=\"" +
+                   title.toHtmlEscaped() + "\">\n";
     if (!picture.isEmpty())
         html += "<meta property=\"og:image\" content=\"" + server.url(picture) + "\">\n";
-    html += "<meta property=\"og:video\" content=\"" + server.url(video) + "\">\n"
+    html += "<meta property=\"og:video\" content=\"" + server.url(video) +
+            "\">\n"
             "</head><body>video</body></html>\n";
     return html.toUtf8();
 }
@@ -33,7 +35,7 @@ QStringList FilesBelow(const QString& folder)
     return files;
 }
 
-}  // namespace
+} // namespace
 
 class EndToEndTest : public AppTest
 {
@@ -54,7 +56,10 @@ protected:
     {
         ASSERT_TRUE(WriteFile(FRoot.path() + "/" + name, Page(*FServer, title, picture, video)));
     }
-    bool WaitIdle() { return WaitFor([this] { return !FForm->IsWorking(); }, 180000); }
+    bool WaitIdle()
+    {
+        return WaitFor([this] { return !FForm->IsWorking(); }, 180000);
+    }
 
     QTemporaryDir FRoot;
     std::unique_ptr<LocalHttpServer> FServer;
@@ -101,16 +106,18 @@ TEST_F(EndToEndTest, AThrottledDownloadShowsItsProgress)
     QStringList statuses;
     QStringList amounts;
     QList<int> bars;
-    ASSERT_TRUE(WaitFor([&] {
-        statuses << Status(0);
-        amounts << Model().Value(0, "textProgress.text").toString();
-        bars << Bar(0);
-        return !FForm->IsWorking();
-    }, 180000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            statuses << Status(0);
+            amounts << Model().Value(0, "textProgress.text").toString();
+            bars << Bar(0);
+            return !FForm->IsWorking();
+        },
+        180000));
     EXPECT_EQ(Status(0), "Done");
-    EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(),
-                            [](const QString& s) { return s.startsWith("Speed: ") && s.contains(" KB/s ETA: "); }))
-        << statuses.join(" | ").toStdString();
+    EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(), [](const QString& s) {
+        return s.startsWith("Speed: ") && s.contains(" KB/s ETA: ");
+    })) << statuses.join(" | ").toStdString();
     EXPECT_TRUE(std::any_of(amounts.begin(), amounts.end(), [](const QString& s) { return s.contains(" MB of "); }))
         << amounts.join(" | ").toStdString();
     EXPECT_TRUE(std::any_of(bars.begin(), bars.end(), [](int b) { return b > 0 && b < 100; }));
@@ -143,7 +150,7 @@ TEST_F(EndToEndTest, HostileInputStaysInsideTheOutputFolder)
     EXPECT_EQ(Status(0), "Done");
     QStringList added;
     for (const QString& f : FilesBelow(Home()))
-        if (!homeBefore.contains(f) && !f.startsWith(".cache/"))  // the tool's own cache
+        if (!homeBefore.contains(f) && !f.startsWith(".cache/")) // the tool's own cache
             added << f;
     ASSERT_EQ(added.size(), 1) << added.join(", ").toStdString();
     EXPECT_TRUE(added.first().startsWith("Documents/Vantelo/")) << added.first().toStdString();

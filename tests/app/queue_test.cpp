@@ -6,8 +6,8 @@
 #include <csignal>
 
 #include "app_fixture.h"
-#include "support/local_server.h"
 #include "links/linklistview.h"
+#include "support/local_server.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ bool ProcessAlive(qint64 pid)
     return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
 }
 
-}  // namespace
+} // namespace
 
 class QueueTest : public AppTest
 {
@@ -42,7 +42,10 @@ protected:
         }
         return out;
     }
-    bool WaitIdle() { return WaitFor([this] { return !FForm->IsWorking(); }); }
+    bool WaitIdle()
+    {
+        return WaitFor([this] { return !FForm->IsWorking(); });
+    }
 };
 
 TEST_F(QueueTest, IntakeMakesAWaitingRowWithPictureAndName)
@@ -114,7 +117,7 @@ TEST_F(QueueTest, ThreeRowsRunOneAfterAnother)
     QList<QString> seen;
     QObject::connect(&Form(), &TFrmMain::QueueStepped, [&] { seen << Status(Form().dones - 1); });
     Form().CornerButton2Click(nullptr);
-    Form().CornerButton2Click(nullptr);  // a second press while it runs starts nothing
+    Form().CornerButton2Click(nullptr); // a second press while it runs starts nothing
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(seen, (QList<QString>{"Done", "Failed", "Done"}));
     EXPECT_EQ(Status(0), "Done");
@@ -180,8 +183,8 @@ TEST_F(QueueTest, RemovingRowsAboveTheDownloadKeepsItsProgressInItsOwnRow)
     EXPECT_FALSE(Model().MoveRow(3, 0));
     EXPECT_FALSE(Model().MoveRow(0, 3));
     EXPECT_FALSE(Model().MoveRow(2, 3));
-    Form().DoInfoClick(Model().RowId(0));  // "Done"
-    Form().DoInfoClick(Model().RowId(0));  // "Failed"
+    Form().DoInfoClick(Model().RowId(0)); // "Done"
+    Form().DoInfoClick(Model().RowId(0)); // "Failed"
     EXPECT_EQ(Form().dones, 0);
     EXPECT_EQ(Form().intItems, 2);
     EXPECT_EQ(Model().RowOf(slow), 0);
@@ -198,7 +201,8 @@ TEST_F(QueueTest, RemovingRowsAboveTheDownloadKeepsItsProgressInItsOwnRow)
 
 TEST_F(QueueTest, RemovalKeepsTheCountersRight)
 {
-    struct Case {
+    struct Case
+    {
         QString status;
         int donesAfter;
     };
@@ -245,7 +249,7 @@ TEST_F(QueueTest, TheXOfARowRemovesThatRowAfterTheClick)
     // The "X" lies at 849,5 in the row, 19 x 17.
     const QRect rowRect = Form().ListBox1->visualRect(Model().index(1));
     QTest::mouseClick(Form().ListBox1->viewport(), Qt::LeftButton, {}, rowRect.topLeft() + QPoint(849 + 9 - 2, 5 + 8));
-    EXPECT_EQ(Model().Count(), 3);  // still there while the click is handled
+    EXPECT_EQ(Model().Count(), 3); // still there while the click is handled
     ASSERT_TRUE(WaitFor([&] { return Model().Count() == 2; }, 5000));
     EXPECT_EQ(Model().Value(0, "depth").toString(), "R0");
     EXPECT_EQ(Model().Value(1, "depth").toString(), "R2");
@@ -290,7 +294,8 @@ TEST_F(ConvertQueueTest, EachDownloadIsConvertedBeforeTheNextStarts)
     EXPECT_TRUE(trail.contains("Converting,Waiting,Waiting")) << trail.join(" | ").toStdString();
     // The second download never ran while the first row was converting.
     for (const QString& step : trail)
-        EXPECT_FALSE(step.startsWith("Converting,Downloading") || step.startsWith("Converting,Speed")) << step.toStdString();
+        EXPECT_FALSE(step.startsWith("Converting,Downloading") || step.startsWith("Converting,Speed"))
+            << step.toStdString();
     EXPECT_TRUE(QFileInfo(OutputDir() + "/One-id1_(new).mp3").isFile());
     EXPECT_TRUE(QFileInfo(OutputDir() + "/Three-id1_(new).mp3").isFile());
     EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/Two-id1_(new).mp3"));
@@ -314,7 +319,7 @@ TEST_F(ConvertQueueTest, RemovingTheConvertingRowBreaksItsJobOffAndTheQueueGoesO
     EXPECT_EQ(Form().dones, 0);
     ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(Model().Count(), 1);
-    EXPECT_EQ(Status(0), "Failed");  // the next row was fetched after the broken-off job
+    EXPECT_EQ(Status(0), "Failed"); // the next row was fetched after the broken-off job
     EXPECT_EQ(Form().dones, 1);
     EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/Long-id1_(new).mp4"));
 }

@@ -16,7 +16,8 @@ QByteArray ReadAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-struct FileStamp {
+struct FileStamp
+{
     ino_t inode = 0;
     timespec mtime{};
     bool operator==(const FileStamp& o) const
@@ -27,17 +28,17 @@ struct FileStamp {
 
 FileStamp Stamp(const QString& path)
 {
-    struct stat st {};
+    struct stat st
+    {};
     if (::stat(path.toLocal8Bit().constData(), &st) != 0)
         return {};
     return {st.st_ino, st.st_mtim};
 }
 
-}  // namespace
+} // namespace
 
 class StartupTest : public AppTest, public ::testing::WithParamInterface<bool>
-{
-};
+{};
 
 TEST_P(StartupTest, FirstStartMakesFoldersSettingsAndTool)
 {
@@ -101,15 +102,16 @@ TEST_F(AppTest, ToolIsExtractedWhenMissingAndKeptWhenReplaced)
 
 TEST_F(AppTest, StoredOutputFolderIsUsedAsStored)
 {
-    struct Case {
+    struct Case
+    {
         QString stored;
         QString expected;
         bool defaultMade;
     };
     const QString missing = Home() + "/gone/away/";
     const Case cases[] = {
-        {missing, missing, false},          // used unchanged, not created, not normalised
-        {QString(), OutputDir(), true},     // empty: the default is stored again
+        {missing, missing, false},      // used unchanged, not created, not normalised
+        {QString(), OutputDir(), true}, // empty: the default is stored again
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.toStdString());
@@ -154,5 +156,6 @@ TEST_F(AppTest, EmbeddedToolRuns)
     Start();
     const QStringList lines = runOSX(ToolFile(), ToolDir(), {"--version"});
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(QRegularExpression(R"(^\d{4}\.\d{2}\.\d{2})").match(lines.first()).hasMatch()) << lines.join("|").toStdString();
+    EXPECT_TRUE(QRegularExpression(R"(^\d{4}\.\d{2}\.\d{2})").match(lines.first()).hasMatch())
+        << lines.join("|").toStdString();
 }

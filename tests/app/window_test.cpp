@@ -29,22 +29,23 @@ QStringList ReadLines(const QString& path)
     return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(AppTest, LayoutFollowsTheDesign)
 {
     TFrmMain& form = Start();
     EXPECT_EQ(form.windowTitle(), "Vantelo");
     EXPECT_EQ(form.centralWidget()->size(), QSize(880, 500));
-    struct Place {
+    struct Place
+    {
         const char* name;
         QRect geometry;
     };
     const Place places[] = {
-        {"ToolBar1", {0, 0, 880, 57}},     {"CornerButton1", {14, 0, 64, 57}}, {"Image7", {16, 4, 32, 32}},
-        {"Label13", {0, 36, 64, 17}},      {"CornerButton2", {94, 0, 64, 57}}, {"ListBox1", {0, 57, 880, 384}},
-        {"Panel1", {256, 194, 369, 81}},   {"formatbutton", {122, 460, 199, 22}}, {"Label9", {338, 463, 57, 17}},
-        {"Edit7", {392, 460, 345, 22}},    {"Button8", {744, 460, 33, 22}},   {"Button10", {784, 460, 65, 22}},
+        {"ToolBar1", {0, 0, 880, 57}},   {"CornerButton1", {14, 0, 64, 57}},    {"Image7", {16, 4, 32, 32}},
+        {"Label13", {0, 36, 64, 17}},    {"CornerButton2", {94, 0, 64, 57}},    {"ListBox1", {0, 57, 880, 384}},
+        {"Panel1", {256, 194, 369, 81}}, {"formatbutton", {122, 460, 199, 22}}, {"Label9", {338, 463, 57, 17}},
+        {"Edit7", {392, 460, 345, 22}},  {"Button8", {744, 460, 33, 22}},       {"Button10", {784, 460, 65, 22}},
     };
     for (const Place& p : places) {
         auto* w = form.findChild<QWidget*>(p.name);
@@ -71,15 +72,16 @@ TEST_F(AppTest, ToolBarClicksRunTheirCommandOnce)
     TFrmMain& form = Start();
     form.show();
     QGuiApplication::clipboard();
-    struct Click {
+    struct Click
+    {
         QWidget* widget;
         QPoint at;
     };
-    const Click pasteClicks[] = {
-        {form.CornerButton1, {4, 10}}, {form.Image7, {16, 16}}, {form.Label13, {32, 8}}};
-    const Click downloadClicks[] = {
-        {form.CornerButton2, {4, 10}}, {form.Image8, {16, 16}}, {form.Label14, {32, 8}}};
-    auto downloads = [this] { return CallsWith("--no-playlist") - CallsWith("--write-thumbnail") - CallsWith("--get-filename"); };
+    const Click pasteClicks[] = {{form.CornerButton1, {4, 10}}, {form.Image7, {16, 16}}, {form.Label13, {32, 8}}};
+    const Click downloadClicks[] = {{form.CornerButton2, {4, 10}}, {form.Image8, {16, 16}}, {form.Label14, {32, 8}}};
+    auto downloads = [this] {
+        return CallsWith("--no-playlist") - CallsWith("--write-thumbnail") - CallsWith("--get-filename");
+    };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(pasteClicks[i].widget->objectName().toStdString() + " then " +
                      downloadClicks[i].widget->objectName().toStdString());
@@ -118,17 +120,19 @@ TEST_F(AppTest, AboutBoxShowsVersionAtItsPlace)
 
 TEST(RoundHalfEvenTest, HalvesGoToTheEvenNeighbour)
 {
-    const std::pair<double, int> cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {291.0, 291}, {137.4, 137}, {137.6, 138}};
+    const std::pair<double, int> cases[] = {{0.5, 0},     {1.5, 2},     {2.5, 2},    {-0.5, 0},
+                                            {291.0, 291}, {137.4, 137}, {137.6, 138}};
     for (auto [in, out] : cases)
         EXPECT_EQ(RoundHalfEven(in), out) << in;
 }
 
 TEST_F(AppTest, ChoosingTheOutputFolderAlwaysWritesTheSettings)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
-        QString answer;          // what the chooser gives back
-        bool deleteSettings;     // the settings file is gone before the command
+        QString answer;      // what the chooser gives back
+        bool deleteSettings; // the settings file is gone before the command
     };
     const QString chosen = Home() + "/Vidéos";
     QDir().mkpath(chosen);
@@ -177,7 +181,7 @@ TEST_F(AppTest, OpenAndHelpPassOneArgumentToTheOpener)
     form.MenuItem13Click(form.MenuItem13);
     const QStringList calls = ReadLines(log);
     ASSERT_EQ(calls.size(), 2);
-    EXPECT_EQ(calls[0], Home() + "/a b;c|1");  // trailing "/" dropped, one argument
+    EXPECT_EQ(calls[0], Home() + "/a b;c|1"); // trailing "/" dropped, one argument
     EXPECT_EQ(calls[1], form.myURL + "|1");
     EXPECT_EQ(QDir::currentPath(), "/usr/bin");
 }

@@ -27,22 +27,29 @@ namespace vantelo::shipped {
 
 inline const QString kCatalogueFile = QStringLiteral(VANTELO_SOURCE_DIR "/resources/profile.xml");
 
-struct TShippedPreset {
+struct TShippedPreset
+{
     QString name;
     QString desc;
 };
-inline void PrintTo(const TShippedPreset& p, std::ostream* os) { *os << p.name.toStdString(); }
+inline void PrintTo(const TShippedPreset& p, std::ostream* os)
+{
+    *os << p.name.toStdString();
+}
 
 // The presets as the menu offers them: video groups first, then the audio list.
 inline std::vector<TShippedPreset> MenuPresets()
 {
     std::vector<TShippedPreset> out;
     TProfileCatalogue cat;
-    if (!cat.Load(kCatalogueFile)) return out;
+    if (!cat.Load(kCatalogueFile))
+        return out;
     const TFormatMenu menu = cat.GetFormatMenu();
     for (const auto& g : menu.video)
-        for (const auto& p : g.presets) out.push_back({p.name, p.desc});
-    for (const auto& p : menu.audio) out.push_back({p.name, p.desc});
+        for (const auto& p : g.presets)
+            out.push_back({p.name, p.desc});
+    for (const auto& p : menu.audio)
+        out.push_back({p.name, p.desc});
     return out;
 }
 
@@ -58,7 +65,8 @@ inline TPresetFields FieldsOf(const QString& name)
     TPresetFields f;
     f.sOutputType = QStringLiteral("Video");
     f.Profilename = name;
-    if (cat.Load(kCatalogueFile)) cat.GetProfile(f);
+    if (cat.Load(kCatalogueFile))
+        cat.GetProfile(f);
     return f;
 }
 
@@ -67,19 +75,23 @@ inline TPresetFields FieldsOf(const QString& name)
 inline QString CodecNameOf(const QString& encoder)
 {
     const QByteArray n = encoder.toUtf8();
-    if (const AVCodec* c = avcodec_find_encoder_by_name(n.constData())) return QString::fromUtf8(avcodec_get_name(c->id));
-    if (const AVCodecDescriptor* d = avcodec_descriptor_get_by_name(n.constData())) return QString::fromUtf8(d->name);
+    if (const AVCodec* c = avcodec_find_encoder_by_name(n.constData()))
+        return QString::fromUtf8(avcodec_get_name(c->id));
+    if (const AVCodecDescriptor* d = avcodec_descriptor_get_by_name(n.constData()))
+        return QString::fromUtf8(d->name);
     return QString();
 }
 
-inline double Rate(const QString& text)   // "30", "30/1", "30000/1001"
+inline double Rate(const QString& text) // "30", "30/1", "30000/1001"
 {
     const QStringList parts = text.split(QLatin1Char('/'));
-    if (parts.size() == 2 && parts[1].toDouble() != 0) return parts[0].toDouble() / parts[1].toDouble();
+    if (parts.size() == 2 && parts[1].toDouble() != 0)
+        return parts[0].toDouble() / parts[1].toDouble();
     return text.toDouble();
 }
 
-struct TRun {
+struct TRun
+{
     bool started = false;
     bool finished = false;
     int exitCode = -1;
@@ -93,8 +105,9 @@ inline TRun RunTool(const QString& program, const QStringList& args)
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
     r.started = p.waitForStarted(30000);
-    if (!r.started) return r;
-    r.finished = p.waitForFinished(15 * 60 * 1000);   // generous: slow encoders on a busy machine
+    if (!r.started)
+        return r;
+    r.finished = p.waitForFinished(15 * 60 * 1000); // generous: slow encoders on a busy machine
     if (!r.finished) {
         p.kill();
         p.waitForFinished();
@@ -107,27 +120,44 @@ inline TRun RunTool(const QString& program, const QStringList& args)
 // A fixture holding one generated source clip for the whole suite: 2 s of 320x240 at
 // 15 fps with stereo audio at 32000 Hz, so that every preset's size, frame rate and sample
 // rate differ from the source. The name has several dots, as downloads often do.
-class TShippedFixture : public ::testing::TestWithParam<TShippedPreset> {
+class TShippedFixture : public ::testing::TestWithParam<TShippedPreset>
+{
 protected:
     static void SetUpTestSuite()
     {
         ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
         ffprobe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
-        if (ffmpeg.isEmpty() || ffprobe.isEmpty()) return;
+        if (ffmpeg.isEmpty() || ffprobe.isEmpty())
+            return;
         dir = std::make_unique<QTemporaryDir>();
         clip = dir->filePath(QStringLiteral("Source clip.f22.mp4"));
-        const TRun r = RunTool(ffmpeg, {"-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-                                        "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=15:duration=2",
-                                        "-f", "lavfi", "-i", "aevalsrc=sin(440*2*PI*t)|sin(660*2*PI*t):s=32000:d=2",
-                                        "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", clip});
-        if (!r.finished || r.exitCode != 0) clip.clear();
+        const TRun r = RunTool(ffmpeg, {"-hide_banner",
+                                        "-nostdin",
+                                        "-loglevel",
+                                        "error",
+                                        "-y",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "testsrc2=size=320x240:rate=15:duration=2",
+                                        "-f",
+                                        "lavfi",
+                                        "-i",
+                                        "aevalsrc=sin(440*2*PI*t)|sin(660*2*PI*t):s=32000:d=2",
+                                        "-c:v",
+                                        "libx264",
+                                        "-pix_fmt",
+                                        "yuv420p",
+                                        "-c:a",
+                                        "aac",
+                                        "-shortest",
+                                        clip});
+        if (!r.finished || r.exitCode != 0)
+            clip.clear();
     }
     static void TearDownTestSuite() { dir.reset(); }
 
-    bool Ready()
-    {
-        return !ffmpeg.isEmpty() && !ffprobe.isEmpty() && !clip.isEmpty();
-    }
+    bool Ready() { return !ffmpeg.isEmpty() && !ffprobe.isEmpty() && !clip.isEmpty(); }
 
     // ffprobe's view of the output must match the preset.
     static void ExpectMatchesPreset(const QString& output, const TPresetFields& f)
@@ -148,8 +178,10 @@ protected:
         int videoCount = 0, audioCount = 0;
         for (const QJsonValue& v : streams) {
             const QJsonObject s = v.toObject();
-            if (s.value("codec_type") == "video") video = s, ++videoCount;
-            if (s.value("codec_type") == "audio") audio = s, ++audioCount;
+            if (s.value("codec_type") == "video")
+                video = s, ++videoCount;
+            if (s.value("codec_type") == "audio")
+                audio = s, ++audioCount;
         }
 
         ASSERT_EQ(audioCount, 1) << probe.out.toStdString();

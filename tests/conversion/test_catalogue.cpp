@@ -24,13 +24,15 @@ QByteArray CatalogueWithBitrate(const QString& bitrateValues)
         .toUtf8();
 }
 
-struct ValueRuleCase {
+struct ValueRuleCase
+{
     const char* what;
     const char* values;
     const char* expected;
 };
 
-class ValueRule : public ::testing::TestWithParam<ValueRuleCase> {};
+class ValueRule : public ::testing::TestWithParam<ValueRuleCase>
+{};
 
 TEST_P(ValueRule, ChoosesTheValue)
 {
@@ -48,17 +50,24 @@ TEST_P(ValueRule, ChoosesTheValue)
 INSTANTIATE_TEST_SUITE_P(
     Catalogue, ValueRule,
     ::testing::Values(
-        ValueRuleCase{"empty first value stays empty", "<value></value><value default=\"1\">128</value><value>192</value>", ""},
+        ValueRuleCase{"empty first value stays empty",
+                      "<value></value><value default=\"1\">128</value><value>192</value>", ""},
         ValueRuleCase{"white-space-only first value is empty", "<value>  </value><value>192</value>", ""},
-        ValueRuleCase{"only the second attributed", "<value>64</value><value default=\"1\">128</value><value>192</value>", "128"},
-        ValueRuleCase{"first and second attributed", "<value x=\"\">64</value><value default=\"1\">128</value><value>192</value>", "128"},
+        ValueRuleCase{"only the second attributed",
+                      "<value>64</value><value default=\"1\">128</value><value>192</value>", "128"},
+        ValueRuleCase{"first and second attributed",
+                      "<value x=\"\">64</value><value default=\"1\">128</value><value>192</value>", "128"},
         ValueRuleCase{"none attributed: the last", "<value>64</value><value>128</value><value>192</value>", "192"},
-        ValueRuleCase{"second attributed but empty: the last", "<value>64</value><value default=\"1\"></value><value>192</value>", "192"},
-        ValueRuleCase{"last attributed wins", "<value a=\"1\">64</value><value>128</value><value b=\"0\">192</value>", "192"},
+        ValueRuleCase{"second attributed but empty: the last",
+                      "<value>64</value><value default=\"1\"></value><value>192</value>", "192"},
+        ValueRuleCase{"last attributed wins", "<value a=\"1\">64</value><value>128</value><value b=\"0\">192</value>",
+                      "192"},
         ValueRuleCase{"one value", "<value>96</value>", "96"},
         ValueRuleCase{"nested values count, the last nested one", "<value>64<value>128</value></value>", "128"},
-        ValueRuleCase{"nested attributed value", "<value>64<x><value default=\"1\">160</value></x></value><value>192</value>", "160"},
-        ValueRuleCase{"letter case of element names", "<VALUE>64</VALUE><Value Default=\"1\">128</Value><value>192</value>", "128"},
+        ValueRuleCase{"nested attributed value",
+                      "<value>64<x><value default=\"1\">160</value></x></value><value>192</value>", "160"},
+        ValueRuleCase{"letter case of element names",
+                      "<VALUE>64</VALUE><Value Default=\"1\">128</Value><value>192</value>", "128"},
         ValueRuleCase{"no value element: empty", "", ""},
         ValueRuleCase{"value only nested deeper: empty", "<x><value>128</value></x>", ""},
         ValueRuleCase{"text trimmed and entities resolved", "<value>\n  &#49;28 \n</value>", "128"}));
@@ -135,7 +144,8 @@ const char* kCatalogue = R"XML(<?xml version="1.0" encoding="UTF-8"?>
 </Profiles>
 )XML";
 
-class CatalogueFixture : public ::testing::Test {
+class CatalogueFixture : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -148,7 +158,8 @@ protected:
 QStringList Names(const QVector<TFormatMenuEntry>& entries)
 {
     QStringList out;
-    for (const auto& e : entries) out << e.name;
+    for (const auto& e : entries)
+        out << e.name;
     return out;
 }
 
@@ -290,13 +301,15 @@ TEST(Catalogue, ReloadingAfterAGoodLoadFailsCleanly)
 }
 
 // Schema breaks: nothing crashes, what is missing reads as empty, each break is reported.
-struct BrokenCase {
+struct BrokenCase
+{
     const char* what;
-    const char* preset;          // the <preset> element (inside <presets>)
-    const char* problem;         // a part of the expected problem message
+    const char* preset;  // the <preset> element (inside <presets>)
+    const char* problem; // a part of the expected problem message
 };
 
-class BrokenSchema : public ::testing::TestWithParam<BrokenCase> {};
+class BrokenSchema : public ::testing::TestWithParam<BrokenCase>
+{};
 
 TEST_P(BrokenSchema, IsReportedAndReadAsEmpty)
 {
@@ -309,12 +322,12 @@ TEST_P(BrokenSchema, IsReportedAndReadAsEmpty)
     QString error;
     ASSERT_TRUE(cat.LoadFromData(xml, &error)) << error.toStdString();
     const QStringList problems = cat.Problems();
-    EXPECT_TRUE(problems.join('\n').contains(QString::fromUtf8(c.problem)))
-        << c.what << "\n" << problems.join('\n').toStdString();
+    EXPECT_TRUE(problems.join('\n').contains(QString::fromUtf8(c.problem))) << c.what << "\n"
+                                                                            << problems.join('\n').toStdString();
     TPresetFields f;
     f.Profilename = "p";
     f.sOutputType = "Video";
-    cat.GetProfile(f);        // must not crash
+    cat.GetProfile(f); // must not crash
     (void)cat.GetFormatMenu();
 }
 
@@ -322,24 +335,34 @@ INSTANTIATE_TEST_SUITE_P(
     Catalogue, BrokenSchema,
     ::testing::Values(
         BrokenCase{"no params", R"(<preset name="p" desc="P" groups="audio" file_ext="mp3"/>)", "no \"params\""},
-        BrokenCase{"no audio", R"(<preset name="p" desc="P" groups="audio" file_ext="mp3"><params/></preset>)", "no \"audio\""},
-        BrokenCase{"missing parameter element",
-                   R"(<preset name="p" desc="P" groups="audio" file_ext="mp3"><params><audio><codec><value>mp3</value></codec></audio></params></preset>)",
-                   "audio/bitrate"},
-        BrokenCase{"parameter without value",
-                   R"(<preset name="p" desc="P" groups="audio" file_ext="mp3"><params><audio><codec>mp3</codec><bitrate><value/></bitrate><samplerate><value/></samplerate><channel><value/></channel></audio></params></preset>)",
-                   "\"audio/codec\" has no \"value\""},
-        BrokenCase{"video without parameters",
-                   R"(<preset name="p" desc="P" groups="video" video_groups="g" file_ext="mp4"><params><video/><audio><codec><value/></codec><bitrate><value/></bitrate><samplerate><value/></samplerate><channel><value/></channel></audio></params></preset>)",
-                   "video/codec"},
-        BrokenCase{"missing file_ext", R"(<preset name="p" desc="P" groups="audio"><params/></preset>)", "\"file_ext\""},
+        BrokenCase{"no audio", R"(<preset name="p" desc="P" groups="audio" file_ext="mp3"><params/></preset>)",
+                   "no \"audio\""},
+        BrokenCase{
+            "missing parameter element",
+            R"(<preset name="p" desc="P" groups="audio" file_ext="mp3"><params><audio><codec><value>mp3</value></codec></audio></params></preset>)",
+            "audio/bitrate"},
+        BrokenCase{
+            "parameter without value",
+            R"(<preset name="p" desc="P" groups="audio" file_ext="mp3"><params><audio><codec>mp3</codec><bitrate><value/></bitrate><samplerate><value/></samplerate><channel><value/></channel></audio></params></preset>)",
+            "\"audio/codec\" has no \"value\""},
+        BrokenCase{
+            "video without parameters",
+            R"(<preset name="p" desc="P" groups="video" video_groups="g" file_ext="mp4"><params><video/><audio><codec><value/></codec><bitrate><value/></bitrate><samplerate><value/></samplerate><channel><value/></channel></audio></params></preset>)",
+            "video/codec"},
+        BrokenCase{"missing file_ext", R"(<preset name="p" desc="P" groups="audio"><params/></preset>)",
+                   "\"file_ext\""},
         BrokenCase{"missing desc", R"(<preset name="p" groups="audio" file_ext="mp3"><params/></preset>)", "\"desc\""},
-        BrokenCase{"missing video_groups", R"(<preset name="p" desc="P" groups="video" file_ext="mp4"><params/></preset>)", "\"video_groups\""},
-        BrokenCase{"missing name", R"(<preset desc="P" groups="audio" file_ext="mp3"><params/></preset>)", "without a \"name\""},
-        BrokenCase{"name not an identifier", R"(<preset name="1 p" desc="P" groups="audio" file_ext="mp3"><params/></preset>)", "not an identifier"},
-        BrokenCase{"repeated name",
-                   R"(<preset name="p" desc="P" groups="audio" file_ext="mp3"><params/></preset><preset name="p" desc="Q" groups="audio" file_ext="ogg"><params/></preset>)",
-                   "repeats"}));
+        BrokenCase{"missing video_groups",
+                   R"(<preset name="p" desc="P" groups="video" file_ext="mp4"><params/></preset>)", "\"video_groups\""},
+        BrokenCase{"missing name", R"(<preset desc="P" groups="audio" file_ext="mp3"><params/></preset>)",
+                   "without a \"name\""},
+        BrokenCase{"name not an identifier",
+                   R"(<preset name="1 p" desc="P" groups="audio" file_ext="mp3"><params/></preset>)",
+                   "not an identifier"},
+        BrokenCase{
+            "repeated name",
+            R"(<preset name="p" desc="P" groups="audio" file_ext="mp3"><params/></preset><preset name="p" desc="Q" groups="audio" file_ext="ogg"><params/></preset>)",
+            "repeats"}));
 
 TEST(Catalogue, MissingRootSectionsGiveAnEmptyMenu)
 {
@@ -385,8 +408,10 @@ TEST(Catalogue, VideoBelowParamsButNotDirectlyMakesAVideoPresetWithEmptyVideoFie
 
 TEST(Catalogue, IdentifierRule)
 {
-    for (const char* ok : {"mp3_audio", "_x", "A1", "a"}) EXPECT_TRUE(IsPresetIdentifier(ok)) << ok;
-    for (const char* bad : {"", "1a", "a-b", "a b", "\u00e9t\u00e9"}) EXPECT_FALSE(IsPresetIdentifier(QString::fromUtf8(bad))) << bad;
+    for (const char* ok : {"mp3_audio", "_x", "A1", "a"})
+        EXPECT_TRUE(IsPresetIdentifier(ok)) << ok;
+    for (const char* bad : {"", "1a", "a-b", "a b", "\u00e9t\u00e9"})
+        EXPECT_FALSE(IsPresetIdentifier(QString::fromUtf8(bad))) << bad;
 }
 
 } // namespace

@@ -17,7 +17,8 @@ using namespace vantelo::shipped;
 
 namespace {
 
-class ShippedPresetEncodes : public TShippedFixture {};
+class ShippedPresetEncodes : public TShippedFixture
+{};
 
 QAction* FindPreset(QMenu* menu, const QString& name)
 {
@@ -33,7 +34,8 @@ QAction* FindPreset(QMenu* menu, const QString& name)
 
 TEST_P(ShippedPresetEncodes, ThroughAConversionJob)
 {
-    if (ffmpeg.isEmpty() || ffprobe.isEmpty()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+    if (ffmpeg.isEmpty() || ffprobe.isEmpty())
+        GTEST_SKIP() << "ffmpeg/ffprobe not installed";
     ASSERT_TRUE(Ready()) << "the source clip could not be generated";
     QTemporaryDir home;
     const QByteArray oldHome = qgetenv("HOME");

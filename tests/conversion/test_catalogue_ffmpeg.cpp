@@ -9,11 +9,13 @@ using namespace vantelo::shipped;
 
 namespace {
 
-class ShippedPresetConverts : public TShippedFixture {};
+class ShippedPresetConverts : public TShippedFixture
+{};
 
 TEST_P(ShippedPresetConverts, WithTheFfmpegCommandLine)
 {
-    if (ffmpeg.isEmpty() || ffprobe.isEmpty()) GTEST_SKIP() << "ffmpeg/ffprobe not installed";
+    if (ffmpeg.isEmpty() || ffprobe.isEmpty())
+        GTEST_SKIP() << "ffmpeg/ffprobe not installed";
     ASSERT_TRUE(Ready()) << "the source clip could not be generated";
 
     const TPresetFields f = FieldsOf(GetParam().name);
@@ -47,10 +49,12 @@ TEST(ShippedCatalogue, IsSoundAndHoldsTheStartUpPreset)
     EXPECT_EQ(size_t(presets.size()), MenuPresets().size()) << "every preset is reachable from the menu";
 
     const TFormatMenu menu = cat.GetFormatMenu();
-    for (const auto& g : menu.video) EXPECT_FALSE(g.presets.isEmpty()) << g.name.toStdString();
+    for (const auto& g : menu.video)
+        EXPECT_FALSE(g.presets.isEmpty()) << g.name.toStdString();
     bool found = false;
     for (const auto& e : menu.audio)
-        if (e.name == "mp3_audio") found = e.desc == "MP3 Audio (*.mp3)";
+        if (e.name == "mp3_audio")
+            found = e.desc == "MP3 Audio (*.mp3)";
     EXPECT_TRUE(found);
 
     TPresetFields f = FieldsOf("mp3_audio");
@@ -67,7 +71,8 @@ TEST(ShippedCatalogue, VideoSizesAreEvenAndCodecsExist)
         const AVCodecDescriptor* desc = avcodec_descriptor_get_by_name(a.constData());
         EXPECT_TRUE(avcodec_find_encoder_by_name(a.constData()) || (desc && avcodec_find_encoder(desc->id)))
             << p.name.toStdString();
-        if (f.sOutputType != "Video") continue;
+        if (f.sOutputType != "Video")
+            continue;
         const QByteArray v = f.LVideoCodec.toUtf8();
         EXPECT_NE(avcodec_find_encoder_by_name(v.constData()), nullptr) << p.name.toStdString();
         const QStringList wh = f.LFrameSize.split('x');

@@ -49,13 +49,15 @@ TEST(OptionText, AppendOptionPutsOneSpaceBeforeEachPiece)
     EXPECT_EQ(o, " -vn  -b:a 128k  -ac 2");
 }
 
-struct OptionCase {
+struct OptionCase
+{
     const char* what;
     TPresetFields fields;
     const char* expected;
 };
 
-class OptionTextTable : public ::testing::TestWithParam<OptionCase> {};
+class OptionTextTable : public ::testing::TestWithParam<OptionCase>
+{};
 
 TEST_P(OptionTextTable, IsExact)
 {
@@ -73,8 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
     Catalogue, OptionTextTable,
     ::testing::Values(
         OptionCase{"audio example", AudioExample(), " -vn  -b:a 128k  -ac 2 -ar 44100 -c:a mp3"},
-        OptionCase{"video example", VideoExample(),
-                   " -b:v 1500k  -c:v mpeg4 -s 640x480 -r 25 -b:a 128k  -ac 2 -ar 44100 -c:a aac -astrict experimental"},
+        OptionCase{
+            "video example", VideoExample(),
+            " -b:v 1500k  -c:v mpeg4 -s 640x480 -r 25 -b:a 128k  -ac 2 -ar 44100 -c:a aac -astrict experimental"},
         // An audio preset shows no video option even when video fields are left over.
         OptionCase{"audio type ignores video fields", With(VideoExample(), &TPresetFields::sOutputType, "Audio"),
                    " -vn  -b:a 128k  -ac 2 -ar 44100 -c:a aac -astrict experimental"},
@@ -95,14 +98,17 @@ INSTANTIATE_TEST_SUITE_P(
                        return f;
                    }(),
                    " -b:v 800k  -b:a 96k "},
-        OptionCase{"nothing loaded", [] {
+        OptionCase{"nothing loaded",
+                   [] {
                        TPresetFields f;
                        f.sOutputType = "Video";
                        return f;
-                   }(), ""},
+                   }(),
+                   ""},
         OptionCase{"nothing loaded, type empty", TPresetFields{}, " -vn "}));
 
-class OutputName : public ::testing::Test {
+class OutputName : public ::testing::Test
+{
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     void Touch(const QString& name)
@@ -116,14 +122,15 @@ protected:
 
 TEST(OutputBaseName, TakesTheFileNameBeforeItsLastDot)
 {
-    struct {
+    struct
+    {
         const char* input;
         const char* expected;
     } cases[] = {
         {"/downloads/Clip.f22.mp4", "/out/Clip.f22"},
         {"/downloads/Clip", "/out/Clip"},
         {"Clip.mp4", "/out/Clip"},
-        {"/a.b/Clip", "/out/Clip"},                 // a dot in a folder name does not count
+        {"/a.b/Clip", "/out/Clip"}, // a dot in a folder name does not count
         {"/downloads/My video [x1].webm", "/out/My video [x1]"},
         {"/downloads/trailing.", "/out/trailing"},
         {"/downloads/.hidden", "/out/"},
@@ -154,7 +161,8 @@ TEST_F(OutputName, TakesTheFirstGap)
 TEST_F(OutputName, CountsBeyondNine)
 {
     Touch("Clip_(new).mp3");
-    for (int n = 1; n <= 10; ++n) Touch(QStringLiteral("Clip_(new_%1).mp3").arg(n));
+    for (int n = 1; n <= 10; ++n)
+        Touch(QStringLiteral("Clip_(new_%1).mp3").arg(n));
     EXPECT_EQ(Free("/in/Clip.mp4", ".mp3"), dir.path() + "/Clip_(new_11).mp3");
 }
 
@@ -167,7 +175,8 @@ TEST_F(OutputName, FoldersAndDanglingLinksAreNotFree)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir("Clip_(new).mp3"));
     const QString outside = dir.path() + "/elsewhere-target.mp3";
-    ASSERT_EQ(::symlink(outside.toLocal8Bit().constData(), (dir.path() + "/Clip_(new_1).mp3").toLocal8Bit().constData()), 0);
+    ASSERT_EQ(
+        ::symlink(outside.toLocal8Bit().constData(), (dir.path() + "/Clip_(new_1).mp3").toLocal8Bit().constData()), 0);
     EXPECT_EQ(Free("/in/Clip.mp4", ".mp3"), dir.path() + "/Clip_(new_2).mp3");
 }
 

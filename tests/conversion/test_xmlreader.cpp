@@ -12,7 +12,8 @@ namespace {
 QStringList Texts(const QVector<TXmlNode>& list)
 {
     QStringList out;
-    for (const TXmlNode& n : list) out << n.AttributeValue(QStringLiteral("id"));
+    for (const TXmlNode& n : list)
+        out << n.AttributeValue(QStringLiteral("id"));
     return out;
 }
 
@@ -40,7 +41,7 @@ TEST(XmlReader, FindNodesWalksSubtreeInDocumentOrderParentsFirst)
         <y/>
         <Value id="d"/>
     </value>)"));
-    QVector<TXmlNode> list{TXmlNode()};   // stale content must be dropped
+    QVector<TXmlNode> list{TXmlNode()}; // stale content must be dropped
     doc.Root().FindNodes(QStringLiteral("value"), list);
     EXPECT_EQ(Texts(list), (QStringList{"a", "b", "c", "d"}));
     TXmlNode().FindNodes(QStringLiteral("value"), list);
@@ -63,9 +64,10 @@ TEST(XmlReader, AttributesByNameIgnoringCaseAndCounted)
 TEST(XmlReader, TextsAreTrimmedDecodedAndEntitiesResolved)
 {
     TXmlDocument doc;
-    ASSERT_TRUE(doc.LoadFromData(QStringLiteral(
-        "<r a=\"Fish &amp; Chips &#233;\">\n   Vid\xe9o &lt;HD&gt; &#x263A; <![CDATA[&raw]]>\t\n"
-        "<child>inner</child></r>").toUtf8()));
+    ASSERT_TRUE(doc.LoadFromData(
+        QStringLiteral("<r a=\"Fish &amp; Chips &#233;\">\n   Vid\xe9o &lt;HD&gt; &#x263A; <![CDATA[&raw]]>\t\n"
+                       "<child>inner</child></r>")
+            .toUtf8()));
     const TXmlNode r = doc.Root();
     EXPECT_EQ(r.AttributeValue(QStringLiteral("a")), QStringLiteral("Fish & Chips \u00e9"));
     // Text of the element itself only, child elements' text excluded.
@@ -116,9 +118,11 @@ TEST(XmlReader, DeepNestingDoesNotExhaustTheStack)
     const int depth = 200000;
     QByteArray data;
     data.reserve(depth * 8);
-    for (int i = 0; i < depth; ++i) data += "<v>";
+    for (int i = 0; i < depth; ++i)
+        data += "<v>";
     data += "<value id=\"leaf\"/>";
-    for (int i = 0; i < depth; ++i) data += "</v>";
+    for (int i = 0; i < depth; ++i)
+        data += "</v>";
     TXmlDocument doc;
     ASSERT_TRUE(doc.LoadFromData(data));
     QVector<TXmlNode> list;

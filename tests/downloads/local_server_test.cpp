@@ -17,13 +17,15 @@ using vantelo::test::LocalHttpServer;
 
 namespace {
 
-struct Reply {
+struct Reply
+{
     int status = 0;
-    QMap<QByteArray, QByteArray> headers;  // lower-case names
+    QMap<QByteArray, QByteArray> headers; // lower-case names
     QByteArray body;
 };
 
-int connectTo(int port) {
+int connectTo(int port)
+{
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -39,12 +41,14 @@ int connectTo(int port) {
 }
 
 // One HTTP/1.1 request with "Connection: close"; reads the whole answer.
-Reply request(int port, const QByteArray& method, const QByteArray& path, const QByteArray& extra = {}) {
+Reply request(int port, const QByteArray& method, const QByteArray& path, const QByteArray& extra = {})
+{
     Reply reply;
     const int fd = connectTo(port);
     if (fd < 0)
         return reply;
-    const QByteArray req = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extra + "\r\n";
+    const QByteArray req =
+        method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extra + "\r\n";
     if (::write(fd, req.constData(), req.size()) != req.size()) {
         ::close(fd);
         return reply;
@@ -72,9 +76,11 @@ Reply request(int port, const QByteArray& method, const QByteArray& path, const 
     return reply;
 }
 
-class LocalServerTest : public ::testing::Test {
+class LocalServerTest : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(root.isValid());
         for (int i = 0; i < 5000; ++i)
             data.append(static_cast<char>(i * 7 % 251));
@@ -91,7 +97,8 @@ protected:
     QByteArray data;
 };
 
-TEST_F(LocalServerTest, ServesFilesRangesAndMissing) {
+TEST_F(LocalServerTest, ServesFilesRangesAndMissing)
+{
     LocalHttpServer server(root.path());
     ASSERT_TRUE(server.ok()) << server.error().toStdString();
     EXPECT_EQ(server.url("x/y.html"), QStringLiteral("http://127.0.0.1:%1/x/y.html").arg(server.port()));
@@ -106,7 +113,8 @@ TEST_F(LocalServerTest, ServesFilesRangesAndMissing) {
     EXPECT_EQ(r.status, 200);
     EXPECT_TRUE(r.headers.value("content-type").startsWith("text/html"));
 
-    struct RangeCase {
+    struct RangeCase
+    {
         QByteArray header;
         int status;
         qsizetype from, length;
@@ -134,9 +142,8 @@ TEST_F(LocalServerTest, ServesFilesRangesAndMissing) {
     EXPECT_EQ(r.headers.value("content-length"), "5000");
     EXPECT_TRUE(r.body.isEmpty());
 
-    const QList<QByteArray> missing = {"/missing.mp4", "/sub",
-                                       "/../" + QDir(root.path()).dirName().toUtf8() + "/data.bin",
-                                       "/%2e%2e/etc/passwd"};
+    const QList<QByteArray> missing = {
+        "/missing.mp4", "/sub", "/../" + QDir(root.path()).dirName().toUtf8() + "/data.bin", "/%2e%2e/etc/passwd"};
     for (const QByteArray& path : missing) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_EQ(request(port, "GET", path).status, 404);
@@ -155,7 +162,8 @@ TEST_F(LocalServerTest, ServesFilesRangesAndMissing) {
     EXPECT_TRUE(log.contains(QStringLiteral("HEAD /data.bin -")));
 }
 
-TEST_F(LocalServerTest, ServesClientsAtTheSameTimeAndStopsWithTheFixture) {
+TEST_F(LocalServerTest, ServesClientsAtTheSameTimeAndStopsWithTheFixture)
+{
     int port = 0;
     {
         LocalHttpServer server(root.path());
@@ -173,10 +181,11 @@ TEST_F(LocalServerTest, ServesClientsAtTheSameTimeAndStopsWithTheFixture) {
     EXPECT_LT(connectTo(port), 0);
 }
 
-TEST(LocalServerFixture, MissingRootStillStartsAndAnswers404) {
+TEST(LocalServerFixture, MissingRootStillStartsAndAnswers404)
+{
     LocalHttpServer server(QStringLiteral("/nonexistent/folder/for/vantelo"));
     ASSERT_TRUE(server.ok()) << server.error().toStdString();
     EXPECT_EQ(request(server.port(), "GET", "/index.html").status, 404);
 }
 
-}  // namespace
+} // namespace

@@ -18,22 +18,26 @@ namespace {
 
 const QLocale kC = QLocale::c();
 
-struct TickCase {
+struct TickCase
+{
     const char* name;
-    const char* text;  // one whole tick
-    const char* page;  // percent text
+    const char* text; // one whole tick
+    const char* page; // percent text
     std::optional<int> p1;
     std::optional<QString> progress;
     std::optional<QString> eta;
 };
 
-std::ostream& operator<<(std::ostream& os, const TickCase& c) {
+std::ostream& operator<<(std::ostream& os, const TickCase& c)
+{
     return os << c.name;
 }
 
-class DisplayStepTable : public ::testing::TestWithParam<TickCase> {};
+class DisplayStepTable : public ::testing::TestWithParam<TickCase>
+{};
 
-TEST_P(DisplayStepTable, WritesTheRowFromOneUpdate) {
+TEST_P(DisplayStepTable, WritesTheRowFromOneUpdate)
+{
     const TickCase& c = GetParam();
     TProgressFields fields;
     QString strPage = QStringLiteral("stale");
@@ -50,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TickCase{"MiBSizeKiBSpeed", "\r[download]  45.3% of 12.34MiB at 512.00KiB/s ETA 00:13", "45", 45,
                  "5.55 MB of 12.34 MB", "Speed: 512.00 KB/s ETA: 00:13"},
-        TickCase{"ZeroPercent", "\r[download]   0.0% of 3.05MiB at 87.47KiB/s ETA 00:35", "0", 0,
-                 "0.00 MB of 3.05 MB", "Speed: 87.47 KB/s ETA: 00:35"},
+        TickCase{"ZeroPercent", "\r[download]   0.0% of 3.05MiB at 87.47KiB/s ETA 00:35", "0", 0, "0.00 MB of 3.05 MB",
+                 "Speed: 87.47 KB/s ETA: 00:35"},
         TickCase{"EstimatedSizeAndHours", "\r[download]  20.0% of ~52.10MiB at 640.25KiB/s ETA 01:05:09", "20", 20,
                  "10.42 MB of 52.10 MB", "Speed: 640.25 KB/s ETA: 01:05:09"},
         TickCase{"SpeedInMiB", "\r[download]  12.0% of 250.00MiB at  2.50MiB/s ETA 01:28", "12", 12,
@@ -62,18 +66,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "0.15 MB of 5.00 MB", "Speed:  KB/s ETA: 03:58"},
         TickCase{"HundredWithDecimal", "\r[download] 100.0% of 12.34MiB at  1.02MiB/s ETA 00:00", "100", 100,
                  "12.34 MB of 12.34 MB", "Speed:  KB/s ETA: 00:00"},
-        TickCase{"ClosingLineHundredGivesOne", "\r[download] 100% of 12.34MiB in 00:25", "1", 1,
-                 "0.12 MB of 12.34 MB", std::nullopt},
+        TickCase{"ClosingLineHundredGivesOne", "\r[download] 100% of 12.34MiB in 00:25", "1", 1, "0.12 MB of 12.34 MB",
+                 std::nullopt},
         TickCase{"UnknownSpeedAndEta", "\r[download]   5.0% of 10.00MiB at Unknown speed ETA Unknown ETA", "5", 5,
                  "0.50 MB of 10.00 MB", std::nullopt},
         // ETA followed directly by a line break: the match runs on into the next update.
-        TickCase{"EtaThenLineBreak",
-                 "\r[download]   0.4% of 12.34MiB at 90.00KiB/s ETA\n[download]   0.5% of 12.34MiB at 95.00KiB/s ETA 02:10",
-                 "0", 0, "0.00 MB of 12.34 MB",
-                 "Speed: 90.00 KB/s ETA: [download]   0.5% of 12.34MiB at 95.00KiB/s 02:10"},
+        TickCase{
+            "EtaThenLineBreak",
+            "\r[download]   0.4% of 12.34MiB at 90.00KiB/s ETA\n[download]   0.5% of 12.34MiB at 95.00KiB/s ETA 02:10",
+            "0", 0, "0.00 MB of 12.34 MB", "Speed: 90.00 KB/s ETA: [download]   0.5% of 12.34MiB at 95.00KiB/s 02:10"},
         // The packed tool's own lines: numbers padded with spaces, estimates, unknown values, fragments.
-        TickCase{"ToolPaddedKiB", "\r[download]  10.3% of  300.36KiB at  735.59KiB/s ETA 00:00", "10", 10,
-                 std::nullopt, "Speed: 300.36 KB/s ETA: 00:00"},
+        TickCase{"ToolPaddedKiB", "\r[download]  10.3% of  300.36KiB at  735.59KiB/s ETA 00:00", "10", 10, std::nullopt,
+                 "Speed: 300.36 KB/s ETA: 00:00"},
         TickCase{"ToolPaddedMiB", "\r[download]  47.1% of    3.46MiB at  388.60KiB/s ETA 00:04", "47", 47,
                  "1.63 MB of 3.46 MB", "Speed: 388.60 KB/s ETA: 00:04"},
         TickCase{"ToolUnknownSpeed", "\r[download]   0.3% of  300.36KiB at  Unknown B/s ETA Unknown", "0", 0,
@@ -90,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt, std::nullopt}),
     [](const ::testing::TestParamInfo<TickCase>& info) { return std::string(info.param.name); });
 
-TEST(DisplayStep, CarriesFieldsOverWithinOneDownload) {
+TEST(DisplayStep, CarriesFieldsOverWithinOneDownload)
+{
     TProgressFields fields;
     QString strPage;
     DisplayStep(fields, strPage, QStringLiteral("\r[download]  45.3% of 12.34MiB at 512.00KiB/s ETA 00:13"), kC);
@@ -114,7 +119,8 @@ TEST(DisplayStep, CarriesFieldsOverWithinOneDownload) {
     EXPECT_EQ(row.textEta, QStringLiteral("Speed: 512.00 KB/s ETA: 00:23"));
 }
 
-TEST(DisplayStep, EmptyTextIsNoUpdate) {
+TEST(DisplayStep, EmptyTextIsNoUpdate)
+{
     TProgressFields fields{QStringLiteral("12.34"), QStringLiteral("512.00"), QStringLiteral("00:13")};
     QString strPage = QStringLiteral("45");
     const TRowProgress row = DisplayStep(fields, strPage, QString(), kC);
@@ -125,13 +131,14 @@ TEST(DisplayStep, EmptyTextIsNoUpdate) {
     EXPECT_EQ(fields.strSize, QStringLiteral("12.34"));
 }
 
-TEST(DisplayStep, SeveralUpdatesInOneChunkTakeTheOldest) {
+TEST(DisplayStep, SeveralUpdatesInOneChunkTakeTheOldest)
+{
     TProgressFields fields;
     QString strPage;
     const TRowProgress row = DisplayStep(fields, strPage,
                                          QStringLiteral("\r[download]  10.0% of 20.00MiB at 100.00KiB/s ETA 03:00"
                                                         "\r[download]  11.0% of 20.00MiB at 200.00KiB/s ETA 02:50"
-                                                        "\r[download]  12."),  // a partial update at the end
+                                                        "\r[download]  12."), // a partial update at the end
                                          kC);
     EXPECT_EQ(strPage, QStringLiteral("10"));
     EXPECT_EQ(fields.strSpeed, QStringLiteral("100.00"));
@@ -139,8 +146,10 @@ TEST(DisplayStep, SeveralUpdatesInOneChunkTakeTheOldest) {
     EXPECT_EQ(row.textProgress, QStringLiteral("2.00 MB of 20.00 MB"));
 }
 
-TEST(DisplayStep, AmountUsesTheLocaleDecimalMarkAndReadsAnySizeSeparator) {
-    struct Case {
+TEST(DisplayStep, AmountUsesTheLocaleDecimalMarkAndReadsAnySizeSeparator)
+{
+    struct Case
+    {
         const char* locale;
         const char* text;
         const char* expected;
@@ -160,12 +169,14 @@ TEST(DisplayStep, AmountUsesTheLocaleDecimalMarkAndReadsAnySizeSeparator) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.text);
         TProgressFields fields;
         QString strPage;
-        const TRowProgress row = DisplayStep(fields, strPage, QString::fromUtf8(c.text), QLocale(QString::fromUtf8(c.locale)));
+        const TRowProgress row =
+            DisplayStep(fields, strPage, QString::fromUtf8(c.text), QLocale(QString::fromUtf8(c.locale)));
         EXPECT_EQ(row.textProgress, QString::fromUtf8(c.expected));
     }
 }
 
-TEST(ParseSizeNumber, ReadsDigitsSeparatorFraction) {
+TEST(ParseSizeNumber, ReadsDigitsSeparatorFraction)
+{
     EXPECT_DOUBLE_EQ(*ParseSizeNumber(QStringLiteral("12.34")), 12.34);
     EXPECT_DOUBLE_EQ(*ParseSizeNumber(QStringLiteral("12,34")), 12.34);
     EXPECT_DOUBLE_EQ(*ParseSizeNumber(QStringLiteral("7 5")), 7.5);
@@ -175,7 +186,8 @@ TEST(ParseSizeNumber, ReadsDigitsSeparatorFraction) {
     EXPECT_FALSE(ParseSizeNumber(QStringLiteral(".5")));
 }
 
-TEST(GetProgress, FieldWithoutMatchKeepsItsValue) {
+TEST(GetProgress, FieldWithoutMatchKeepsItsValue)
+{
     TProgressFields fields{QStringLiteral("1.00"), QStringLiteral("2.00"), QStringLiteral("00:01")};
     GetProgress(fields, QStringLiteral("\r[download]   7.0% of 1.20GiB at Unknown speed ETA Unknown"));
     EXPECT_EQ(fields.strSize, QStringLiteral("1.00"));
@@ -183,12 +195,13 @@ TEST(GetProgress, FieldWithoutMatchKeepsItsValue) {
     EXPECT_EQ(fields.strETA, QStringLiteral("00:01"));
 }
 
-TEST(GetProgress, LineBreaksOfEveryKindEndTheDot) {
+TEST(GetProgress, LineBreaksOfEveryKindEndTheDot)
+{
     // "." never crosses a line break, so "ETA 00" + break + ":13" is no time left; a time left on
     // the next line is found there. NEL, LS and PS count as line breaks too.
-    for (const QString brk : {QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\r\n"), QStringLiteral("\v"),
-                              QStringLiteral("\f"), QString(QChar(0x85)), QString(QChar(0x2028)),
-                              QString(QChar(0x2029))}) {
+    for (const QString brk :
+         {QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\r\n"), QStringLiteral("\v"),
+          QStringLiteral("\f"), QString(QChar(0x85)), QString(QChar(0x2028)), QString(QChar(0x2029))}) {
         TProgressFields fields;
         GetProgress(fields, QStringLiteral("ETA 00") + brk + QStringLiteral(":13"));
         EXPECT_TRUE(fields.strETA.isEmpty()) << fields.strETA.toStdString();
@@ -197,15 +210,15 @@ TEST(GetProgress, LineBreaksOfEveryKindEndTheDot) {
     }
 }
 
-TEST(GetProgress, NonAsciiTextAroundTheUpdate) {
+TEST(GetProgress, NonAsciiTextAroundTheUpdate)
+{
     // Titles in the destination line may hold any characters; offsets stay right in UTF-8.
     TProgressFields fields;
     QString strPage;
-    const TRowProgress row = DisplayStep(
-        fields, strPage,
-        QString::fromUtf8("[download] Destination: Çà et là — 日本語 🎬-x.mp4\n"
-                          "\r[download]  45.3% of 12.34MiB at 512.00KiB/s ETA 00:13"),
-        kC);
+    const TRowProgress row = DisplayStep(fields, strPage,
+                                         QString::fromUtf8("[download] Destination: Çà et là — 日本語 🎬-x.mp4\n"
+                                                           "\r[download]  45.3% of 12.34MiB at 512.00KiB/s ETA 00:13"),
+                                         kC);
     EXPECT_EQ(row.p1Value, 45);
     EXPECT_EQ(row.textEta, QStringLiteral("Speed: 512.00 KB/s ETA: 00:13"));
     // A lone surrogate is no reason to fail.
@@ -216,7 +229,8 @@ TEST(GetProgress, NonAsciiTextAroundTheUpdate) {
     EXPECT_EQ(DisplayStep(f2, p2, broken, kC).p1Value, 45);
 }
 
-TEST(GetPage, PercentText) {
+TEST(GetPage, PercentText)
+{
     EXPECT_EQ(GetPage(QStringLiteral("45.3%")), QStringLiteral("45"));
     EXPECT_EQ(GetPage(QStringLiteral("100.0%")), QStringLiteral("100"));
     EXPECT_EQ(GetPage(QStringLiteral(" 100%")), QStringLiteral("1"));
@@ -224,7 +238,8 @@ TEST(GetPage, PercentText) {
     EXPECT_EQ(GetPage(QString()), QString());
 }
 
-TEST(DisplayStep, LargeChunkOfManyUpdates) {
+TEST(DisplayStep, LargeChunkOfManyUpdates)
+{
     // 64 KiB of updates as the tool writes them between two reads.
     QString chunk;
     int i = 0;
@@ -246,7 +261,8 @@ TEST(DisplayStep, LargeChunkOfManyUpdates) {
     EXPECT_EQ(row.textProgress, QStringLiteral("0.00 MB of 3.46 MB"));
 }
 
-TEST(DisplayStep, LargeChunkWithoutUpdatesOrWithLongDigitRuns) {
+TEST(DisplayStep, LargeChunkWithoutUpdatesOrWithLongDigitRuns)
+{
     // Text that makes the patterns work hardest (long digit runs, many "%" and "ETA " without
     // a colon): the step ends and gives sensible values.
     const QString digits = QString(32 * 1024, QChar(u'7')) + QStringLiteral("xKiB");
@@ -266,7 +282,8 @@ TEST(DisplayStep, LargeChunkWithoutUpdatesOrWithLongDigitRuns) {
     EXPECT_FALSE(row.textEta);
 }
 
-TEST(DisplayStep, PatternsAreSharedSafelyBetweenThreads) {
+TEST(DisplayStep, PatternsAreSharedSafelyBetweenThreads)
+{
     std::vector<std::thread> threads;
     std::vector<int> failures(4, 0);
     for (int t = 0; t < 4; ++t)
@@ -287,4 +304,4 @@ TEST(DisplayStep, PatternsAreSharedSafelyBetweenThreads) {
         EXPECT_EQ(f, 0);
 }
 
-}  // namespace
+} // namespace

@@ -22,9 +22,10 @@ using vantelo::test::RunProgram;
 namespace {
 
 const QString kTool = QStringLiteral(VANTELO_BINARY_DIR "/tool/youtube-dl");
-constexpr int kSlowRate = 600000;  // bytes per second: the speed shows in KiB/s
+constexpr int kSlowRate = 600000; // bytes per second: the speed shows in KiB/s
 
-QByteArray page(const QString& title, const QString& image, const QString& video) {
+QByteArray page(const QString& title, const QString& image, const QString& video)
+{
     return QStringLiteral("<!DOCTYPE html>\n<html><head><title>%1</title>\n"
                           "<meta property=\"og:title\" content=\"%1\">\n"
                           "<meta property=\"og:image\" content=\"%2\">\n"
@@ -34,25 +35,30 @@ QByteArray page(const QString& title, const QString& image, const QString& video
         .toUtf8();
 }
 
-bool writeFile(const QString& path, const QByteArray& data) {
+bool writeFile(const QString& path, const QByteArray& data)
+{
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
 
-QByteArray readFile(const QString& path) {
+QByteArray readFile(const QString& path)
+{
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QStringList folderEntries(const QString& path) {
+QStringList folderEntries(const QString& path)
+{
     QStringList e = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     e.sort();
     return e;
 }
 
-class ToolAgainstLocalServer : public ::testing::Test {
+class ToolAgainstLocalServer : public ::testing::Test
+{
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         root_ = std::make_unique<QTemporaryDir>();
         ASSERT_TRUE(root_->isValid());
         const QDir r(root_->path());
@@ -64,16 +70,18 @@ protected:
         ASSERT_TRUE(server_->ok()) << server_->error().toStdString();
         ASSERT_TRUE(writeFile(r.filePath("index.html"),
                               page("My Clip", server_->url("/thumb.jpg"), server_->url("/clip.mp4"))));
-        ASSERT_TRUE(writeFile(r.filePath("slow.html"),
-                              page("Slow Clip", server_->url("/thumb.jpg"),
-                                   server_->url(QStringLiteral("/slow/%1/big.mp4").arg(kSlowRate)))));
+        ASSERT_TRUE(
+            writeFile(r.filePath("slow.html"), page("Slow Clip", server_->url("/thumb.jpg"),
+                                                    server_->url(QStringLiteral("/slow/%1/big.mp4").arg(kSlowRate)))));
     }
-    static void TearDownTestSuite() {
+    static void TearDownTestSuite()
+    {
         server_.reset();
         root_.reset();
     }
 
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(QFileInfo(kTool).isExecutable()) << "build the vantelo_tool target first";
         ASSERT_TRUE(server_ && server_->ok());
         ASSERT_TRUE(work.isValid());
@@ -87,16 +95,23 @@ protected:
 
     // One tool run as the runner makes it: no shell, the tool folder as working directory,
     // and a home of its own so no user configuration or cache takes part.
-    ProcessResult tool(const QStringList& args) {
+    ProcessResult tool(const QStringList& args)
+    {
         return RunProgram(kTool, args, toolFolder(), 240000,
                           {{"HOME", QDir(work.path()).filePath("home")},
                            {"XDG_CONFIG_HOME", QDir(work.path()).filePath("home/.config")},
                            {"XDG_CACHE_HOME", QDir(work.path()).filePath("home/.cache")},
-                           {"http_proxy", ""}, {"https_proxy", ""}, {"HTTP_PROXY", ""}, {"HTTPS_PROXY", ""},
-                           {"all_proxy", ""}, {"ALL_PROXY", ""}, {"no_proxy", "127.0.0.1,localhost"}});
+                           {"http_proxy", ""},
+                           {"https_proxy", ""},
+                           {"HTTP_PROXY", ""},
+                           {"HTTPS_PROXY", ""},
+                           {"all_proxy", ""},
+                           {"ALL_PROXY", ""},
+                           {"no_proxy", "127.0.0.1,localhost"}});
     }
 
-    static bool requested(const QString& path) {
+    static bool requested(const QString& path)
+    {
         for (const QString& line : server_->requests())
             if (line.section(u' ', 1, 1) == path)
                 return true;
@@ -111,7 +126,8 @@ protected:
 std::unique_ptr<QTemporaryDir> ToolAgainstLocalServer::root_;
 std::unique_ptr<LocalHttpServer> ToolAgainstLocalServer::server_;
 
-TEST_F(ToolAgainstLocalServer, NameQueryGivesTitleAfterWarningRetries) {
+TEST_F(ToolAgainstLocalServer, NameQueryGivesTitleAfterWarningRetries)
+{
     const QString url = server_->url("/index.html");
     QStringList outputs;
     QString fileName = QStringLiteral("previous-x.mp4"), title = QStringLiteral("previous");
@@ -136,7 +152,8 @@ TEST_F(ToolAgainstLocalServer, NameQueryGivesTitleAfterWarningRetries) {
     EXPECT_TRUE(folderEntries(toolFolder()).isEmpty());
 }
 
-TEST_F(ToolAgainstLocalServer, ThumbnailQueryWritesOnlyThePicture) {
+TEST_F(ToolAgainstLocalServer, ThumbnailQueryWritesOnlyThePicture)
+{
     const QString imageName = CreateTempFileName() + ".jpg";
     const ProcessResult r = tool(ThumbnailQueryArguments(server_->url("/index.html"), imageName));
     ASSERT_TRUE(r.started);
@@ -152,7 +169,8 @@ TEST_F(ToolAgainstLocalServer, ThumbnailQueryWritesOnlyThePicture) {
     EXPECT_TRUE(folderEntries(toolFolder()).isEmpty());
 }
 
-TEST_F(ToolAgainstLocalServer, DownloadSavesAtTheOutputPath) {
+TEST_F(ToolAgainstLocalServer, DownloadSavesAtTheOutputPath)
+{
     const QString target = QDir(outputFolder()).filePath(SafeFileComponent(QStringLiteral("My Clip-clip.mp4")));
     const ProcessResult r = tool(DownloadArguments(server_->url("/index.html"), target));
     ASSERT_TRUE(r.started);
@@ -162,7 +180,8 @@ TEST_F(ToolAgainstLocalServer, DownloadSavesAtTheOutputPath) {
     EXPECT_EQ(folderEntries(outputFolder()), QStringList{"My Clip-clip.mp4"});
 }
 
-TEST_F(ToolAgainstLocalServer, ThrottledDownloadProgressBecomesRowValues) {
+TEST_F(ToolAgainstLocalServer, ThrottledDownloadProgressBecomesRowValues)
+{
     const QString target = QDir(outputFolder()).filePath("Slow Clip-big.mp4");
     const ProcessResult r = tool(DownloadArguments(server_->url("/slow.html"), target));
     ASSERT_TRUE(r.started);
@@ -176,7 +195,8 @@ TEST_F(ToolAgainstLocalServer, ThrottledDownloadProgressBecomesRowValues) {
     TProgressFields fields;
     QString strPage;
     static const QRegularExpression amount(QStringLiteral("^\\d+\\.\\d\\d MB of \\d+\\.\\d\\d MB$"));
-    static const QRegularExpression status(QStringLiteral("^Speed: (\\d+\\.\\d\\d)? KB/s ETA: \\d\\d:\\d\\d(:\\d\\d)?$"));
+    static const QRegularExpression status(
+        QStringLiteral("^Speed: (\\d+\\.\\d\\d)? KB/s ETA: \\d\\d:\\d\\d(:\\d\\d)?$"));
     int bars = 0, amounts = 0, statuses = 0, lastBar = -1;
     bool kibSpeedSeen = false;
     for (const QString& u : updates) {
@@ -205,7 +225,8 @@ TEST_F(ToolAgainstLocalServer, ThrottledDownloadProgressBecomesRowValues) {
     EXPECT_EQ(lastBar, 1) << "the closing line \"100% of ...\" reads as 1";
 }
 
-TEST_F(ToolAgainstLocalServer, OptionLikeAddressRunsNothing) {
+TEST_F(ToolAgainstLocalServer, OptionLikeAddressRunsNothing)
+{
     const QString marker = QDir(work.path()).filePath("pwned");
     const QString url = "--exec=touch " + marker + " ://x";
     const QString imageName = CreateTempFileName() + ".jpg";
@@ -222,7 +243,8 @@ TEST_F(ToolAgainstLocalServer, OptionLikeAddressRunsNothing) {
     EXPECT_TRUE(folderEntries(outputFolder()).isEmpty());
 }
 
-TEST_F(ToolAgainstLocalServer, MissingPageGivesNoFile) {
+TEST_F(ToolAgainstLocalServer, MissingPageGivesNoFile)
+{
     const QString url = server_->url("/missing.html");
     QString fileName = QStringLiteral("previous-x.mp4"), title = QStringLiteral("previous");
     const ProcessResult name = tool(NameQueryArguments(url));
@@ -237,4 +259,4 @@ TEST_F(ToolAgainstLocalServer, MissingPageGivesNoFile) {
     EXPECT_TRUE(folderEntries(outputFolder()).isEmpty());
 }
 
-}  // namespace
+} // namespace

@@ -12,23 +12,25 @@
 int runProgram(const QString& program, const QStringList& args, QString* output = nullptr);
 
 // Test media made with the ffmpeg command line once per test program, in a temporary folder.
-struct TestMedia {
-  static const TestMedia& get();  // generates on first use
-  QString dir;
-  QString av;      // 5 s 1280x720 30 fps H.264 + 48 kHz mono AAC, MP4
-  QString audio;   // 5 s 44.1 kHz mono PCM, WAV
-  QString video;   // 4 s 640x360 25 fps H.264 only, Matroska
+struct TestMedia
+{
+    static const TestMedia& get(); // generates on first use
+    QString dir;
+    QString av;    // 5 s 1280x720 30 fps H.264 + 48 kHz mono AAC, MP4
+    QString audio; // 5 s 44.1 kHz mono PCM, WAV
+    QString video; // 4 s 640x360 25 fps H.264 only, Matroska
 };
 
 // What one conversion run reported.
-struct RunResult {
-  int task = -1;
-  int setOutput = -1;
-  QString error;                    // LastError() after a failed AddTask/SetOutput
-  QList<TTerminateInfo> terminations;
-  QList<TProgressInfo> progress;
-  bool reportsOnMainThread = true;
-  bool timedOut = false;
+struct RunResult
+{
+    int task = -1;
+    int setOutput = -1;
+    QString error; // LastError() after a failed AddTask/SetOutput
+    QList<TTerminateInfo> terminations;
+    QList<TProgressInfo> progress;
+    bool reportsOnMainThread = true;
+    bool timedOut = false;
 };
 
 // AddTask + SetOutput + Start on a fresh encoder and waits for the final report.

@@ -7,8 +7,8 @@
 
 int main(int argc, char** argv)
 {
-  QCoreApplication app(argc, argv);
-  QLoggingCategory::setFilterRules(QStringLiteral("vantelo.ffmpeg.info=false"));
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("vantelo.ffmpeg.info=false"));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }

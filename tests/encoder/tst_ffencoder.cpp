@@ -19,95 +19,110 @@
 
 namespace {
 
-class EncoderTest : public ::testing::Test {
+class EncoderTest : public ::testing::Test
+{
 protected:
-  static void SetUpTestSuite()
-  {
-    ASSERT_TRUE(TFFEncoder::LoadAVLib(QStringLiteral(VANTELO_BUNDLE_DIR "/Contents/Resources/lib")));
-    TestMedia::get();
-  }
-  QString out(const QString& name) const { return dir.path() + "/" + name; }
-  QTemporaryDir dir;
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(TFFEncoder::LoadAVLib(QStringLiteral(VANTELO_BUNDLE_DIR "/Contents/Resources/lib")));
+        TestMedia::get();
+    }
+    QString out(const QString& name) const { return dir.path() + "/" + name; }
+    QTemporaryDir dir;
 };
 
 QJsonObject streamOf(const QJsonObject& probed, const QString& type)
 {
-  for (const QJsonValue& v : probed["streams"].toArray())
-    if (v.toObject()["codec_type"].toString() == type) return v.toObject();
-  return {};
+    for (const QJsonValue& v : probed["streams"].toArray())
+        if (v.toObject()["codec_type"].toString() == type)
+            return v.toObject();
+    return {};
 }
 
-double number(const QJsonValue& v) { return v.toString().toDouble(); }
+double number(const QJsonValue& v)
+{
+    return v.toString().toDouble();
+}
 
 // The reports of a finished run keep their contract: one termination for the task, then one with
 // index -1 as the last, all on the main thread.
 void expectReportContract(const RunResult& r)
 {
-  EXPECT_FALSE(r.timedOut);
-  EXPECT_TRUE(r.reportsOnMainThread);
-  ASSERT_EQ(r.terminations.size(), 2);
-  EXPECT_EQ(r.terminations[0].TaskIndex, r.task);
-  EXPECT_EQ(r.terminations[1].TaskIndex, -1);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_TRUE(r.reportsOnMainThread);
+    ASSERT_EQ(r.terminations.size(), 2);
+    EXPECT_EQ(r.terminations[0].TaskIndex, r.task);
+    EXPECT_EQ(r.terminations[1].TaskIndex, -1);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Parity with the ffmpeg command line
 
-struct ParityRow {
-  const char* name;
-  const char* input;     // "av", "audio" or "video"
-  const char* options;
-  const char* ext;
-  bool videoBitRate;     // compare the video (or whole file) bit rate
-  bool audioBitRate;
+struct ParityRow
+{
+    const char* name;
+    const char* input; // "av", "audio" or "video"
+    const char* options;
+    const char* ext;
+    bool videoBitRate; // compare the video (or whole file) bit rate
+    bool audioBitRate;
 };
 
-void PrintTo(const ParityRow& row, std::ostream* os) { *os << row.name << " \"" << row.options << "\""; }
+void PrintTo(const ParityRow& row, std::ostream* os)
+{
+    *os << row.name << " \"" << row.options << "\"";
+}
 
-class EncoderParity : public EncoderTest, public ::testing::WithParamInterface<ParityRow> {};
+class EncoderParity : public EncoderTest, public ::testing::WithParamInterface<ParityRow>
+{};
 
 TEST_P(EncoderParity, MatchesTheCommandLine)
 {
-  const ParityRow& row = GetParam();
-  const TestMedia& media = TestMedia::get();
-  const QString input = QString(row.input) == "av" ? media.av : QString(row.input) == "audio" ? media.audio : media.video;
-  const QString ours = out(QString("ours.") + row.ext);
-  const QString ref = out(QString("ref.") + row.ext);
+    const ParityRow& row = GetParam();
+    const TestMedia& media = TestMedia::get();
+    const QString input = QString(row.input) == "av"      ? media.av
+                          : QString(row.input) == "audio" ? media.audio
+                                                          : media.video;
+    const QString ours = out(QString("ours.") + row.ext);
+    const QString ref = out(QString("ref.") + row.ext);
 
-  const RunResult r = convert(input, ours, row.options);
-  ASSERT_GE(r.task, 0) << r.error.toStdString();
-  ASSERT_GE(r.setOutput, 0) << r.error.toStdString();
-  expectReportContract(r);
-  ASSERT_TRUE(r.terminations[0].Finished) << r.terminations[0].ExceptionMsg.toStdString();
-  EXPECT_TRUE(r.terminations[1].Finished);
-  ASSERT_FALSE(r.progress.isEmpty());
-  for (const TProgressInfo& p : r.progress) EXPECT_GT(p.TotalDuration, 0);
-  EXPECT_GE(r.progress.last().CurrentDuration, r.progress.last().TotalDuration * 9 / 10);
+    const RunResult r = convert(input, ours, row.options);
+    ASSERT_GE(r.task, 0) << r.error.toStdString();
+    ASSERT_GE(r.setOutput, 0) << r.error.toStdString();
+    expectReportContract(r);
+    ASSERT_TRUE(r.terminations[0].Finished) << r.terminations[0].ExceptionMsg.toStdString();
+    EXPECT_TRUE(r.terminations[1].Finished);
+    ASSERT_FALSE(r.progress.isEmpty());
+    for (const TProgressInfo& p : r.progress)
+        EXPECT_GT(p.TotalDuration, 0);
+    EXPECT_GE(r.progress.last().CurrentDuration, r.progress.last().TotalDuration * 9 / 10);
 
-  QStringList args{"-nostdin", "-v", "error", "-y", "-i", input};
-  args += QString::fromLatin1(row.options).split(' ', Qt::SkipEmptyParts);
-  args << ref;
-  ASSERT_EQ(runProgram("ffmpeg", args), 0);
+    QStringList args{"-nostdin", "-v", "error", "-y", "-i", input};
+    args += QString::fromLatin1(row.options).split(' ', Qt::SkipEmptyParts);
+    args << ref;
+    ASSERT_EQ(runProgram("ffmpeg", args), 0);
 
-  const QJsonObject a = probe(ours), b = probe(ref);
-  ASSERT_EQ(a["streams"].toArray().size(), b["streams"].toArray().size()) << row.name;
-  for (const QString type : {QString("video"), QString("audio")}) {
-    const QJsonObject sa = streamOf(a, type), sb = streamOf(b, type);
-    EXPECT_EQ(sa.isEmpty(), sb.isEmpty()) << row.name << " " << type.toStdString();
-    if (sa.isEmpty() || sb.isEmpty()) continue;
-    for (const char* key : {"codec_name", "width", "height", "r_frame_rate", "sample_rate", "channels"})
-      EXPECT_EQ(sa[key], sb[key]) << row.name << " " << type.toStdString() << " " << key;
-    const bool checkRate = type == "video" ? row.videoBitRate : row.audioBitRate;
-    if (checkRate && sa.contains("bit_rate") && sb.contains("bit_rate")) {
-      const double ra = number(sa["bit_rate"]), rb = number(sb["bit_rate"]);
-      EXPECT_NEAR(ra, rb, rb * 0.10) << row.name << " " << type.toStdString() << " bit rate";
+    const QJsonObject a = probe(ours), b = probe(ref);
+    ASSERT_EQ(a["streams"].toArray().size(), b["streams"].toArray().size()) << row.name;
+    for (const QString type : {QString("video"), QString("audio")}) {
+        const QJsonObject sa = streamOf(a, type), sb = streamOf(b, type);
+        EXPECT_EQ(sa.isEmpty(), sb.isEmpty()) << row.name << " " << type.toStdString();
+        if (sa.isEmpty() || sb.isEmpty())
+            continue;
+        for (const char* key : {"codec_name", "width", "height", "r_frame_rate", "sample_rate", "channels"})
+            EXPECT_EQ(sa[key], sb[key]) << row.name << " " << type.toStdString() << " " << key;
+        const bool checkRate = type == "video" ? row.videoBitRate : row.audioBitRate;
+        if (checkRate && sa.contains("bit_rate") && sb.contains("bit_rate")) {
+            const double ra = number(sa["bit_rate"]), rb = number(sb["bit_rate"]);
+            EXPECT_NEAR(ra, rb, rb * 0.10) << row.name << " " << type.toStdString() << " bit rate";
+        }
     }
-  }
-  EXPECT_NEAR(number(a["format"].toObject()["duration"]), number(b["format"].toObject()["duration"]), 0.1) << row.name;
-  if (row.videoBitRate || row.audioBitRate) {
-    const double ra = number(a["format"].toObject()["bit_rate"]), rb = number(b["format"].toObject()["bit_rate"]);
-    EXPECT_NEAR(ra, rb, rb * 0.10) << row.name << " file bit rate";
-  }
+    EXPECT_NEAR(number(a["format"].toObject()["duration"]), number(b["format"].toObject()["duration"]), 0.1)
+        << row.name;
+    if (row.videoBitRate || row.audioBitRate) {
+        const double ra = number(a["format"].toObject()["bit_rate"]), rb = number(b["format"].toObject()["bit_rate"]);
+        EXPECT_NEAR(ra, rb, rb * 0.10) << row.name << " file bit rate";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,9 +134,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "mp4", true, true},
         ParityRow{"H264AacMp4", "av", " -c:v libx264 -preset veryfast -b:v 800k -s 640x360  -c:a aac -b:a 96k", "mp4",
                   true, true},
-        ParityRow{"Vp9OpusWebm", "av",
-                  " -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -row-mt 1 -b:v 400k -s 320x240 -c:a libopus -b:a 64k",
-                  "webm", true, true},
+        ParityRow{
+            "Vp9OpusWebm", "av",
+            " -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -row-mt 1 -b:v 400k -s 320x240 -c:a libopus -b:a 64k",
+            "webm", true, true},
         ParityRow{"Flac", "av", " -vn -c:a flac", "flac", false, true},
         ParityRow{"WavPcm", "av", " -vn  -c:a pcm_s16le -ar 22050 -ac 1", "wav", false, true},
         ParityRow{"AudioOnlyInputToMp3", "audio", " -b:a 64k -c:a mp3", "mp3", false, true},
@@ -134,19 +150,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EncoderTest, AddTaskBeforeLoadingThrowsTheExactMessage)
 {
-  TFFEncoder::UnloadAVLib();
-  EXPECT_FALSE(TFFEncoder::AVLibLoaded());
-  TFFEncoder encoder;
-  try {
-    encoder.AddTask(TestMedia::get().av);
-    ADD_FAILURE() << "no error raised";
-  } catch (const EFFmpegError& e) {
-    EXPECT_STREQ(e.what(), "FFmpeg libraries not loaded.");
-  }
-  EXPECT_TRUE(TFFEncoder::LoadAVLib(QStringLiteral(VANTELO_BUNDLE_DIR "/Contents/Resources/lib")));
-  EXPECT_TRUE(TFFEncoder::AVLibLoaded());
-  TFFEncoder other;
-  EXPECT_GE(other.AddTask(TestMedia::get().av), 0);  // one load serves every encoder
+    TFFEncoder::UnloadAVLib();
+    EXPECT_FALSE(TFFEncoder::AVLibLoaded());
+    TFFEncoder encoder;
+    try {
+        encoder.AddTask(TestMedia::get().av);
+        ADD_FAILURE() << "no error raised";
+    } catch (const EFFmpegError& e) {
+        EXPECT_STREQ(e.what(), "FFmpeg libraries not loaded.");
+    }
+    EXPECT_TRUE(TFFEncoder::LoadAVLib(QStringLiteral(VANTELO_BUNDLE_DIR "/Contents/Resources/lib")));
+    EXPECT_TRUE(TFFEncoder::AVLibLoaded());
+    TFFEncoder other;
+    EXPECT_GE(other.AddTask(TestMedia::get().av), 0); // one load serves every encoder
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -154,90 +170,92 @@ TEST_F(EncoderTest, AddTaskBeforeLoadingThrowsTheExactMessage)
 
 TEST_F(EncoderTest, InputsThatCannotBeOpenedAreRejected)
 {
-  const QString text = out("notes.mp4"), truncated = out("truncated.mp4"), empty = out("empty.mp4");
-  {
-    QFile f(text);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("This is a text file, not a video.\nSecond line.\n");
-  }
-  {
-    QFile src(TestMedia::get().av), dst(truncated);
-    ASSERT_TRUE(src.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(dst.open(QIODevice::WriteOnly));
-    dst.write(src.read(4096));
-  }
-  {
-    QFile f(empty);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  }
-  const QString rows[] = {text, truncated, empty, out("missing.mp4"), dir.path(), QString()};
-  for (const QString& input : rows) {
-    TFFEncoder encoder;
-    EXPECT_LT(encoder.AddTask(input), 0) << input.toStdString();
-    EXPECT_FALSE(encoder.LastError().isEmpty()) << input.toStdString();
-    EXPECT_FALSE(encoder.Start(1)) << "nothing to run for " << input.toStdString();
-  }
+    const QString text = out("notes.mp4"), truncated = out("truncated.mp4"), empty = out("empty.mp4");
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("This is a text file, not a video.\nSecond line.\n");
+    }
+    {
+        QFile src(TestMedia::get().av), dst(truncated);
+        ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(dst.open(QIODevice::WriteOnly));
+        dst.write(src.read(4096));
+    }
+    {
+        QFile f(empty);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString rows[] = {text, truncated, empty, out("missing.mp4"), dir.path(), QString()};
+    for (const QString& input : rows) {
+        TFFEncoder encoder;
+        EXPECT_LT(encoder.AddTask(input), 0) << input.toStdString();
+        EXPECT_FALSE(encoder.LastError().isEmpty()) << input.toStdString();
+        EXPECT_FALSE(encoder.Start(1)) << "nothing to run for " << input.toStdString();
+    }
 }
 
 TEST_F(EncoderTest, OutputsThatCannotBeSetUpAreRejected)
 {
-  QFile plain(out("plain.txt"));
-  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-  plain.close();
-  struct Row {
-    QString file;
-    QByteArray options;
-    QString message;
-  };
-  QList<Row> rows = {
-      {out("nofolder/x.mp4"), "", "does not exist"},
-      {out("plain.txt/x.mp4"), "", "not a folder"},
-      {out("x.mp4"), " -c:v nonexistentcodec", "Unknown encoder 'nonexistentcodec'"},
-      {out("x.mp4"), " -c:v aac", "Invalid encoder type 'aac'"},
-      {out("x.mp4"), " -s abc", "Invalid frame size: abc."},
-      {out("x.mp4"), " -r x", "Invalid framerate value: x"},
-      {out("x.mp3"), " -vn -b:a zz -c:a mp3", "Invalid value 'zz'"},
-      {out("x.mp4"), " -foo 1", "Unrecognized option 'foo'"},
-      {out("x.xyz"), "", "Unable to find a suitable output format"},
-      {out("x.mp3"), " -vn -ar 12345 -c:a mp3", "sample rate 12345"},
-      {out("x.mp4"), " -vn -an", "does not contain any stream"},
-      {out("x.mp4"), " -movflags +nosuchflag", "Invalid value"},
-      {TestMedia::get().av, "", "is the input file"},
-  };
-  if (::geteuid() != 0) {
-    // root ignores permission bits; the path below a regular file above covers that case
-    QDir().mkdir(out("readonly"));
-    QFile::setPermissions(out("readonly"), QFile::ReadOwner | QFile::ExeOwner);
-    rows.append({out("readonly/x.mp4"), "", "not writable"});
-  }
-  for (const Row& row : rows) {
-    TFFEncoder encoder;
-    const int task = encoder.AddTask(TestMedia::get().av);
-    ASSERT_GE(task, 0);
-    TOutputOptions options;
-    encoder.InitOutputOptions(&options);
-    options.FileName = row.file;
-    options.Options = row.options;
-    EXPECT_LT(encoder.SetOutput(task, row.file, &options), 0) << row.options.constData() << " " << row.file.toStdString();
-    EXPECT_TRUE(encoder.LastError().contains(row.message))
-        << row.options.constData() << ": " << encoder.LastError().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(out("x.mp4")));
-  }
-  QFile::setPermissions(out("readonly"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile plain(out("plain.txt"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    struct Row
+    {
+        QString file;
+        QByteArray options;
+        QString message;
+    };
+    QList<Row> rows = {
+        {out("nofolder/x.mp4"), "", "does not exist"},
+        {out("plain.txt/x.mp4"), "", "not a folder"},
+        {out("x.mp4"), " -c:v nonexistentcodec", "Unknown encoder 'nonexistentcodec'"},
+        {out("x.mp4"), " -c:v aac", "Invalid encoder type 'aac'"},
+        {out("x.mp4"), " -s abc", "Invalid frame size: abc."},
+        {out("x.mp4"), " -r x", "Invalid framerate value: x"},
+        {out("x.mp3"), " -vn -b:a zz -c:a mp3", "Invalid value 'zz'"},
+        {out("x.mp4"), " -foo 1", "Unrecognized option 'foo'"},
+        {out("x.xyz"), "", "Unable to find a suitable output format"},
+        {out("x.mp3"), " -vn -ar 12345 -c:a mp3", "sample rate 12345"},
+        {out("x.mp4"), " -vn -an", "does not contain any stream"},
+        {out("x.mp4"), " -movflags +nosuchflag", "Invalid value"},
+        {TestMedia::get().av, "", "is the input file"},
+    };
+    if (::geteuid() != 0) {
+        // root ignores permission bits; the path below a regular file above covers that case
+        QDir().mkdir(out("readonly"));
+        QFile::setPermissions(out("readonly"), QFile::ReadOwner | QFile::ExeOwner);
+        rows.append({out("readonly/x.mp4"), "", "not writable"});
+    }
+    for (const Row& row : rows) {
+        TFFEncoder encoder;
+        const int task = encoder.AddTask(TestMedia::get().av);
+        ASSERT_GE(task, 0);
+        TOutputOptions options;
+        encoder.InitOutputOptions(&options);
+        options.FileName = row.file;
+        options.Options = row.options;
+        EXPECT_LT(encoder.SetOutput(task, row.file, &options), 0)
+            << row.options.constData() << " " << row.file.toStdString();
+        EXPECT_TRUE(encoder.LastError().contains(row.message))
+            << row.options.constData() << ": " << encoder.LastError().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(out("x.mp4")));
+    }
+    QFile::setPermissions(out("readonly"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(EncoderTest, TaskFailingWhileRunningEndsUnfinishedAndLeavesNoFile)
 {
-  // the MP3 container takes only MP3 audio; the muxer refuses FLAC when the header is written
-  const QString target = out("fail.mp3");
-  const RunResult r = convert(TestMedia::get().av, target, " -vn -c:a flac");
-  ASSERT_GE(r.setOutput, 0) << r.error.toStdString();
-  expectReportContract(r);
-  EXPECT_FALSE(r.terminations[0].Finished);
-  EXPECT_TRUE(r.terminations[0].Exception);
-  EXPECT_FALSE(r.terminations[0].ExceptionMsg.isEmpty());
-  EXPECT_FALSE(r.terminations[1].Finished);
-  EXPECT_FALSE(QFileInfo::exists(target));
+    // the MP3 container takes only MP3 audio; the muxer refuses FLAC when the header is written
+    const QString target = out("fail.mp3");
+    const RunResult r = convert(TestMedia::get().av, target, " -vn -c:a flac");
+    ASSERT_GE(r.setOutput, 0) << r.error.toStdString();
+    expectReportContract(r);
+    EXPECT_FALSE(r.terminations[0].Finished);
+    EXPECT_TRUE(r.terminations[0].Exception);
+    EXPECT_FALSE(r.terminations[0].ExceptionMsg.isEmpty());
+    EXPECT_FALSE(r.terminations[1].Finished);
+    EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -248,141 +266,146 @@ const QByteArray kSlowOptions = " -c:v libx264 -preset veryslow -c:a aac";
 
 TEST_F(EncoderTest, BreakEndsTheRunningAndTheWaitingTasksAndRemovesThePartialFile)
 {
-  TFFEncoder encoder;
-  const QString first = out("first.mp4"), second = out("second.mp4");
-  TOutputOptions o;
-  encoder.InitOutputOptions(&o);
-  o.Options = kSlowOptions;
-  const int t0 = encoder.AddTask(TestMedia::get().av);
-  const int t1 = encoder.AddTask(TestMedia::get().av);
-  ASSERT_GE(encoder.SetOutput(t0, first, &o), 0) << encoder.LastError().toStdString();
-  ASSERT_GE(encoder.SetOutput(t1, second, &o), 0) << encoder.LastError().toStdString();
-  QList<TTerminateInfo> ends;
-  bool fileSeenWhileRunning = false;
-  QEventLoop loop;
-  encoder.OnProgress = [&](TFFEncoder* s, TProgressInfo* p) {
-    if (p->TaskIndex == t0 && s->IsRunning() && ends.isEmpty()) {
-      fileSeenWhileRunning = QFileInfo::exists(first);
-      s->Break();
+    TFFEncoder encoder;
+    const QString first = out("first.mp4"), second = out("second.mp4");
+    TOutputOptions o;
+    encoder.InitOutputOptions(&o);
+    o.Options = kSlowOptions;
+    const int t0 = encoder.AddTask(TestMedia::get().av);
+    const int t1 = encoder.AddTask(TestMedia::get().av);
+    ASSERT_GE(encoder.SetOutput(t0, first, &o), 0) << encoder.LastError().toStdString();
+    ASSERT_GE(encoder.SetOutput(t1, second, &o), 0) << encoder.LastError().toStdString();
+    QList<TTerminateInfo> ends;
+    bool fileSeenWhileRunning = false;
+    QEventLoop loop;
+    encoder.OnProgress = [&](TFFEncoder* s, TProgressInfo* p) {
+        if (p->TaskIndex == t0 && s->IsRunning() && ends.isEmpty()) {
+            fileSeenWhileRunning = QFileInfo::exists(first);
+            s->Break();
+        }
+    };
+    encoder.OnTerminate = [&](TFFEncoder*, const TTerminateInfo& t) {
+        ends.append(t);
+        if (t.TaskIndex < 0)
+            loop.quit();
+    };
+    QTimer::singleShot(300000, &loop, &QEventLoop::quit);
+    ASSERT_TRUE(encoder.Start(1));
+    EXPECT_TRUE(encoder.IsRunning());
+    loop.exec();
+    ASSERT_EQ(ends.size(), 3);
+    EXPECT_EQ(ends[0].TaskIndex, t0);
+    EXPECT_EQ(ends[1].TaskIndex, t1);
+    EXPECT_EQ(ends[2].TaskIndex, -1);
+    for (const TTerminateInfo& t : ends) {
+        EXPECT_FALSE(t.Finished);
+        EXPECT_FALSE(t.Exception);
     }
-  };
-  encoder.OnTerminate = [&](TFFEncoder*, const TTerminateInfo& t) {
-    ends.append(t);
-    if (t.TaskIndex < 0) loop.quit();
-  };
-  QTimer::singleShot(300000, &loop, &QEventLoop::quit);
-  ASSERT_TRUE(encoder.Start(1));
-  EXPECT_TRUE(encoder.IsRunning());
-  loop.exec();
-  ASSERT_EQ(ends.size(), 3);
-  EXPECT_EQ(ends[0].TaskIndex, t0);
-  EXPECT_EQ(ends[1].TaskIndex, t1);
-  EXPECT_EQ(ends[2].TaskIndex, -1);
-  for (const TTerminateInfo& t : ends) {
-    EXPECT_FALSE(t.Finished);
-    EXPECT_FALSE(t.Exception);
-  }
-  EXPECT_FALSE(ends[0].ExceptionMsg.isEmpty());
-  EXPECT_TRUE(fileSeenWhileRunning);
-  EXPECT_FALSE(QFileInfo::exists(first));
-  EXPECT_FALSE(QFileInfo::exists(second));
-  EXPECT_FALSE(encoder.IsRunning());
+    EXPECT_FALSE(ends[0].ExceptionMsg.isEmpty());
+    EXPECT_TRUE(fileSeenWhileRunning);
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_FALSE(encoder.IsRunning());
 }
 
 TEST_F(EncoderTest, FreeingARunningEncoderStopsItAndRemovesThePartialFile)
 {
-  const QString target = out("freed.mp4");
-  auto* encoder = new TFFEncoder();
-  const int t = encoder->AddTask(TestMedia::get().av);
-  TOutputOptions o;
-  encoder->InitOutputOptions(&o);
-  o.Options = kSlowOptions;
-  ASSERT_GE(encoder->SetOutput(t, target, &o), 0);
-  QEventLoop loop;
-  bool terminated = false;
-  encoder->OnProgress = [&](TFFEncoder*, TProgressInfo*) { loop.quit(); };
-  encoder->OnTerminate = [&](TFFEncoder*, const TTerminateInfo&) { terminated = true; };
-  QTimer::singleShot(300000, &loop, &QEventLoop::quit);
-  ASSERT_TRUE(encoder->Start(1));
-  loop.exec();
-  delete encoder;  // joins the thread; reports still queued are dropped
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(terminated);
-  EXPECT_FALSE(QFileInfo::exists(target));
+    const QString target = out("freed.mp4");
+    auto* encoder = new TFFEncoder();
+    const int t = encoder->AddTask(TestMedia::get().av);
+    TOutputOptions o;
+    encoder->InitOutputOptions(&o);
+    o.Options = kSlowOptions;
+    ASSERT_GE(encoder->SetOutput(t, target, &o), 0);
+    QEventLoop loop;
+    bool terminated = false;
+    encoder->OnProgress = [&](TFFEncoder*, TProgressInfo*) { loop.quit(); };
+    encoder->OnTerminate = [&](TFFEncoder*, const TTerminateInfo&) { terminated = true; };
+    QTimer::singleShot(300000, &loop, &QEventLoop::quit);
+    ASSERT_TRUE(encoder->Start(1));
+    loop.exec();
+    delete encoder; // joins the thread; reports still queued are dropped
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(terminated);
+    EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 TEST_F(EncoderTest, EncoderMayBeDeletedLaterFromItsFinalReport)
 {
-  QPointer<TFFEncoder> encoder = new TFFEncoder();
-  const int t = encoder->AddTask(TestMedia::get().audio);
-  TOutputOptions o;
-  encoder->InitOutputOptions(&o);
-  o.Options = " -c:a flac";
-  ASSERT_GE(encoder->SetOutput(t, out("a.flac"), &o), 0);
-  QEventLoop loop;
-  bool finished = false;
-  encoder->OnTerminate = [&](TFFEncoder* s, const TTerminateInfo& info) {
-    if (info.TaskIndex >= 0) finished = info.Finished;
-    else s->deleteLater();
-  };
-  QObject::connect(encoder, &QObject::destroyed, &loop, &QEventLoop::quit);
-  QTimer::singleShot(300000, &loop, &QEventLoop::quit);
-  ASSERT_TRUE(encoder->Start(1));
-  loop.exec();
-  EXPECT_TRUE(encoder.isNull());
-  EXPECT_TRUE(finished);
-  EXPECT_TRUE(QFileInfo::exists(out("a.flac")));
+    QPointer<TFFEncoder> encoder = new TFFEncoder();
+    const int t = encoder->AddTask(TestMedia::get().audio);
+    TOutputOptions o;
+    encoder->InitOutputOptions(&o);
+    o.Options = " -c:a flac";
+    ASSERT_GE(encoder->SetOutput(t, out("a.flac"), &o), 0);
+    QEventLoop loop;
+    bool finished = false;
+    encoder->OnTerminate = [&](TFFEncoder* s, const TTerminateInfo& info) {
+        if (info.TaskIndex >= 0)
+            finished = info.Finished;
+        else
+            s->deleteLater();
+    };
+    QObject::connect(encoder, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(300000, &loop, &QEventLoop::quit);
+    ASSERT_TRUE(encoder->Start(1));
+    loop.exec();
+    EXPECT_TRUE(encoder.isNull());
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(QFileInfo::exists(out("a.flac")));
 }
 
 TEST_F(EncoderTest, RemovedTasksDoNotRunAndTasksRunInOrder)
 {
-  TFFEncoder encoder;
-  TOutputOptions o;
-  encoder.InitOutputOptions(&o);
-  o.Options = " -c:a pcm_s16le";
-  const int t0 = encoder.AddTask(TestMedia::get().audio);
-  const int t1 = encoder.AddTask(TestMedia::get().audio);
-  const int t2 = encoder.AddTask(TestMedia::get().audio);
-  EXPECT_EQ(t1, t0 + 1);
-  EXPECT_EQ(t2, t1 + 1);
-  for (int t : {t0, t1, t2}) ASSERT_GE(encoder.SetOutput(t, out(QString("t%1.wav").arg(t)), &o), 0);
-  encoder.RemoveTask(t1);
-  QList<int> order;
-  QList<bool> finished;
-  QEventLoop loop;
-  encoder.OnTerminate = [&](TFFEncoder*, const TTerminateInfo& info) {
-    order.append(info.TaskIndex);
-    finished.append(info.Finished);
-    if (info.TaskIndex < 0) loop.quit();
-  };
-  QTimer::singleShot(300000, &loop, &QEventLoop::quit);
-  ASSERT_TRUE(encoder.Start(1));
-  loop.exec();
-  EXPECT_EQ(order, (QList<int>{t0, t2, -1}));
-  EXPECT_EQ(finished, (QList<bool>{true, true, true}));
-  EXPECT_FALSE(QFileInfo::exists(out(QString("t%1.wav").arg(t1))));
+    TFFEncoder encoder;
+    TOutputOptions o;
+    encoder.InitOutputOptions(&o);
+    o.Options = " -c:a pcm_s16le";
+    const int t0 = encoder.AddTask(TestMedia::get().audio);
+    const int t1 = encoder.AddTask(TestMedia::get().audio);
+    const int t2 = encoder.AddTask(TestMedia::get().audio);
+    EXPECT_EQ(t1, t0 + 1);
+    EXPECT_EQ(t2, t1 + 1);
+    for (int t : {t0, t1, t2})
+        ASSERT_GE(encoder.SetOutput(t, out(QString("t%1.wav").arg(t)), &o), 0);
+    encoder.RemoveTask(t1);
+    QList<int> order;
+    QList<bool> finished;
+    QEventLoop loop;
+    encoder.OnTerminate = [&](TFFEncoder*, const TTerminateInfo& info) {
+        order.append(info.TaskIndex);
+        finished.append(info.Finished);
+        if (info.TaskIndex < 0)
+            loop.quit();
+    };
+    QTimer::singleShot(300000, &loop, &QEventLoop::quit);
+    ASSERT_TRUE(encoder.Start(1));
+    loop.exec();
+    EXPECT_EQ(order, (QList<int>{t0, t2, -1}));
+    EXPECT_EQ(finished, (QList<bool>{true, true, true}));
+    EXPECT_FALSE(QFileInfo::exists(out(QString("t%1.wav").arg(t1))));
 }
 
 TEST_F(EncoderTest, RecordingTimeLimitsTheOutputAndTheTotal)
 {
-  const RunResult r = convert(TestMedia::get().av, out("short.mp4"), " -t 2 -c:v mpeg4 -s 320x180 -c:a aac");
-  ASSERT_GE(r.setOutput, 0) << r.error.toStdString();
-  expectReportContract(r);
-  ASSERT_TRUE(r.terminations[0].Finished) << r.terminations[0].ExceptionMsg.toStdString();
-  ASSERT_FALSE(r.progress.isEmpty());
-  EXPECT_EQ(r.progress.last().TotalDuration, 2000000);
-  EXPECT_NEAR(number(probe(out("short.mp4"))["format"].toObject()["duration"]), 2.0, 0.1);
+    const RunResult r = convert(TestMedia::get().av, out("short.mp4"), " -t 2 -c:v mpeg4 -s 320x180 -c:a aac");
+    ASSERT_GE(r.setOutput, 0) << r.error.toStdString();
+    expectReportContract(r);
+    ASSERT_TRUE(r.terminations[0].Finished) << r.terminations[0].ExceptionMsg.toStdString();
+    ASSERT_FALSE(r.progress.isEmpty());
+    EXPECT_EQ(r.progress.last().TotalDuration, 2000000);
+    EXPECT_NEAR(number(probe(out("short.mp4"))["format"].toObject()["duration"]), 2.0, 0.1);
 }
 
 TEST_F(EncoderTest, OutputNamesWithColonsSpacesAndNonAsciiLettersWork)
 {
-  const QString target = out("Clip: a (b) \u00e9t\u00e9_(new).mp3");
-  const RunResult r = convert(TestMedia::get().audio, target, " -vn  -b:a 128k  -ac 2 -ar 44100 -c:a mp3");
-  ASSERT_GE(r.setOutput, 0) << r.error.toStdString();
-  expectReportContract(r);
-  EXPECT_TRUE(r.terminations[0].Finished) << r.terminations[0].ExceptionMsg.toStdString();
-  EXPECT_TRUE(QFileInfo(target).size() > 0);
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    const QString target = out("Clip: a (b) \u00e9t\u00e9_(new).mp3");
+    const RunResult r = convert(TestMedia::get().audio, target, " -vn  -b:a 128k  -ac 2 -ar 44100 -c:a mp3");
+    ASSERT_GE(r.setOutput, 0) << r.error.toStdString();
+    expectReportContract(r);
+    EXPECT_TRUE(r.terminations[0].Finished) << r.terminations[0].ExceptionMsg.toStdString();
+    EXPECT_TRUE(QFileInfo(target).size() > 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
 
 } // namespace

@@ -18,22 +18,26 @@ namespace {
 // ------------------------------------------------------------------------------------------
 // Choosing the file name and the title from the name query's output
 
-struct PickCase {
+struct PickCase
+{
     const char* name;
     QString output;
-    QString fileName;  // expected FFileName ("<old>" = kept)
-    QString title;     // expected FfileTitle ("<old>" = kept)
+    QString fileName; // expected FFileName ("<old>" = kept)
+    QString title;    // expected FfileTitle ("<old>" = kept)
 };
 
-std::ostream& operator<<(std::ostream& os, const PickCase& c) {
+std::ostream& operator<<(std::ostream& os, const PickCase& c)
+{
     return os << c.name;
 }
 
 const QString kOld = QStringLiteral("<old>");
 
-class PickTable : public ::testing::TestWithParam<PickCase> {};
+class PickTable : public ::testing::TestWithParam<PickCase>
+{};
 
-TEST_P(PickTable, ChoosesLineAndTitle) {
+TEST_P(PickTable, ChoosesLineAndTitle)
+{
     const PickCase& c = GetParam();
     QString fileName = kOld, title = kOld;
     PickFileNameAndTitle(c.output, fileName, title);
@@ -54,13 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
         PickCase{"BlankFirstLineKeptOtherBlanksDropped", " \t\n\n  \r\nname-id.webm\r\n\r\n", "name-id.webm", "name"},
         PickCase{"CarriageReturnsEndLines", "first-1.mp4\rsecond-2.mp4\r", "second-2.mp4", "second"},
         PickCase{"SecondLineUntrimmed", "x\n  spaced title-id.mp4  \n", "  spaced title-id.mp4  ", "  spaced title"},
-        PickCase{"NoOutputKeepsBoth", "", kOld, kOld},
-        PickCase{"NoDashKeepsTitle", "nodash.mp4\n", "nodash.mp4", kOld},
+        PickCase{"NoOutputKeepsBoth", "", kOld, kOld}, PickCase{"NoDashKeepsTitle", "nodash.mp4\n", "nodash.mp4", kOld},
         PickCase{"DashFirstGivesEmptyTitle", "-id.mp4", "-id.mp4", ""},
         PickCase{"ControlCharactersCountAsBlank", QStringLiteral("a-1\n\x01\x1f\n"), "a-1", "a"}),
     [](const ::testing::TestParamInfo<PickCase>& info) { return std::string(info.param.name); });
 
-TEST(NameRetry, WarningRule) {
+TEST(NameRetry, WarningRule)
+{
     EXPECT_TRUE(NeedsNameRetry(kWarn));
     EXPECT_FALSE(NeedsNameRetry(QStringLiteral("Warning: x")));
     EXPECT_FALSE(NeedsNameRetry(QStringLiteral(" WARNING: x")));
@@ -72,9 +76,11 @@ TEST(NameRetry, WarningRule) {
     EXPECT_EQ(LastNonWarningLine(QString()), QString());
 }
 
-TEST(NameRetry, ResolveOverSuccessiveQueries) {
+TEST(NameRetry, ResolveOverSuccessiveQueries)
+{
     const QString warnAfterName = "My Clip-clip.mp4\n" + kWarn + "\n";
-    struct Case {
+    struct Case
+    {
         const char* name;
         QStringList outputs;
         QString fileName, title;
@@ -85,11 +91,16 @@ TEST(NameRetry, ResolveOverSuccessiveQueries) {
         {"WarningThenCleanRetry", {warnAfterName, "Clean-id.mp4\n"}, "Clean-id.mp4", "Clean", 2},
         {"AlwaysWarningFallsBackAfterTwoRetries",
          {warnAfterName, warnAfterName, warnAfterName, "not-asked.mp4\n"},
-         "My Clip-clip.mp4", "My Clip", 3},
+         "My Clip-clip.mp4",
+         "My Clip",
+         3},
         {"OnlyWarningsKeepsTheWarning", {kWarn + "\n", kWarn + "\n", kWarn + "\n"}, kWarn, kOld, 3},
         {"FewerOutputsThanRetries", {warnAfterName}, "My Clip-clip.mp4", "My Clip", 1},
-        {"ErrorLineIsNotRetried", {kWarn + "\nERROR: [generic] Unable to download webpage\n"},
-         "ERROR: [generic] Unable to download webpage", kOld, 1},
+        {"ErrorLineIsNotRetried",
+         {kWarn + "\nERROR: [generic] Unable to download webpage\n"},
+         "ERROR: [generic] Unable to download webpage",
+         kOld,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,7 +114,8 @@ TEST(NameRetry, ResolveOverSuccessiveQueries) {
 // ------------------------------------------------------------------------------------------
 // Command lines and names
 
-TEST(Arguments, AddressAlwaysComesAfterEndOfOptions) {
+TEST(Arguments, AddressAlwaysComesAfterEndOfOptions)
+{
     const QString url = QStringLiteral("--exec=touch /tmp/pwned ://x");
     const QStringList name = NameQueryArguments(url);
     EXPECT_EQ(name, (QStringList{"--skip-download", "-i", "--no-playlist", "--playlist-start", "1", "--playlist-end",
@@ -115,7 +127,8 @@ TEST(Arguments, AddressAlwaysComesAfterEndOfOptions) {
     EXPECT_EQ(dl, (QStringList{"--no-playlist", "-o", "/out/a-b.mp4", "--", url}));
 }
 
-TEST(CreateTempFileName, NewUpperCaseGuidEachTime) {
+TEST(CreateTempFileName, NewUpperCaseGuidEachTime)
+{
     static const QRegularExpression shape(
         QStringLiteral("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"));
     QSet<QString> seen;
@@ -129,8 +142,10 @@ TEST(CreateTempFileName, NewUpperCaseGuidEachTime) {
     EXPECT_EQ((CreateTempFileName() + ".jpg").size(), 42);
 }
 
-TEST(SafeFileComponent, StaysInsideTheOutputFolder) {
-    struct Case {
+TEST(SafeFileComponent, StaysInsideTheOutputFolder)
+{
+    struct Case
+    {
         QString in, out;
     };
     const Case cases[] = {
@@ -165,9 +180,11 @@ TEST(SafeFileComponent, StaysInsideTheOutputFolder) {
 // ------------------------------------------------------------------------------------------
 // Thumbnail files in the tool folder
 
-class ThumbnailFiles : public ::testing::Test {
+class ThumbnailFiles : public ::testing::Test
+{
 protected:
-    void write(const QString& name, const QByteArray& data = "picture") {
+    void write(const QString& name, const QByteArray& data = "picture")
+    {
         QFile f(dir.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(data);
@@ -177,7 +194,8 @@ protected:
     const QString image = QStringLiteral("{0A1B2C3D-0000-1111-2222-333344445555}.jpg");
 };
 
-TEST_F(ThumbnailFiles, FindsExactNameOrNameWithAppendedExtension) {
+TEST_F(ThumbnailFiles, FindsExactNameOrNameWithAppendedExtension)
+{
     EXPECT_EQ(FindThumbnailFile(dir, image), QString());
 
     write(image + ".part");
@@ -189,18 +207,20 @@ TEST_F(ThumbnailFiles, FindsExactNameOrNameWithAppendedExtension) {
     EXPECT_EQ(FindThumbnailFile(dir, image), dir.filePath(image));
 }
 
-TEST_F(ThumbnailFiles, IgnoresOtherNamesEmptyFilesAndFolders) {
-    write("{0A1B2C3D-0000-1111-2222-333344445555}.jpgx");       // not "<name>.<ext>"
-    write("{0A1B2C3D-0000-1111-2222-333344445555}.jpg.a.b");    // two extensions
-    write("{FFFFFFFF-0000-1111-2222-333344445555}.jpg.jpg");    // another GUID
-    write(image + ".png", QByteArray());                         // empty
-    ASSERT_TRUE(dir.mkdir(image + ".gif"));                      // folder
+TEST_F(ThumbnailFiles, IgnoresOtherNamesEmptyFilesAndFolders)
+{
+    write("{0A1B2C3D-0000-1111-2222-333344445555}.jpgx");    // not "<name>.<ext>"
+    write("{0A1B2C3D-0000-1111-2222-333344445555}.jpg.a.b"); // two extensions
+    write("{FFFFFFFF-0000-1111-2222-333344445555}.jpg.jpg"); // another GUID
+    write(image + ".png", QByteArray());                     // empty
+    ASSERT_TRUE(dir.mkdir(image + ".gif"));                  // folder
     EXPECT_EQ(FindThumbnailFile(dir, image), QString());
     EXPECT_EQ(FindThumbnailFile(dir, QString()), QString());
     EXPECT_EQ(FindThumbnailFile(dir, QStringLiteral("../x")), QString());
 }
 
-TEST_F(ThumbnailFiles, RemovesEveryFileOfThatNameOnly) {
+TEST_F(ThumbnailFiles, RemovesEveryFileOfThatNameOnly)
+{
     write(image);
     write(image + ".jpg");
     write(image + ".webp");
@@ -218,9 +238,11 @@ TEST_F(ThumbnailFiles, RemovesEveryFileOfThatNameOnly) {
 // The name query through a stand-in tool: a script that records its arguments and prints fixed
 // output, run as a child process from the tool folder.
 
-class StandInTool : public ::testing::Test {
+class StandInTool : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(tmp.isValid());
         tool = QDir(tmp.path()).filePath(QStringLiteral("youtube-dl"));
         QFile f(tool);
@@ -235,7 +257,8 @@ protected:
         f.close();
         ASSERT_TRUE(f.setPermissions(f.permissions() | QFile::ExeOwner));
     }
-    void answer(int run, const QByteArray& out, const QByteArray& err) {
+    void answer(int run, const QByteArray& out, const QByteArray& err)
+    {
         QFile o(QDir(tmp.path()).filePath(QStringLiteral("out%1").arg(run)));
         ASSERT_TRUE(o.open(QIODevice::WriteOnly));
         o.write(out);
@@ -243,13 +266,15 @@ protected:
         ASSERT_TRUE(e.open(QIODevice::WriteOnly));
         e.write(err);
     }
-    QString nameQuery(const QString& url) {
+    QString nameQuery(const QString& url)
+    {
         const ProcessResult r = RunProgram(tool, NameQueryArguments(url), tmp.path(), 60000);
         EXPECT_TRUE(r.started);
         EXPECT_FALSE(r.timedOut);
         return r.text();
     }
-    QList<QStringList> recordedArgs() {
+    QList<QStringList> recordedArgs()
+    {
         QList<QStringList> runs;
         for (int n = 1;; ++n) {
             QFile f(QDir(tmp.path()).filePath(QStringLiteral("args%1").arg(n)));
@@ -258,7 +283,7 @@ protected:
             QStringList args;
             for (const QByteArray& a : f.readAll().split('\0'))
                 args << QString::fromUtf8(a);
-            args.removeLast();  // after the final NUL
+            args.removeLast(); // after the final NUL
             runs << args;
         }
     }
@@ -266,7 +291,8 @@ protected:
     QString tool;
 };
 
-TEST_F(StandInTool, NameQueryWithRetriesAsTheIntakeRunsIt) {
+TEST_F(StandInTool, NameQueryWithRetriesAsTheIntakeRunsIt)
+{
     answer(1, "Some Title-xyz.mp4\n", "WARNING: first\n");
     answer(2, "Some Title-xyz.mp4\n", "WARNING: second\n");
     answer(3, "Some Title-xyz.mp4\n", "WARNING: third\n");
@@ -277,7 +303,7 @@ TEST_F(StandInTool, NameQueryWithRetriesAsTheIntakeRunsIt) {
     QString fileName, title;
     outputs << nameQuery(url);
     PickFileNameAndTitle(outputs.last(), fileName, title);
-    EXPECT_EQ(fileName, QStringLiteral("WARNING: first"));  // stderr comes after stdout
+    EXPECT_EQ(fileName, QStringLiteral("WARNING: first")); // stderr comes after stdout
     for (int retry = 0; retry < kMaxNameRetries && NeedsNameRetry(fileName); ++retry) {
         outputs << nameQuery(url);
         PickFileNameAndTitle(outputs.last(), fileName, title);
@@ -295,7 +321,8 @@ TEST_F(StandInTool, NameQueryWithRetriesAsTheIntakeRunsIt) {
         EXPECT_EQ(args, NameQueryArguments(url));
 }
 
-TEST_F(StandInTool, NameOnStandardOutputOnly) {
+TEST_F(StandInTool, NameOnStandardOutputOnly)
+{
     answer(1, "\r\nClip Name-abc.webm\r\n", "");
     QString fileName, title;
     PickFileNameAndTitle(nameQuery(QStringLiteral("abc://x")), fileName, title);
@@ -304,4 +331,4 @@ TEST_F(StandInTool, NameOnStandardOutputOnly) {
     EXPECT_FALSE(NeedsNameRetry(fileName));
 }
 
-}  // namespace
+} // namespace

@@ -18,94 +18,95 @@ namespace {
 // Share of pixels that are not fully transparent.
 double Coverage(const QImage& img)
 {
-  int opaque = 0;
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x)
-      opaque += qAlpha(img.pixel(x, y)) > 0;
-  return double(opaque) / (img.width() * img.height());
+    int opaque = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            opaque += qAlpha(img.pixel(x, y)) > 0;
+    return double(opaque) / (img.width() * img.height());
 }
 
-}  // namespace
+} // namespace
 
 TEST(Looks, PicturesHaveTheirSizeAndSomethingOnThem)
 {
-  const struct {
-    const char* name;
-    QPixmap (*make)(int, qreal);
-  } pictures[] = {{"paste", PastePicture}, {"download", DownloadPicture}, {"app", AppPicture}};
-  for (const auto& p : pictures) {
-    for (const auto& [size, dpr] : {std::pair{32, 1.0}, {32, 2.0}, {64, 1.0}, {16, 1.5}}) {
-      SCOPED_TRACE(testing::Message() << p.name << " " << size << "@" << dpr);
-      const QPixmap pm = p.make(size, dpr);
-      EXPECT_EQ(pm.size(), QSize(qRound(size * dpr), qRound(size * dpr)));
-      EXPECT_EQ(pm.devicePixelRatio(), dpr);
-      const double c = Coverage(pm.toImage());
-      EXPECT_GT(c, 0.15);  // drawn, not empty
-      EXPECT_LT(c, 0.99);  // a symbol on a transparent ground, except the tile icon
+    const struct
+    {
+        const char* name;
+        QPixmap (*make)(int, qreal);
+    } pictures[] = {{"paste", PastePicture}, {"download", DownloadPicture}, {"app", AppPicture}};
+    for (const auto& p : pictures) {
+        for (const auto& [size, dpr] : {std::pair{32, 1.0}, {32, 2.0}, {64, 1.0}, {16, 1.5}}) {
+            SCOPED_TRACE(testing::Message() << p.name << " " << size << "@" << dpr);
+            const QPixmap pm = p.make(size, dpr);
+            EXPECT_EQ(pm.size(), QSize(qRound(size * dpr), qRound(size * dpr)));
+            EXPECT_EQ(pm.devicePixelRatio(), dpr);
+            const double c = Coverage(pm.toImage());
+            EXPECT_GT(c, 0.15); // drawn, not empty
+            EXPECT_LT(c, 0.99); // a symbol on a transparent ground, except the tile icon
+        }
     }
-  }
-  const QIcon icon = AppIcon();
-  EXPECT_FALSE(icon.isNull());
-  EXPECT_EQ(icon.pixmap(64, 64).size(), QSize(64, 64));
-  EXPECT_TRUE(icon.availableSizes().contains(QSize(16, 16)));
+    const QIcon icon = AppIcon();
+    EXPECT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixmap(64, 64).size(), QSize(64, 64));
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(16, 16)));
 }
 
 TEST(Looks, StyleSheetsAreCompiledIn)
 {
-  const QString window = WindowStyleSheet();
-  EXPECT_TRUE(window.contains("QScrollBar:vertical"));
-  EXPECT_TRUE(window.contains("CornerButton1"));
-  EXPECT_TRUE(window.contains("popupboxstyle"));
-  EXPECT_TRUE(window.contains("listboxstyletube"));  // the list's look comes with the window's
-  EXPECT_TRUE(ListBoxStyleSheet().contains("#696969"));
-  EXPECT_TRUE(ListPanelStyleSheet().contains("#AEAEAE"));
-  EXPECT_TRUE(ListPanelStyleSheet().contains("#C0C0C0"));
+    const QString window = WindowStyleSheet();
+    EXPECT_TRUE(window.contains("QScrollBar:vertical"));
+    EXPECT_TRUE(window.contains("CornerButton1"));
+    EXPECT_TRUE(window.contains("popupboxstyle"));
+    EXPECT_TRUE(window.contains("listboxstyletube")); // the list's look comes with the window's
+    EXPECT_TRUE(ListBoxStyleSheet().contains("#696969"));
+    EXPECT_TRUE(ListPanelStyleSheet().contains("#AEAEAE"));
+    EXPECT_TRUE(ListPanelStyleSheet().contains("#C0C0C0"));
 }
 
 TEST(Looks, WindowThemeGivesTheListItsLook)
 {
-  QWidget window;
-  window.setStyleSheet(WindowStyleSheet());
-  window.resize(880, 384);
-  TLinkListModel model;
-  for (int i = 0; i < 10; ++i)
-    model.SetValue(model.AppendRow(), "depth", QStringLiteral("Row %1").arg(i));
-  TLinkListView list(&window);
-  list.SetLinkModel(&model);
-  list.setGeometry(0, 0, 880, 384);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  EXPECT_EQ(list.verticalScrollBar()->width(), 16);
-  EXPECT_EQ(list.viewport()->width(), 880 - 16);  // no frame drawn
-  model.RemoveRowAt(0);
-  while (model.Count() > 3)
+    QWidget window;
+    window.setStyleSheet(WindowStyleSheet());
+    window.resize(880, 384);
+    TLinkListModel model;
+    for (int i = 0; i < 10; ++i)
+        model.SetValue(model.AppendRow(), "depth", QStringLiteral("Row %1").arg(i));
+    TLinkListView list(&window);
+    list.SetLinkModel(&model);
+    list.setGeometry(0, 0, 880, 384);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(list.verticalScrollBar()->width(), 16);
+    EXPECT_EQ(list.viewport()->width(), 880 - 16); // no frame drawn
     model.RemoveRowAt(0);
-  QApplication::processEvents();
-  const QImage img = list.viewport()->grab().toImage();
-  EXPECT_EQ(img.pixelColor(400, 300), QColor(0x69, 0x69, 0x69));
-  EXPECT_NE(img.pixelColor(400, 31), QColor(0x69, 0x69, 0x69));  // rows painted over it
+    while (model.Count() > 3)
+        model.RemoveRowAt(0);
+    QApplication::processEvents();
+    const QImage img = list.viewport()->grab().toImage();
+    EXPECT_EQ(img.pixelColor(400, 300), QColor(0x69, 0x69, 0x69));
+    EXPECT_NE(img.pixelColor(400, 31), QColor(0x69, 0x69, 0x69)); // rows painted over it
 }
 
 TEST(Looks, BusyPanelIsDimGreyWithSilverLabel)
 {
-  QFrame panel;
-  panel.resize(300, 60);
-  QLabel label(QStringLiteral("WWWWWWWWWWWWWWWW"), &panel);
-  label.setGeometry(10, 10, 280, 40);
-  QFont f = label.font();
-  f.setPixelSize(30);
-  f.setBold(true);
-  label.setFont(f);
-  ApplyListPanelStyle(&panel);
-  panel.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-  const QImage img = panel.grab().toImage();
-  EXPECT_EQ(img.pixelColor(5, 30), QColor(0x69, 0x69, 0x69));
-  EXPECT_EQ(img.pixelColor(150, 0), QColor(0xAE, 0xAE, 0xAE));
-  // the label's text is drawn in silver
-  bool silver = false;
-  for (int y = 10; y < 50 && !silver; ++y)
-    for (int x = 10; x < 290 && !silver; ++x)
-      silver = img.pixelColor(x, y) == QColor(0xC0, 0xC0, 0xC0);
-  EXPECT_TRUE(silver);
+    QFrame panel;
+    panel.resize(300, 60);
+    QLabel label(QStringLiteral("WWWWWWWWWWWWWWWW"), &panel);
+    label.setGeometry(10, 10, 280, 40);
+    QFont f = label.font();
+    f.setPixelSize(30);
+    f.setBold(true);
+    label.setFont(f);
+    ApplyListPanelStyle(&panel);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    const QImage img = panel.grab().toImage();
+    EXPECT_EQ(img.pixelColor(5, 30), QColor(0x69, 0x69, 0x69));
+    EXPECT_EQ(img.pixelColor(150, 0), QColor(0xAE, 0xAE, 0xAE));
+    // the label's text is drawn in silver
+    bool silver = false;
+    for (int y = 10; y < 50 && !silver; ++y)
+        for (int x = 10; x < 290 && !silver; ++x)
+            silver = img.pixelColor(x, y) == QColor(0xC0, 0xC0, 0xC0);
+    EXPECT_TRUE(silver);
 }

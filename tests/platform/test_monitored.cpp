@@ -19,45 +19,54 @@ using namespace testsupport;
 
 namespace {
 
-constexpr int kLong = 30000;  // generous wait for anything that should happen soon
+constexpr int kLong = 30000; // generous wait for anything that should happen soon
 
 // Children of this process that have ended but were never reaped.
-QList<qint64> zombieChildren() {
+QList<qint64> zombieChildren()
+{
     QList<qint64> out;
     const QString self = QString::number(::getpid());
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool numeric = false;
         entry.toLongLong(&numeric);
-        if (!numeric) continue;
+        if (!numeric)
+            continue;
         const QByteArray stat = readAll("/proc/" + entry + "/stat");
         const qsizetype close = stat.lastIndexOf(')');
-        if (close < 0) continue;
+        if (close < 0)
+            continue;
         const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        if (fields.size() > 1 && fields[0] == "Z" && fields[1] == self.toLatin1()) out.append(entry.toLongLong());
+        if (fields.size() > 1 && fields[0] == "Z" && fields[1] == self.toLatin1())
+            out.append(entry.toLongLong());
     }
     return out;
 }
 
 // Whether a process has ended (gone, or a zombie waiting for whoever adopted it).
-bool processGone(qint64 pid) {
+bool processGone(qint64 pid)
+{
     const QByteArray stat = readAll("/proc/" + QString::number(pid) + "/stat");
-    if (stat.isEmpty()) return true;
+    if (stat.isEmpty())
+        return true;
     const qsizetype close = stat.lastIndexOf(')');
     return close >= 0 && stat.mid(close + 2, 1) == "Z";
 }
 
 // What the steps of one run saw, in the order they ran.
-struct Recorder {
-    QStringList events;  // "tick:<TextAll>" or "done"
+struct Recorder
+{
+    QStringList events; // "tick:<TextAll>" or "done"
     QStringList errTexts;
     int ticks = 0;
     int completions = 0;
     bool tickAfterDone = false;
 };
 
-class MonitoredTest : public ::testing::Test {
+class MonitoredTest : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(tmp.isValid());
         dir = QFileInfo(tmp.path()).canonicalFilePath();
         savedCwd = QDir::currentPath();
@@ -65,11 +74,13 @@ protected:
     void TearDown() override { QDir::setCurrent(savedCwd); }
 
     std::shared_ptr<TMonitoredRun> start(const QString& tool, const QStringList& args, Recorder& rec,
-                                         QObject* ctx = nullptr) {
+                                         QObject* ctx = nullptr)
+    {
         return TMonitoredRun::Start(
             tool, dir, args, ctx ? ctx : &context,
             [&rec](TMonitoredRun& run) {
-                if (rec.completions) rec.tickAfterDone = true;
+                if (rec.completions)
+                    rec.tickAfterDone = true;
                 ++rec.ticks;
                 rec.events.append("tick:" + run.TextAll);
                 rec.errTexts.append(run.outTexterr);
@@ -88,7 +99,8 @@ protected:
     QObject context;
 };
 
-TEST_F(MonitoredTest, ChildThatEndsAtOnceGetsOnlyItsCompletion) {
+TEST_F(MonitoredTest, ChildThatEndsAtOnceGetsOnlyItsCompletion)
+{
     Recorder rec;
     auto run = start(script("quick", "#!/bin/sh\nexit 0\n"), {}, rec);
     EXPECT_TRUE(run->Started());
@@ -101,7 +113,8 @@ TEST_F(MonitoredTest, ChildThatEndsAtOnceGetsOnlyItsCompletion) {
     EXPECT_TRUE(zombieChildren().isEmpty());
 }
 
-TEST_F(MonitoredTest, UnstartableToolGetsOnlyItsCompletion) {
+TEST_F(MonitoredTest, UnstartableToolGetsOnlyItsCompletion)
+{
     writeAll(dir + "/not_executable", "#!/bin/sh\necho hi\n");
     for (const QString& tool : {dir + "/missing", dir + "/not_executable", QString("echo")}) {
         SCOPED_TRACE(tool.toStdString());
@@ -112,11 +125,12 @@ TEST_F(MonitoredTest, UnstartableToolGetsOnlyItsCompletion) {
         QTest::qWait(200);
         EXPECT_EQ(rec.events, QStringList{"done"});
         EXPECT_TRUE(run->Finished());
-        run->Stop();  // harmless
+        run->Stop(); // harmless
     }
 }
 
-TEST_F(MonitoredTest, ProgressOnStandardOutputOnly) {
+TEST_F(MonitoredTest, ProgressOnStandardOutputOnly)
+{
     // One progress line, then silence until the test lets the child end: every tick
     // sees that same chunk again.
     const QString tool = script("progress", "#!/bin/sh\nprintf '[download]  10.3%% of 3.46MiB\\r'\n"
@@ -139,7 +153,8 @@ TEST_F(MonitoredTest, ProgressOnStandardOutputOnly) {
     EXPECT_TRUE(zombieChildren().isEmpty());
 }
 
-TEST_F(MonitoredTest, LatestChunkOfEachStreamFollowsTheOutput) {
+TEST_F(MonitoredTest, LatestChunkOfEachStreamFollowsTheOutput)
+{
     // Stage n is written when file stage<n> appears: stdout first, then stderr.
     const QString tool = script("stages", "#!/bin/sh\n"
                                           "printf 'out1'\n"
@@ -165,7 +180,8 @@ TEST_F(MonitoredTest, LatestChunkOfEachStreamFollowsTheOutput) {
     EXPECT_EQ(run->TextAll, "out3err2") << "the last text stays in the record";
 }
 
-TEST_F(MonitoredTest, TicksWaitForABlockedThreadAndRunInOrder) {
+TEST_F(MonitoredTest, TicksWaitForABlockedThreadAndRunInOrder)
+{
     // Counts up on stdout until the blocking run below lets it end.
     const QString counter = script("counter", "#!/bin/sh\ni=0\n"
                                               "while [ ! -e stop ]; do i=$((i+1)); echo \"step $i\"; sleep 0.05; done\n"
@@ -195,19 +211,22 @@ TEST_F(MonitoredTest, TicksWaitForABlockedThreadAndRunInOrder) {
     }
 }
 
-TEST_F(MonitoredTest, LargeOutputIsCappedAtALineStart) {
+TEST_F(MonitoredTest, LargeOutputIsCappedAtALineStart)
+{
     // 5 MiB of numbered lines, then END, then the child waits; the latest chunk keeps the
     // newest part, starting at a line.
     for (const char* stream : {"stdout", "stderr"}) {
         SCOPED_TRACE(stream);
         QFile::remove(dir + "/go");
-        const QString tool = script(QString("big_") + stream,
-            QByteArray("#!/usr/bin/env python3\nimport os, sys, time\n"
-                       "out = sys.") + stream + ".buffer\n"
-                       "for i in range(5 * 1024 * 1024 // 100):\n"
-                       "    out.write(b'%099d\\n' % i)\n"
-                       "out.write('END \\u00e9\\n'.encode())\nout.flush()\n"
-                       "while not os.path.exists('go'):\n    time.sleep(0.05)\n");
+        const QString tool =
+            script(QString("big_") + stream, QByteArray("#!/usr/bin/env python3\nimport os, sys, time\n"
+                                                        "out = sys.") +
+                                                 stream +
+                                                 ".buffer\n"
+                                                 "for i in range(5 * 1024 * 1024 // 100):\n"
+                                                 "    out.write(b'%099d\\n' % i)\n"
+                                                 "out.write('END \\u00e9\\n'.encode())\nout.flush()\n"
+                                                 "while not os.path.exists('go'):\n    time.sleep(0.05)\n");
         Recorder rec;
         auto run = start(tool, {}, rec);
         ASSERT_TRUE(QTest::qWaitFor([&] { return run->TextAll.endsWith(QString::fromUtf8("END é\n")); }, 120000));
@@ -219,7 +238,8 @@ TEST_F(MonitoredTest, LargeOutputIsCappedAtALineStart) {
     }
 }
 
-TEST_F(MonitoredTest, CompletionFollowsTheChildNotItsDescendants) {
+TEST_F(MonitoredTest, CompletionFollowsTheChildNotItsDescendants)
+{
     const QString tool = script("daemon", "#!/bin/sh\necho started\nsleep 300 &\necho $! > bg.pid\n"
                                           "while [ ! -e go ]; do sleep 0.05; done\n");
     Recorder rec;
@@ -234,8 +254,13 @@ TEST_F(MonitoredTest, CompletionFollowsTheChildNotItsDescendants) {
     ::kill(pid_t(bg), SIGKILL);
 }
 
-TEST_F(MonitoredTest, StopEndsTheWholeGroup) {
-    struct Row { const char* name; QByteArray body; };
+TEST_F(MonitoredTest, StopEndsTheWholeGroup)
+{
+    struct Row
+    {
+        const char* name;
+        QByteArray body;
+    };
     const Row rows[] = {
         {"plain", "sleep 100 &\necho $! > bg.pid\nsleep 100\n"},
         {"descendant_ignores_term", "(trap '' TERM; exec sleep 100) &\necho $! > bg.pid\nsleep 100\n"},
@@ -256,12 +281,14 @@ TEST_F(MonitoredTest, StopEndsTheWholeGroup) {
         EXPECT_EQ(rec.completions, 1);
         EXPECT_TRUE(processGone(child));
         EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(bg); }, kLong)) << "descendant " << bg;
-        if (!processGone(bg)) ::kill(pid_t(bg), SIGKILL);
+        if (!processGone(bg))
+            ::kill(pid_t(bg), SIGKILL);
         EXPECT_TRUE(zombieChildren().isEmpty());
     }
 }
 
-TEST_F(MonitoredTest, StepsAreDroppedWhenTheContextIsGone) {
+TEST_F(MonitoredTest, StepsAreDroppedWhenTheContextIsGone)
+{
     const QString tool = script("talker", "#!/bin/sh\necho hi\nwhile [ ! -e go ]; do sleep 0.05; done\n");
     Recorder rec;
     auto ctx = std::make_unique<QObject>();
@@ -281,4 +308,4 @@ TEST_F(MonitoredTest, StepsAreDroppedWhenTheContextIsGone) {
     EXPECT_TRUE(zombieChildren().isEmpty());
 }
 
-}  // namespace
+} // namespace

@@ -41,11 +41,16 @@ with open(sys.argv[1], 'rb') as f:
 print(json.dumps(d, default=enc, ensure_ascii=True))
 )PY";
 
-QByteArray plistJson(const QString& path) { return python(kDumpJson, {path}).trimmed(); }
+QByteArray plistJson(const QString& path)
+{
+    return python(kDumpJson, {path}).trimmed();
+}
 
-class PlistTest : public ::testing::Test {
+class PlistTest : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(tmp.isValid());
         dir = tmp.path() + QString::fromUtf8("/zoë");
         ASSERT_TRUE(QDir().mkpath(dir));
@@ -56,7 +61,8 @@ protected:
     QString path;
 };
 
-TEST_F(PlistTest, CreateWritesTheExactEmptyFile) {
+TEST_F(PlistTest, CreateWritesTheExactEmptyFile)
+{
     ASSERT_EQ(kEmptyFile.size(), 187);
     EXPECT_TRUE(CreatePlist(path));
     EXPECT_EQ(readAll(path), kEmptyFile);
@@ -66,7 +72,8 @@ TEST_F(PlistTest, CreateWritesTheExactEmptyFile) {
     EXPECT_TRUE(value.isEmpty());
 }
 
-TEST_F(PlistTest, CreateReplacesAnExistingFile) {
+TEST_F(PlistTest, CreateReplacesAnExistingFile)
+{
     ASSERT_TRUE(CreatePlist(path));
     ASSERT_TRUE(WritePlist(path, "OutputDir", "/home/x"));
     EXPECT_TRUE(CreatePlist(path));
@@ -76,18 +83,21 @@ TEST_F(PlistTest, CreateReplacesAnExistingFile) {
     EXPECT_TRUE(value.isEmpty());
 }
 
-TEST_F(PlistTest, CreateInAMissingFolderRaisesAnInOutError) {
+TEST_F(PlistTest, CreateInAMissingFolderRaisesAnInOutError)
+{
     EXPECT_THROW(CreatePlist(dir + "/missing/Settings.plist"), EInOutError);
     EXPECT_FALSE(QFileInfo::exists(dir + "/missing"));
 }
 
-TEST_F(PlistTest, FirstWriteGivesTheSystemLayout) {
+TEST_F(PlistTest, FirstWriteGivesTheSystemLayout)
+{
     ASSERT_TRUE(CreatePlist(path));
     EXPECT_TRUE(WritePlist(path, "OutputDir", "/home/x"));
     EXPECT_EQ(readAll(path), kHead + "<dict>\n\t<key>OutputDir</key>\n\t<string>/home/x</string>\n</dict>\n</plist>\n");
 }
 
-TEST_F(PlistTest, ValuesRoundTrip) {
+TEST_F(PlistTest, ValuesRoundTrip)
+{
     const QString values[] = {
         "/home/x",
         QString::fromUtf8("/home/zoë/Vidéos"),
@@ -111,10 +121,12 @@ TEST_F(PlistTest, ValuesRoundTrip) {
         EXPECT_EQ(back, v);
     }
     // Another reader finds the same single entry in each file.
-    const QJsonArray dicts = QJsonDocument::fromJson(python(
-        "import plistlib, sys, json\n"
-        "print(json.dumps([plistlib.load(open(p, 'rb'), fmt=plistlib.FMT_XML) for p in sys.argv[1:]]))",
-        files)).array();
+    const QJsonArray dicts =
+        QJsonDocument::fromJson(
+            python("import plistlib, sys, json\n"
+                   "print(json.dumps([plistlib.load(open(p, 'rb'), fmt=plistlib.FMT_XML) for p in sys.argv[1:]]))",
+                   files))
+            .array();
     ASSERT_EQ(dicts.size(), files.size());
     for (qsizetype i = 0; i < dicts.size(); ++i) {
         const QJsonObject d = dicts[i].toObject();
@@ -126,7 +138,8 @@ TEST_F(PlistTest, ValuesRoundTrip) {
     EXPECT_TRUE(readAll(path).contains("\t<string></string>\n"));
 }
 
-TEST_F(PlistTest, WriteWithoutAFileCreatesNothing) {
+TEST_F(PlistTest, WriteWithoutAFileCreatesNothing)
+{
     EXPECT_TRUE(WritePlist(path, "OutputDir", "/home/x"));
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
@@ -135,7 +148,8 @@ TEST_F(PlistTest, WriteWithoutAFileCreatesNothing) {
     EXPECT_TRUE(value.isEmpty());
 }
 
-TEST_F(PlistTest, OtherEntriesOfEveryTypeSurviveAWrite) {
+TEST_F(PlistTest, OtherEntriesOfEveryTypeSurviveAWrite)
+{
     python(R"PY(
 import plistlib, sys, datetime
 d = {"Name": "a & b <c> \u00e9", "Count": 42, "Negative": -7, "Big": 2**62, "Ratio": 0.1,
@@ -144,7 +158,8 @@ d = {"Name": "a & b <c> \u00e9", "Count": 42, "Negative": -7, "Big": 2**62, "Rat
      "Nested": {"a": {"b": []}, "e": {}}, "EmptyList": [], "OutputDir": "old", "After": "z"}
 with open(sys.argv[1], 'wb') as f:
     plistlib.dump(d, f, sort_keys=False)
-)PY", {path});
+)PY",
+           {path});
     const QByteArray before = plistJson(path);
     ASSERT_TRUE(before.contains("\"OutputDir\": \"old\""));
 
@@ -166,45 +181,50 @@ with open(sys.argv[1], 'wb') as f:
     EXPECT_FALSE(text.contains("\n ")) << "indentation is by tabs only";
 }
 
-TEST_F(PlistTest, HandWrittenLayoutIsReindentedWithTabs) {
-    writeAll(path,
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-             "<!-- written by hand -->\r\n"
-             "<plist version=\"1.0\"><dict>\r\n"
-             "  <key>List</key>  <array><integer> 1 </integer><dict><key>t</key><true/></dict><array></array></array>\r\n"
-             "  <key>OutputDir</key><integer>5</integer>\r\n"
-             "  <key>Blob</key><data>\r\n   AAEC\r\n   Aw==\r\n  </data>\r\n"
-             "  <key>Text</key><string><![CDATA[x<y]]></string>\r\n"
-             "</dict></plist>");
+TEST_F(PlistTest, HandWrittenLayoutIsReindentedWithTabs)
+{
+    writeAll(
+        path,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+        "<!-- written by hand -->\r\n"
+        "<plist version=\"1.0\"><dict>\r\n"
+        "  <key>List</key>  <array><integer> 1 </integer><dict><key>t</key><true/></dict><array></array></array>\r\n"
+        "  <key>OutputDir</key><integer>5</integer>\r\n"
+        "  <key>Blob</key><data>\r\n   AAEC\r\n   Aw==\r\n  </data>\r\n"
+        "  <key>Text</key><string><![CDATA[x<y]]></string>\r\n"
+        "</dict></plist>");
     EXPECT_TRUE(WritePlist(path, "OutputDir", "/home/x"));
-    EXPECT_EQ(readAll(path), kHead +
-              "<dict>\n"
-              "\t<key>List</key>\n"
-              "\t<array>\n"
-              "\t\t<integer> 1 </integer>\n"
-              "\t\t<dict>\n"
-              "\t\t\t<key>t</key>\n"
-              "\t\t\t<true/>\n"
-              "\t\t</dict>\n"
-              "\t\t<array/>\n"
-              "\t</array>\n"
-              "\t<key>OutputDir</key>\n"
-              "\t<string>/home/x</string>\n"
-              "\t<key>Blob</key>\n"
-              "\t<data>\n"
-              "\tAAECAw==\n"
-              "\t</data>\n"
-              "\t<key>Text</key>\n"
-              "\t<string>x&lt;y</string>\n"
-              "</dict>\n"
-              "</plist>\n");
-    EXPECT_EQ(plistJson(path),
-              "{\"List\": [1, {\"t\": true}, []], \"OutputDir\": \"/home/x\", "
-              "\"Blob\": {\"bytes\": \"AAECAw==\"}, \"Text\": \"x<y\"}");
+    EXPECT_EQ(readAll(path), kHead + "<dict>\n"
+                                     "\t<key>List</key>\n"
+                                     "\t<array>\n"
+                                     "\t\t<integer> 1 </integer>\n"
+                                     "\t\t<dict>\n"
+                                     "\t\t\t<key>t</key>\n"
+                                     "\t\t\t<true/>\n"
+                                     "\t\t</dict>\n"
+                                     "\t\t<array/>\n"
+                                     "\t</array>\n"
+                                     "\t<key>OutputDir</key>\n"
+                                     "\t<string>/home/x</string>\n"
+                                     "\t<key>Blob</key>\n"
+                                     "\t<data>\n"
+                                     "\tAAECAw==\n"
+                                     "\t</data>\n"
+                                     "\t<key>Text</key>\n"
+                                     "\t<string>x&lt;y</string>\n"
+                                     "</dict>\n"
+                                     "</plist>\n");
+    EXPECT_EQ(plistJson(path), "{\"List\": [1, {\"t\": true}, []], \"OutputDir\": \"/home/x\", "
+                               "\"Blob\": {\"bytes\": \"AAECAw==\"}, \"Text\": \"x<y\"}");
 }
 
-TEST_F(PlistTest, ValuesOfOtherTypesRead) {
-    struct Row { const char* element; const char* expected; };
+TEST_F(PlistTest, ValuesOfOtherTypesRead)
+{
+    struct Row
+    {
+        const char* element;
+        const char* expected;
+    };
     const Row rows[] = {
         {"<string>text</string>", "text"},
         {"<integer>42</integer>", "42"},
@@ -228,7 +248,8 @@ TEST_F(PlistTest, ValuesOfOtherTypesRead) {
     }
 }
 
-TEST_F(PlistTest, RepeatedKeyReadsTheLastAndIsWrittenOnce) {
+TEST_F(PlistTest, RepeatedKeyReadsTheLastAndIsWrittenOnce)
+{
     writeAll(path, kHead + "<dict><key>OutputDir</key><string>first</string><key>Other</key><string>o</string>"
                            "<key>OutputDir</key><string>second</string></dict></plist>");
     QString value;
@@ -238,7 +259,8 @@ TEST_F(PlistTest, RepeatedKeyReadsTheLastAndIsWrittenOnce) {
     EXPECT_EQ(plistJson(path), "{\"OutputDir\": \"third\", \"Other\": \"o\"}");
 }
 
-TEST_F(PlistTest, InvalidFilesReadEmptyAndAreLeftAlone) {
+TEST_F(PlistTest, InvalidFilesReadEmptyAndAreLeftAlone)
+{
     const QByteArray files[] = {
         "",
         "not xml at all",
@@ -264,7 +286,8 @@ TEST_F(PlistTest, InvalidFilesReadEmptyAndAreLeftAlone) {
     }
 }
 
-TEST_F(PlistTest, ValueThatXmlCannotCarryLeavesTheFileAlone) {
+TEST_F(PlistTest, ValueThatXmlCannotCarryLeavesTheFileAlone)
+{
     ASSERT_TRUE(CreatePlist(path));
     ASSERT_TRUE(WritePlist(path, "OutputDir", "/home/x"));
     const QByteArray before = readAll(path);
@@ -276,4 +299,4 @@ TEST_F(PlistTest, ValueThatXmlCannotCarryLeavesTheFileAlone) {
     EXPECT_EQ(value, "/home/x");
 }
 
-}  // namespace
+} // namespace

@@ -15,9 +15,11 @@ using namespace testsupport;
 
 namespace {
 
-class ProcessTest : public ::testing::Test {
+class ProcessTest : public ::testing::Test
+{
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         ASSERT_TRUE(tmp.isValid());
         dir = QFileInfo(tmp.path()).canonicalFilePath();
         savedCwd = QDir::currentPath();
@@ -30,8 +32,13 @@ protected:
     QString savedCwd;
 };
 
-TEST(OutputText, SplitLines) {
-    struct Row { QString text; QStringList lines; };
+TEST(OutputText, SplitLines)
+{
+    struct Row
+    {
+        QString text;
+        QStringList lines;
+    };
     const Row rows[] = {
         {"", {}},
         {"a", {"a"}},
@@ -43,10 +50,12 @@ TEST(OutputText, SplitLines) {
         {"a\r\rb", {"a", "", "b"}},
         {"a\n\r\nb", {"a", "", "b"}},
     };
-    for (const Row& row : rows) EXPECT_EQ(splitOutputLines(row.text), row.lines) << row.text.toStdString();
+    for (const Row& row : rows)
+        EXPECT_EQ(splitOutputLines(row.text), row.lines) << row.text.toStdString();
 }
 
-TEST(OutputText, StrictUtf8Decoding) {
+TEST(OutputText, StrictUtf8Decoding)
+{
     EXPECT_EQ(decodeUtf8Strict(QByteArray("zo\xc3\xab")), QString::fromUtf8("zoë"));
     EXPECT_EQ(decodeUtf8Strict(QByteArray("a\0b", 3)), QStringView(u"a\0b", 3).toString());
     EXPECT_TRUE(decodeUtf8Strict(QByteArray("ok \xff")).isEmpty());
@@ -55,8 +64,15 @@ TEST(OutputText, StrictUtf8Decoding) {
     EXPECT_TRUE(decodeUtf8Strict(QByteArray("\xed\xa0\x80")).isEmpty()) << "encoded surrogate";
 }
 
-TEST_F(ProcessTest, OutputTextOfBothRunners) {
-    struct Row { const char* name; QByteArray body; QStringList osx; QStringList sync; };
+TEST_F(ProcessTest, OutputTextOfBothRunners)
+{
+    struct Row
+    {
+        const char* name;
+        QByteArray body;
+        QStringList osx;
+        QStringList sync;
+    };
     const Row rows[] = {
         {"stdout_runs_on_into_stderr", "printf a\nprintf 'b\\n' >&2\n", {"ab"}, {"ab\n"}},
         {"two_lines", "printf 'x\\ny\\n'\n", {"x", "y"}, {"x\ny\n"}},
@@ -79,18 +95,19 @@ TEST_F(ProcessTest, OutputTextOfBothRunners) {
     }
 }
 
-TEST_F(ProcessTest, UnstartableToolGivesNoAnswer) {
+TEST_F(ProcessTest, UnstartableToolGivesNoAnswer)
+{
     writeAll(dir + "/not_executable", "#!/bin/sh\necho hi\n");
     QDir().mkdir(dir + "/a_folder");
     writeScript(dir, "bad_interpreter", "#!/nonexistent/interpreter\necho hi\n");
-    struct Row { QString tool; QString folder; };
+    struct Row
+    {
+        QString tool;
+        QString folder;
+    };
     const Row rows[] = {
-        {dir + "/missing", dir},
-        {dir + "/not_executable", dir},
-        {dir + "/a_folder", dir},
-        {dir + "/bad_interpreter", dir},
-        {"echo", dir + "/no_such_folder"},
-        {QString(), dir},
+        {dir + "/missing", dir},         {dir + "/not_executable", dir},    {dir + "/a_folder", dir},
+        {dir + "/bad_interpreter", dir}, {"echo", dir + "/no_such_folder"}, {QString(), dir},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.tool.toStdString());
@@ -99,15 +116,18 @@ TEST_F(ProcessTest, UnstartableToolGivesNoAnswer) {
     }
 }
 
-TEST_F(ProcessTest, LargeOutputOnEitherStreamIsCollectedWhole) {
+TEST_F(ProcessTest, LargeOutputOnEitherStreamIsCollectedWhole)
+{
     // 5 MiB in lines of 100 bytes; the child would block on a pipe nobody reads.
     const int lines = 5 * 1024 * 1024 / 100;
     for (const char* stream : {"stdout", "stderr"}) {
         SCOPED_TRACE(stream);
-        const QString tool = script(QString("big_") + stream,
-            QByteArray("#!/usr/bin/env python3\nimport sys\n"
-                       "for i in range(") + QByteArray::number(lines) + "):\n"
-                       "    sys." + stream + ".buffer.write(b'%099d\\n' % i)\n");
+        const QString tool = script(QString("big_") + stream, QByteArray("#!/usr/bin/env python3\nimport sys\n"
+                                                                         "for i in range(") +
+                                                                  QByteArray::number(lines) +
+                                                                  "):\n"
+                                                                  "    sys." +
+                                                                  stream + ".buffer.write(b'%099d\\n' % i)\n");
         const QStringList sync = runSynchronous(tool, dir, {});
         ASSERT_EQ(sync.size(), 1);
         EXPECT_EQ(sync.first().size(), qsizetype(lines) * 100);
@@ -117,7 +137,8 @@ TEST_F(ProcessTest, LargeOutputOnEitherStreamIsCollectedWhole) {
     }
 }
 
-TEST_F(ProcessTest, FolderBecomesTheCurrentDirectory) {
+TEST_F(ProcessTest, FolderBecomesTheCurrentDirectory)
+{
     const QString tool = script("maker", "#!/bin/sh\necho made > made.txt\npwd\n");
     QDir::setCurrent(QDir::rootPath());
     EXPECT_EQ(runOSX(tool, dir, {}), QStringList{dir});
@@ -137,7 +158,8 @@ TEST_F(ProcessTest, FolderBecomesTheCurrentDirectory) {
     EXPECT_EQ(QDir::currentPath(), dir);
 }
 
-TEST_F(ProcessTest, BareNameIsAFileInTheFolderNotOnThePath) {
+TEST_F(ProcessTest, BareNameIsAFileInTheFolderNotOnThePath)
+{
     script("probe", "#!/bin/sh\necho from folder\n");
     EXPECT_EQ(runOSX("probe", dir, {}), QStringList{"from folder"});
     EXPECT_EQ(runSynchronous("probe", dir, {}), QStringList{"from folder\n"});
@@ -149,20 +171,32 @@ TEST_F(ProcessTest, BareNameIsAFileInTheFolderNotOnThePath) {
     EXPECT_EQ(runOSX("bin/tool", dir, {}), QStringList{"nested"});
 }
 
-TEST_F(ProcessTest, ArgumentsReachTheChildVerbatimWithoutAShell) {
+TEST_F(ProcessTest, ArgumentsReachTheChildVerbatimWithoutAShell)
+{
     const QString tool = script("args", "#!/usr/bin/env python3\nimport sys\n"
                                         "for a in sys.argv[1:]:\n"
                                         "    sys.stdout.buffer.write(a.encode('utf-8', 'surrogateescape') + b'\\n')\n");
-    const QStringList args = {"$HOME;touch x", "a b", "*", "'q'", "\"dq\"", "", "`touch y`", "$(touch z)",
-                              QString::fromUtf8("/home/zoë/Vidéos"), "-o", "--"};
+    const QStringList args = {"$HOME;touch x",
+                              "a b",
+                              "*",
+                              "'q'",
+                              "\"dq\"",
+                              "",
+                              "`touch y`",
+                              "$(touch z)",
+                              QString::fromUtf8("/home/zoë/Vidéos"),
+                              "-o",
+                              "--"};
     const QStringList sync = runSynchronous(tool, dir, args);
     ASSERT_EQ(sync.size(), 1);
     EXPECT_EQ(sync.first(), args.join('\n') + '\n');
     EXPECT_EQ(runOSX(tool, dir, args), args);
-    for (const char* name : {"x", "y", "z"}) EXPECT_FALSE(QFileInfo::exists(dir + "/" + name)) << name;
+    for (const char* name : {"x", "y", "z"})
+        EXPECT_FALSE(QFileInfo::exists(dir + "/" + name)) << name;
 }
 
-TEST_F(ProcessTest, ChildInheritsOnlyTheStandardDescriptors) {
+TEST_F(ProcessTest, ChildInheritsOnlyTheStandardDescriptors)
+{
     // A descriptor of the application that is not marked close-on-exec.
     const int leaky = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(leaky, 3);
@@ -174,17 +208,20 @@ TEST_F(ProcessTest, ChildInheritsOnlyTheStandardDescriptors) {
     ::close(leaky);
     EXPECT_TRUE(fds.contains("1"));
     EXPECT_TRUE(fds.contains("2"));
-    for (const QString& fd : fds) EXPECT_LE(fd.toInt(), 2) << "descriptor " << fd.toStdString();
+    for (const QString& fd : fds)
+        EXPECT_LE(fd.toInt(), 2) << "descriptor " << fd.toStdString();
 }
 
-TEST_F(ProcessTest, ChildInheritsTheEnvironment) {
+TEST_F(ProcessTest, ChildInheritsTheEnvironment)
+{
     qputenv("VANTELO_PROBE", "zo\xc3\xab");
     const QString tool = script("env", "#!/bin/sh\nprintf '%s' \"$VANTELO_PROBE\"\n");
     EXPECT_EQ(runOSX(tool, dir, {}), QStringList{QString::fromUtf8("zoë")});
     qunsetenv("VANTELO_PROBE");
 }
 
-TEST_F(ProcessTest, DescendantHoldingThePipesDoesNotHoldTheCaller) {
+TEST_F(ProcessTest, DescendantHoldingThePipesDoesNotHoldTheCaller)
+{
     // The child ends at once; its background child keeps both pipes open for a long time.
     const QString tool = script("daemon", "#!/bin/sh\necho started\nsleep 300 &\necho $! > bg.pid\n");
     EXPECT_EQ(runOSX(tool, dir, {}), QStringList{"started"});
@@ -193,4 +230,4 @@ TEST_F(ProcessTest, DescendantHoldingThePipesDoesNotHoldTheCaller) {
     ::kill(pid_t(bg), SIGKILL);
 }
 
-}  // namespace
+} // namespace

@@ -12,20 +12,24 @@
 
 namespace testsupport {
 
-inline QByteArray readAll(const QString& path) {
+inline QByteArray readAll(const QString& path)
+{
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
     return f.readAll();
 }
 
-inline void writeAll(const QString& path, const QByteArray& bytes) {
+inline void writeAll(const QString& path, const QByteArray& bytes)
+{
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 // Writes an executable script into dir and returns its full path.
-inline QString writeScript(const QString& dir, const QString& name, const QByteArray& body) {
+inline QString writeScript(const QString& dir, const QString& name, const QByteArray& body)
+{
     const QString path = dir + "/" + name;
     writeAll(path, body);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -33,7 +37,8 @@ inline QString writeScript(const QString& dir, const QString& name, const QByteA
 }
 
 // Runs python3 with a program and arguments; returns standard output, fails the test on error.
-inline QByteArray python(const QString& program, const QStringList& args = {}) {
+inline QByteArray python(const QString& program, const QStringList& args = {})
+{
     QProcess p;
     p.start("python3", QStringList{"-c", program} + args);
     if (!p.waitForFinished(60000)) {
@@ -45,4 +50,4 @@ inline QByteArray python(const QString& program, const QStringList& args = {}) {
     return p.readAllStandardOutput();
 }
 
-}  // namespace testsupport
+} // namespace testsupport

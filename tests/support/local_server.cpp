@@ -31,13 +31,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // argv/envp storage prepared before fork, so the child only calls async-signal-safe functions.
-struct ExecImage {
+struct ExecImage
+{
     std::vector<std::string> argStore, envStore;
     std::vector<char*> argv, envp;
     std::string workDir;
 
     ExecImage(const QString& program, const QStringList& args, const QString& dir,
-              const std::map<QString, QString>& env) {
+              const std::map<QString, QString>& env)
+    {
         argStore.push_back(program.toStdString());
         for (const QString& a : args)
             argStore.push_back(a.toStdString());
@@ -60,11 +62,13 @@ struct ExecImage {
     }
 };
 
-bool makePipe(int fds[2]) {
+bool makePipe(int fds[2])
+{
     return ::pipe2(fds, O_CLOEXEC) == 0;
 }
 
-void closeFd(int& fd) {
+void closeFd(int& fd)
+{
     if (fd >= 0) {
         ::close(fd);
         fd = -1;
@@ -73,7 +77,8 @@ void closeFd(int& fd) {
 
 // Forks and executes. stdinFd/stdoutFd/stderrFd: descriptors for the child's 0/1/2 (-1: /dev/null
 // for stdin, inherited for stdout and stderr). Returns the pid, or -1 when exec failed.
-pid_t spawn(const ExecImage& img, int stdinFd, int stdoutFd, int stderrFd, QString* error) {
+pid_t spawn(const ExecImage& img, int stdinFd, int stdoutFd, int stderrFd, QString* error)
+{
     int status[2];
     if (!makePipe(status)) {
         if (error)
@@ -120,15 +125,17 @@ pid_t spawn(const ExecImage& img, int stdinFd, int stdoutFd, int stderrFd, QStri
     if (got == static_cast<ssize_t>(sizeof childErrno)) {
         ::waitpid(pid, nullptr, 0);
         if (error)
-            *error = QStringLiteral("cannot run %1: %2")
-                         .arg(QString::fromStdString(img.argStore[0]), QString::fromLocal8Bit(std::strerror(childErrno)));
+            *error =
+                QStringLiteral("cannot run %1: %2")
+                    .arg(QString::fromStdString(img.argStore[0]), QString::fromLocal8Bit(std::strerror(childErrno)));
         return -1;
     }
     return pid;
 }
 
 // Waits for pid up to timeoutMs; true when it was reaped (status in *status).
-bool waitFor(pid_t pid, int timeoutMs, int* status) {
+bool waitFor(pid_t pid, int timeoutMs, int* status)
+{
     const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         const pid_t r = ::waitpid(pid, status, WNOHANG);
@@ -140,16 +147,18 @@ bool waitFor(pid_t pid, int timeoutMs, int* status) {
     }
 }
 
-}  // namespace
+} // namespace
 
-QString SupportSourceDir() {
+QString SupportSourceDir()
+{
     return QStringLiteral(VANTELO_TEST_SUPPORT_DIR);
 }
 
 // ---------------------------------------------------------------------------------------------
 // LocalHttpServer
 
-LocalHttpServer::LocalHttpServer(const QString& rootFolder) {
+LocalHttpServer::LocalHttpServer(const QString& rootFolder)
+{
     int inPipe[2], outPipe[2];
     if (!makePipe(inPipe)) {
         error_ = QStringLiteral("pipe failed");
@@ -214,13 +223,15 @@ LocalHttpServer::LocalHttpServer(const QString& rootFolder) {
     port_ = port;
 }
 
-LocalHttpServer::~LocalHttpServer() {
+LocalHttpServer::~LocalHttpServer()
+{
     stop();
     if (!logFile_.isEmpty())
         QFile::remove(logFile_);
 }
 
-void LocalHttpServer::stop() {
+void LocalHttpServer::stop()
+{
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
         int status = 0;
@@ -234,14 +245,16 @@ void LocalHttpServer::stop() {
     closeFd(stdoutFd_);
 }
 
-QString LocalHttpServer::url(const QString& path) const {
+QString LocalHttpServer::url(const QString& path) const
+{
     QString p = path;
     if (!p.startsWith(u'/'))
         p.prepend(u'/');
     return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(p);
 }
 
-QStringList LocalHttpServer::requests() const {
+QStringList LocalHttpServer::requests() const
+{
     QFile f(logFile_);
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -251,12 +264,14 @@ QStringList LocalHttpServer::requests() const {
 // ---------------------------------------------------------------------------------------------
 // RunProgram
 
-QString ProcessResult::text() const {
+QString ProcessResult::text() const
+{
     return QString::fromUtf8(out) + QString::fromUtf8(err);
 }
 
 ProcessResult RunProgram(const QString& program, const QStringList& args, const QString& workDir, int timeoutMs,
-                         const std::map<QString, QString>& env) {
+                         const std::map<QString, QString>& env)
+{
     ProcessResult result;
     int outPipe[2], errPipe[2];
     if (!makePipe(outPipe))
@@ -331,23 +346,30 @@ ProcessResult RunProgram(const QString& program, const QStringList& args, const 
 // ---------------------------------------------------------------------------------------------
 // Test media
 
-bool MakeTestVideo(const QString& path, double seconds, const QString& size) {
+bool MakeTestVideo(const QString& path, double seconds, const QString& size)
+{
     const QString dur = QString::number(seconds, 'f', 3);
-    const ProcessResult r = RunProgram(
-        QStringLiteral("ffmpeg"),
-        {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("testsrc2=size=%1:rate=25:duration=%2").arg(size, dur), QStringLiteral("-f"),
-         QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=%1").arg(dur),
-         QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
-         QStringLiteral("-shortest"), QStringLiteral("-movflags"), QStringLiteral("+faststart"),
-         QStringLiteral("-f"), QStringLiteral("mp4"), path},
-        {}, 300000);
+    const ProcessResult r =
+        RunProgram(QStringLiteral("ffmpeg"),
+                   {QStringLiteral("-nostdin"),   QStringLiteral("-y"),
+                    QStringLiteral("-loglevel"),  QStringLiteral("error"),
+                    QStringLiteral("-f"),         QStringLiteral("lavfi"),
+                    QStringLiteral("-i"),         QStringLiteral("testsrc2=size=%1:rate=25:duration=%2").arg(size, dur),
+                    QStringLiteral("-f"),         QStringLiteral("lavfi"),
+                    QStringLiteral("-i"),         QStringLiteral("sine=frequency=440:duration=%1").arg(dur),
+                    QStringLiteral("-c:v"),       QStringLiteral("libx264"),
+                    QStringLiteral("-preset"),    QStringLiteral("ultrafast"),
+                    QStringLiteral("-pix_fmt"),   QStringLiteral("yuv420p"),
+                    QStringLiteral("-c:a"),       QStringLiteral("aac"),
+                    QStringLiteral("-shortest"),  QStringLiteral("-movflags"),
+                    QStringLiteral("+faststart"), QStringLiteral("-f"),
+                    QStringLiteral("mp4"),        path},
+                   {}, 300000);
     return r.started && !r.timedOut && r.exitCode == 0 && QFileInfo(path).size() > 0;
 }
 
-bool MakeTestPicture(const QString& path, const QString& format) {
+bool MakeTestPicture(const QString& path, const QString& format)
+{
     const QString f = format.toLower();
     QString codec;
     if (f == u"jpg" || f == u"jpeg")
@@ -363,11 +385,12 @@ bool MakeTestPicture(const QString& path, const QString& format) {
         {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"), QStringLiteral("error"),
          QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("testsrc2=size=160x120"),
          QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-pix_fmt"),
-         f == u"png" ? QStringLiteral("rgb24") : (f == u"webp" ? QStringLiteral("yuv420p") : QStringLiteral("yuvj420p")),
+         f == u"png" ? QStringLiteral("rgb24")
+                     : (f == u"webp" ? QStringLiteral("yuv420p") : QStringLiteral("yuvj420p")),
          QStringLiteral("-c:v"), codec, QStringLiteral("-update"), QStringLiteral("1"), QStringLiteral("-f"),
          QStringLiteral("image2"), path},
         {}, 120000);
     return r.started && !r.timedOut && r.exitCode == 0 && QFileInfo(path).size() > 0;
 }
 
-}  // namespace vantelo::test
+} // namespace vantelo::test

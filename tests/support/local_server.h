@@ -16,11 +16,12 @@
 
 namespace vantelo::test {
 
-class LocalHttpServer {
+class LocalHttpServer
+{
 public:
     // Starts the server on a free port, serving rootFolder. Waits up to 60 s for the port.
     explicit LocalHttpServer(const QString& rootFolder);
-    ~LocalHttpServer();  // stops the server (SIGTERM, then SIGKILL) and reaps it
+    ~LocalHttpServer(); // stops the server (SIGTERM, then SIGKILL) and reaps it
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 
@@ -37,20 +38,21 @@ private:
     void stop();
     pid_t pid_ = -1;
     int port_ = 0;
-    int stdinFd_ = -1;   // kept open: the server ends when the test process goes away
+    int stdinFd_ = -1; // kept open: the server ends when the test process goes away
     int stdoutFd_ = -1;
     QString logFile_;
     QString error_;
 };
 
 // Outcome of one child run.
-struct ProcessResult {
-    bool started = false;   // the program could be executed
-    bool timedOut = false;  // killed (whole process group) after the timeout
-    int exitCode = -1;      // exit status, or -1 when it ended by a signal
-    QByteArray out;         // everything written to standard output
-    QByteArray err;         // everything written to standard error
-    QString text() const;   // standard output then standard error, decoded as UTF-8
+struct ProcessResult
+{
+    bool started = false;  // the program could be executed
+    bool timedOut = false; // killed (whole process group) after the timeout
+    int exitCode = -1;     // exit status, or -1 when it ended by a signal
+    QByteArray out;        // everything written to standard output
+    QByteArray err;        // everything written to standard error
+    QString text() const;  // standard output then standard error, decoded as UTF-8
 };
 
 // Runs program with args (no shell) in workDir (empty: the current folder), with the given
@@ -67,4 +69,4 @@ bool MakeTestPicture(const QString& path, const QString& format);
 // The folder of the support files (local_server.py), as built in.
 QString SupportSourceDir();
 
-}  // namespace vantelo::test
+} // namespace vantelo::test
