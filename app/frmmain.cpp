@@ -81,8 +81,8 @@ TFrmMain::TFrmMain(QWidget* parent) : QMainWindow(parent)
 
 TFrmMain::~TFrmMain()
 {
-    if (FRun)
-        FRun->Stop();
+    // Ends the running download's process group and joins its monitor thread.
+    FRun.reset();
 }
 
 void TFrmMain::BuildWindow()
@@ -308,7 +308,7 @@ void TFrmMain::closeEvent(QCloseEvent* event)
 {
     // Nothing is saved; a running download is stopped with its children so none outlives the program.
     if (FRun)
-        FRun->Stop();
+        FRun->stop();
     for (TFFEncoder* encoder : findChildren<TFFEncoder*>())
         encoder->Break();
     if (frmAbout)
@@ -345,7 +345,10 @@ void TFrmMain::opendir(QString path)
 {
     if (path.endsWith('/'))
         path.chop(1);
-    runOSX(OpenerTool, "/usr/bin", {path});
+    // The opener may run the file manager in the foreground: it is started on its own and
+    // never waited for.
+    if (const vantelo::Status started = vantelo::startDetached({OpenerTool, "/usr/bin", {path}}); !started)
+        qCWarning(lcApp).noquote() << "The opener could not be started:" << started.error();
 }
 
 void TFrmMain::MenuItem11Click(QObject*)
@@ -356,7 +359,8 @@ void TFrmMain::MenuItem11Click(QObject*)
 void TFrmMain::MenuItem13Click(QObject*)
 {
     // The page address goes to the opener as one argument, never through a shell.
-    runOSX(OpenerTool, "/usr/bin", {myURL});
+    if (const vantelo::Status started = vantelo::startDetached({OpenerTool, "/usr/bin", {myURL}}); !started)
+        qCWarning(lcApp).noquote() << "The opener could not be started:" << started.error();
 }
 
 void TFrmMain::MenuItem15Click(QObject*)

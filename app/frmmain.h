@@ -144,8 +144,8 @@ protected:
 private:
     void BuildWindow();
     void BuildMenus();
-    void ProgressTick(TMonitoredRun& run);
-    void DownloadFinished(TMonitoredRun& run);
+    void ProgressTick(vantelo::MonitoredRun& run);
+    void DownloadFinished(vantelo::MonitoredRun& run);
     void CompleteDownload();
     bool IsDownloading() const;
     void ContinueQueue();
@@ -155,12 +155,13 @@ private:
     void RemovePartialDownload(const QString& fileName) const;
 
     bool FShown = false;
-    QString FLastNameOutput;             // output text of the latest name query
-    std::shared_ptr<TMonitoredRun> FRun; // the running download, if any
-    quint64 FRunRowId = 0;               // identity of the row it downloads
-    QString FRunFileName;                // the file name it saves under
-    bool FNoRunPending = false;          // a row without a file name, ending without a run
-    QPointer<TFFEncoder> FQueueEncoder;  // the conversion the queue waits for, if any
+    QString FLastNameOutput;                     // output text of the latest name query
+    std::unique_ptr<vantelo::MonitoredRun> FRun; // the running download, if any
+    QString FStrPage;                            // percent text of the running download's last tick
+    quint64 FRunRowId = 0;                       // identity of the row it downloads
+    QString FRunFileName;                        // the file name it saves under
+    bool FNoRunPending = false;                  // a row without a file name, ending without a run
+    QPointer<TFFEncoder> FQueueEncoder;          // the conversion the queue waits for, if any
 };
 
 namespace vantelo {

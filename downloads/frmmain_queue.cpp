@@ -17,12 +17,15 @@ Q_LOGGING_CATEGORY(lcQueue, "vantelo.queue")
 QStringList TFrmMain::runInMacOSX(const QString& DosApp, const QString& DosPath, const QStringList& inputList,
                                   bool isWait)
 {
+    // Queries answer within a minute; a download may take hours, but not 5 minutes of silence.
     if (!isWait)
-        return runSynchronous(DosApp, DosPath, inputList);
-    FRun = TMonitoredRun::Start(
-        DosApp, DosPath, inputList, this, [this](TMonitoredRun& run) { ProgressTick(run); },
-        [this](TMonitoredRun& run) { DownloadFinished(run); });
-    return FRun ? FRun->outputList : QStringList();
+        return runSynchronous(DosApp, DosPath, inputList, RunLimits{std::chrono::seconds(60)});
+    FRun = std::make_unique<MonitoredRun>();
+    MonitoredRun* run = FRun.get();
+    connect(run, &MonitoredRun::tick, this, [this, run] { ProgressTick(*run); });
+    connect(run, &MonitoredRun::finished, this, [this, run] { DownloadFinished(*run); });
+    run->start({DosApp, DosPath, inputList, RunLimits{std::chrono::milliseconds(0), std::chrono::minutes(5)}});
+    return {};
 }
 
 bool TFrmMain::IsWorking() const
@@ -65,13 +68,13 @@ void TFrmMain::DownloadURL()
     runInMacOSX("youtube-dl", appPath, DownloadArguments(ListModel->TagString(row), target), true);
 }
 
-void TFrmMain::ProgressTick(TMonitoredRun& run)
+void TFrmMain::ProgressTick(MonitoredRun& run)
 {
     if (&run != FRun.get())
         return;
     // The running download stays attached to its own row, wherever that row is now.
     const int row = ListModel->RowOf(FRunRowId);
-    const TRowProgress update = DisplayStep(*this, run.strPage, run.TextAll);
+    const TRowProgress update = DisplayStep(*this, FStrPage, run.TextAll);
     if (row < 0)
         return;
     if (update.p1Value)
@@ -82,12 +85,13 @@ void TFrmMain::ProgressTick(TMonitoredRun& run)
         ListModel->SetValue(row, "texteta.text", *update.textEta);
 }
 
-void TFrmMain::DownloadFinished(TMonitoredRun& run)
+void TFrmMain::DownloadFinished(MonitoredRun& run)
 {
     if (&run != FRun.get())
         return;
-    const std::shared_ptr<TMonitoredRun> keep = std::move(FRun);
-    keep->strPage.clear();
+    // The run is inside its own signal: it goes once the signal has returned.
+    FRun.release()->deleteLater();
+    FStrPage.clear();
     CompleteDownload();
 }
 

@@ -76,7 +76,7 @@ void TFrmMain::AddLink()
 {
     ListModel->BeginBatch();
     const int n = ListModel->AppendRow();
-    const QDir here = QDir::current(); // the tool folder: the runner moved there
+    const QDir here(appPath); // the thumbnail query ran in the tool folder
     const QString picture = FindThumbnailFile(here, FImageName);
     if (!picture.isEmpty() && !ListModel->LoadPicture(n, picture))
         qCInfo(lcIntake).noquote() << "Thumbnail" << picture << "is not a picture";
@@ -102,7 +102,7 @@ void TFrmMain::DoInfoClick(quint64 rowId)
         // The downloading row: stop its tool; the completion step cleans up and goes on with the
         // next waiting row, which moves up into this row's place.
         if (FRun)
-            FRun->Stop();
+            FRun->stop();
     } else if (row < dones) {
         // Every row above the queue's position is finished or being converted.
         --dones;
