@@ -270,6 +270,9 @@ int highestDescriptor()
         childFail(s.report, errno);
     if (::dup2(s.err >= 0 ? s.err : devNull, STDERR_FILENO) < 0)
         childFail(s.report, errno);
+    // dup2 onto the same number keeps close-on-exec; the three must survive the exec.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        ::fcntl(fd, F_SETFD, 0);
     if (!s.prepared->folder.isEmpty() && ::chdir(s.prepared->folder.constData()) != 0)
         childFail(s.report, errno);
     for (int fd = 3; fd <= s.maxFd; ++fd) {
