@@ -9,9 +9,12 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
+#include <fcntl.h>
 #include <map>
 #include <unistd.h>
 
@@ -955,11 +958,11 @@ private:
     // could not be read to its end.
     void checkInputEnd()
     {
-        bool allDone = true;
+        if (!m_inputEnded)
+            return; // every stream ended where -t asked before the input did
         int64_t stated = 0, reached = 0;
         const AVFormatContext* ic = m_task.Input;
         for (auto& s : m_streams) {
-            allDone = allDone && s->Done.load();
             int64_t length = ic->duration != AV_NOPTS_VALUE ? ic->duration : 0;
             if (s->InSt->duration != AV_NOPTS_VALUE && s->InSt->duration > 0)
                 length = av_rescale_q(s->InSt->duration, s->InSt->time_base, AV_TIME_BASE_Q);
@@ -967,8 +970,6 @@ private:
             if (s->InputEnd != AV_NOPTS_VALUE)
                 reached = qMax(reached, s->InputEnd);
         }
-        if (allDone || !m_inputEnded)
-            return; // every stream ended where -t asked
         if (m_task.Settings.RecordingTime > 0)
             stated = qMin(stated, m_task.Settings.RecordingTime);
         const int64_t missing = stated - reached;
@@ -1043,6 +1044,31 @@ private:
     std::atomic<float> m_quality{0};
     std::chrono::steady_clock::time_point m_started, m_lastReport;
 };
+
+// Whether a new file can be made in the folder. The file system is asked itself: permission bits
+// say nothing about root, read-only mounts, immutable folders or special file systems.
+bool folderTakesNewFiles(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+#ifdef O_TMPFILE
+    // an unnamed file leaves no trace in the folder
+    int fd = ::open(path.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return false;
+#endif
+    // the file system makes no unnamed files: make a named one and remove it at once
+    QByteArray probe = path + "/.vantelo-probe-XXXXXX";
+    const int named = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (named < 0)
+        return false;
+    ::close(named);
+    ::unlink(probe.constData());
+    return true;
+}
 
 bool versionsMatch()
 {
@@ -1232,7 +1258,7 @@ int TFFEncoder::SetOutput(int TaskIndex, const QString& FileName, const TOutputO
         return fail(QStringLiteral("The output folder does not exist: '%1'").arg(folder.filePath()));
     if (!folder.isDir())
         return fail(QStringLiteral("The output folder is not a folder: '%1'").arg(folder.filePath()));
-    if (::access(QFile::encodeName(folder.filePath()).constData(), W_OK) != 0)
+    if (!folderTakesNewFiles(folder.filePath()))
         return fail(QStringLiteral("The output folder is not writable: '%1'").arg(folder.filePath()));
     if (out.isDir())
         return fail(QStringLiteral("The output name is a folder: '%1'").arg(FileName));
@@ -1284,8 +1310,13 @@ int TFFEncoder::SetOutput(int TaskIndex, const QString& FileName, const TOutputO
         return fail(error);
     if (task->AudioIn >= 0 && !s.DisableAudio && !resolve(AVMEDIA_TYPE_AUDIO, s.AudioCodec, aenc))
         return fail(error);
-    if (!venc && !aenc)
+    if (!venc && !aenc) {
+        if (task->AudioIn < 0 && s.DisableVideo)
+            return fail(QStringLiteral("The input '%1' has no audio stream, and the output takes no video: "
+                                       "Output file does not contain any stream")
+                            .arg(task->InputName));
         return fail(QStringLiteral("Output file does not contain any stream"));
+    }
 
     if (aenc) {
         if (s.SampleRate > 0 && aenc->supported_samplerates) {
