@@ -84,11 +84,13 @@ QString withLogDetail(const QString& message, int err)
 // Push waits while the queue is full, Pop while it is empty; both give up when the queue is
 // aborted. The producer ends its side with CloseWrite; a consumer that wants no more items
 // calls CloseRead, after which pushes are refused so the producer can stop too.
+// A producer that waits for room is woken only once the queue has drained to half, so that a
+// fast stage feeding a slow one works in batches instead of waking for every single item.
 template <typename T, void (*FreeItem)(T**)>
 class TStageQueue
 {
 public:
-    explicit TStageQueue(size_t capacity) : m_capacity(capacity) {}
+    explicit TStageQueue(size_t capacity) : m_capacity(capacity), m_lowWater(capacity / 2) {}
     ~TStageQueue() { dropAll(); }
     TStageQueue(const TStageQueue&) = delete;
     TStageQueue& operator=(const TStageQueue&) = delete;
@@ -97,11 +99,16 @@ public:
     bool Push(T* item)
     {
         std::unique_lock<std::mutex> lock(m_lock);
-        m_notFull.wait(lock, [&] { return m_items.size() < m_capacity || m_readClosed || m_aborted; });
+        if (m_items.size() >= m_capacity && !m_readClosed && !m_aborted) {
+            ++m_waitingProducers;
+            m_notFull.wait(lock, [&] { return m_items.size() <= m_lowWater || m_readClosed || m_aborted; });
+            --m_waitingProducers;
+        }
         if (m_readClosed || m_aborted)
             return false;
         m_items.push_back(item);
-        m_notEmpty.notify_one();
+        if (m_waitingConsumers > 0)
+            m_notEmpty.notify_one();
         return true;
     }
 
@@ -109,12 +116,17 @@ public:
     bool Pop(T*& item)
     {
         std::unique_lock<std::mutex> lock(m_lock);
-        m_notEmpty.wait(lock, [&] { return !m_items.empty() || m_writeClosed || m_aborted; });
+        if (m_items.empty() && !m_writeClosed && !m_aborted) {
+            ++m_waitingConsumers;
+            m_notEmpty.wait(lock, [&] { return !m_items.empty() || m_writeClosed || m_aborted; });
+            --m_waitingConsumers;
+        }
         if (m_aborted || m_items.empty())
             return false;
         item = m_items.front();
         m_items.pop_front();
-        m_notFull.notify_one();
+        if (m_waitingProducers > 0 && m_items.size() <= m_lowWater)
+            m_notFull.notify_one();
         return true;
     }
 
@@ -155,10 +167,11 @@ private:
         m_items.clear();
     }
 
-    const size_t m_capacity;
+    const size_t m_capacity, m_lowWater;
     std::mutex m_lock;
     std::condition_variable m_notEmpty, m_notFull;
     std::deque<T*> m_items;
+    int m_waitingProducers = 0, m_waitingConsumers = 0;
     bool m_writeClosed = false, m_readClosed = false, m_aborted = false;
 };
 
@@ -271,7 +284,7 @@ public:
         while (true) {
             {
                 std::unique_lock<std::mutex> lock(m_stateLock);
-                if (m_stateChanged.wait_for(lock, std::chrono::milliseconds(20), [&] { return m_runningStages == 0; }))
+                if (m_stateChanged.wait_for(lock, std::chrono::milliseconds(10), [&] { return m_runningStages == 0; }))
                     break;
             }
             if (m_abort.load())
@@ -423,6 +436,9 @@ private:
         sc.Dec->pkt_timebase = sc.InSt->time_base;
         if (sc.Type == AVMEDIA_TYPE_VIDEO)
             sc.Dec->framerate = av_guess_frame_rate(ic, sc.InSt, nullptr);
+        // threads as the command line sets them: as many as the machine has, frame threads where the
+        // decoder supports them
+        sc.Dec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         AVDictionary* decOpts = nullptr;
         av_dict_set(&decOpts, "threads", "auto", 0);
         const int ret = avcodec_open2(sc.Dec, dec, &decOpts);
