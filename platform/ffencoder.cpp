@@ -329,7 +329,7 @@ private:
     // inside a stage: leave quietly when the pipeline is being stopped
     void checkStop()
     {
-        if (m_stop.load())
+        if (m_stop.load() || m_abort.load())
             throw TStopped();
     }
 
@@ -376,6 +376,7 @@ private:
                 try {
                     body();
                 } catch (const TStopped&) {
+                    stopAll(); // wakes the stages that wait on a queue
                 } catch (const TBrokenOff&) {
                     stopAll();
                 } catch (const std::exception& e) {
