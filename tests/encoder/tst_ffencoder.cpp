@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -263,6 +265,30 @@ TEST_F(EncoderTest, TaskFailingWhileRunningEndsUnfinishedAndLeavesNoFile)
     EXPECT_TRUE(r.terminations[0].Exception);
     EXPECT_FALSE(r.terminations[0].ExceptionMsg.isEmpty());
     EXPECT_FALSE(r.terminations[1].Finished);
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+TEST_F(EncoderTest, WriteErrorMidwayEndsTheTaskWithAMessageAndLeavesNoFile)
+{
+    // a file size limit makes the writes fail once the output has grown past it, while every
+    // stage of the conversion is busy
+    const QString target = out("limited.mp4");
+    struct rlimit saved
+    {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 256 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const RunResult r = convert(TestMedia::get().av, target,
+                                " -b:v 1500k  -c:v mpeg4 -s 640x480 -r 25 -b:a 128k  -ac 2 -ar 44100 -c:a aac");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_GE(r.setOutput, 0) << r.error.toStdString();
+    expectReportContract(r);
+    EXPECT_FALSE(r.terminations[0].Finished);
+    EXPECT_TRUE(r.terminations[0].Exception);
+    EXPECT_TRUE(r.terminations[0].ExceptionMsg.contains("limited.mp4")) << r.terminations[0].ExceptionMsg.toStdString();
     EXPECT_FALSE(QFileInfo::exists(target));
 }
 
