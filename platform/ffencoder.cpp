@@ -181,7 +181,7 @@ using TFrameQueue = TStageQueue<AVFrame, av_frame_free>;
 // Room between the stages: enough to keep each stage busy while the next one catches up, small
 // enough that a long file never piles up in memory.
 constexpr size_t kPacketRoom = 32;
-constexpr size_t kVideoFrameRoom = 3;
+constexpr size_t kVideoFrameRoom = 2;
 constexpr size_t kAudioFrameRoom = 32;
 
 // Raised inside a stage when the pipeline is being stopped (by Break or by another stage's error).
