@@ -9,7 +9,12 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <fcntl.h>
 #include <map>
 #include <unistd.h>
 
@@ -61,11 +66,6 @@ QByteArray fileUrl(const QString& path)
     return QByteArrayLiteral("file:") + QFile::encodeName(path);
 }
 
-int interruptCallback(void* opaque)
-{
-    return static_cast<std::atomic<bool>*>(opaque)->load() ? 1 : 0;
-}
-
 QString withLogDetail(const QString& message, int err)
 {
     QString text = message + QStringLiteral(": ") + FFErrorText(err);
@@ -80,6 +80,116 @@ QString withLogDetail(const QString& message, int err)
     throw EFFmpegError(message.toStdString());
 }
 
+// A bounded queue between two stages of the pipeline. It owns the packets or frames it holds.
+// Push waits while the queue is full, Pop while it is empty; both give up when the queue is
+// aborted. The producer ends its side with CloseWrite; a consumer that wants no more items
+// calls CloseRead, after which pushes are refused so the producer can stop too.
+// A producer that waits for room is woken only once the queue has drained to half, so that a
+// fast stage feeding a slow one works in batches instead of waking for every single item.
+template <typename T, void (*FreeItem)(T**)>
+class TStageQueue
+{
+public:
+    explicit TStageQueue(size_t capacity) : m_capacity(capacity), m_lowWater(capacity / 2) {}
+    ~TStageQueue() { dropAll(); }
+    TStageQueue(const TStageQueue&) = delete;
+    TStageQueue& operator=(const TStageQueue&) = delete;
+
+    // False when the consumer has stopped reading or the queue was aborted; the caller keeps the item.
+    bool Push(T* item)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (m_items.size() >= m_capacity && !m_readClosed && !m_aborted) {
+            ++m_waitingProducers;
+            m_notFull.wait(lock, [&] { return m_items.size() <= m_lowWater || m_readClosed || m_aborted; });
+            --m_waitingProducers;
+        }
+        if (m_readClosed || m_aborted)
+            return false;
+        m_items.push_back(item);
+        if (m_waitingConsumers > 0)
+            m_notEmpty.notify_one();
+        return true;
+    }
+
+    // False at the end of the items or when the queue was aborted.
+    bool Pop(T*& item)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (m_items.empty() && !m_writeClosed && !m_aborted) {
+            ++m_waitingConsumers;
+            m_notEmpty.wait(lock, [&] { return !m_items.empty() || m_writeClosed || m_aborted; });
+            --m_waitingConsumers;
+        }
+        if (m_aborted || m_items.empty())
+            return false;
+        item = m_items.front();
+        m_items.pop_front();
+        if (m_waitingProducers > 0 && m_items.size() <= m_lowWater)
+            m_notFull.notify_one();
+        return true;
+    }
+
+    void CloseWrite()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_writeClosed = true;
+        m_notEmpty.notify_all();
+    }
+
+    void CloseRead()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_readClosed = true;
+        dropAll();
+        m_notFull.notify_all();
+    }
+
+    bool ReadClosed()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_readClosed;
+    }
+
+    void Abort()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_aborted = true;
+        m_notEmpty.notify_all();
+        m_notFull.notify_all();
+    }
+
+private:
+    void dropAll()
+    {
+        for (T* item : m_items)
+            FreeItem(&item);
+        m_items.clear();
+    }
+
+    const size_t m_capacity, m_lowWater;
+    std::mutex m_lock;
+    std::condition_variable m_notEmpty, m_notFull;
+    std::deque<T*> m_items;
+    int m_waitingProducers = 0, m_waitingConsumers = 0;
+    bool m_writeClosed = false, m_readClosed = false, m_aborted = false;
+};
+
+using TPacketQueue = TStageQueue<AVPacket, av_packet_free>;
+using TFrameQueue = TStageQueue<AVFrame, av_frame_free>;
+
+// Room between the stages: enough to keep each stage busy while the next one catches up, small
+// enough that a long file never piles up in memory.
+constexpr size_t kPacketRoom = 32;
+constexpr size_t kVideoFrameRoom = 2;
+constexpr size_t kAudioFrameRoom = 32;
+
+// Raised inside a stage when the pipeline is being stopped (by Break or by another stage's error).
+struct TStopped
+{};
+
+// One output stream: its decoder, filter graph and encoder, each run as a stage of its own.
+//   demuxer -> Packets -> decoder -> Decoded -> filters -> Filtered -> encoder -> muxer
 struct TStreamCtx
 {
     AVMediaType Type = AVMEDIA_TYPE_UNKNOWN;
@@ -95,10 +205,14 @@ struct TStreamCtx
     AVRational Rate{0, 0};   // video frame rate of the output, when known
     int64_t StartOffset = 0; // subtracted from input timestamps, stream time base
     int64_t NextAudioPts = AV_NOPTS_VALUE;
-    int64_t EndPts = AV_NOPTS_VALUE;       // end of the last decoded frame, source time base
-    bool Done = false;                     // no more frames wanted (end of -t)
+    std::atomic<int64_t> EndPts{AV_NOPTS_VALUE}; // end of the last decoded frame, source time base
+    std::atomic<bool> Done{false};               // no more frames wanted (end of -t)
     bool VariableRate = false;             // the container keeps each frame's time: frames are dropped, never repeated
     int64_t LastVideoPts = AV_NOPTS_VALUE; // encoder time base
+    int64_t InputEnd = AV_NOPTS_VALUE;     // end of the last packet read, microseconds from the input's start
+
+    std::unique_ptr<TPacketQueue> Packets;
+    std::unique_ptr<TFrameQueue> Decoded, Filtered;
 
     ~TStreamCtx()
     {
@@ -117,10 +231,8 @@ public:
 
     ~TFFJob()
     {
-        av_frame_free(&m_frame);
-        av_frame_free(&m_filtered);
-        av_packet_free(&m_packet);
-        av_packet_free(&m_outPacket);
+        stopAll();
+        joinAll();
         m_streams.clear();
         if (m_out) {
             if (m_out->pb)
@@ -137,73 +249,57 @@ public:
         m_lastReport = m_started;
         AVFormatContext* ic = m_task.Input;
         ic->interrupt_callback.callback = interruptCallback;
-        ic->interrupt_callback.opaque = &m_abort;
+        ic->interrupt_callback.opaque = this;
         m_total = ic->duration != AV_NOPTS_VALUE ? ic->duration : 0;
         if (m_task.Settings.RecordingTime > 0 && (m_total <= 0 || m_task.Settings.RecordingTime < m_total))
             m_total = m_task.Settings.RecordingTime;
-
-        m_frame = av_frame_alloc();
-        m_filtered = av_frame_alloc();
-        m_packet = av_packet_alloc();
-        m_outPacket = av_packet_alloc();
-        if (!m_frame || !m_filtered || !m_packet || !m_outPacket)
-            raise(QStringLiteral("Out of memory"));
 
         openOutputContext();
         if (m_task.VideoEnc)
             addStream(m_task.VideoIn, m_task.VideoEnc);
         if (m_task.AudioEnc)
             addStream(m_task.AudioIn, m_task.AudioEnc);
+        // streams the output does not use are never read beyond the index, nor decoded
         for (unsigned i = 0; i < ic->nb_streams; ++i)
             ic->streams[i]->discard = m_byInput.count(int(i)) ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
         writeHeader();
 
-        while (true) {
-            checkAbort();
-            const int ret = av_read_frame(ic, m_packet);
-            if (ret == AVERROR(EAGAIN)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                continue;
-            }
-            if (ret < 0) {
-                checkAbort();
-                if (ret != AVERROR_EOF)
-                    qCWarning(lcFFmpeg).noquote() << "Error reading" << m_task.InputName << ":" << FFErrorText(ret);
-                break; // like the command line: a read error ends the input
-            }
-            auto it = m_byInput.find(m_packet->stream_index);
-            if (it == m_byInput.end() || it->second->Done) {
-                av_packet_unref(m_packet);
-                continue;
-            }
-            TStreamCtx& sc = *it->second;
-            if (m_packet->pts != AV_NOPTS_VALUE)
-                m_packet->pts -= sc.StartOffset;
-            if (m_packet->dts != AV_NOPTS_VALUE)
-                m_packet->dts -= sc.StartOffset;
-            decode(sc, m_packet);
-            av_packet_unref(m_packet);
-            maybeReport();
-            bool allDone = true;
-            for (auto& s : m_streams)
-                allDone = allDone && s->Done;
-            if (allDone)
-                break;
+        // the pipeline: one demuxer thread, and per stream a decoder, a filter and an encoder thread
+        for (auto& s : m_streams) {
+            TStreamCtx* sc = s.get();
+            sc->Packets = std::make_unique<TPacketQueue>(kPacketRoom);
+            const size_t room = sc->Type == AVMEDIA_TYPE_VIDEO ? kVideoFrameRoom : kAudioFrameRoom;
+            sc->Decoded = std::make_unique<TFrameQueue>(room);
+            sc->Filtered = std::make_unique<TFrameQueue>(room);
+        }
+        startStage([this] { demuxStage(); });
+        for (auto& s : m_streams) {
+            TStreamCtx* sc = s.get();
+            startStage([this, sc] { decodeStage(*sc); });
+            startStage([this, sc] { filterStage(*sc); });
+            startStage([this, sc] { encodeStage(*sc); });
         }
 
-        // flush decoders, filters and encoders
-        for (auto& s : m_streams) {
-            checkAbort();
-            if (!s->Done)
-                decode(*s, nullptr);
-            // the end time lets the frame rate filter give the last frame its full length
-            const int ret = av_buffersrc_close(s->Src, s->EndPts, AV_BUFFERSRC_FLAG_PUSH);
-            if (ret < 0 && ret != AVERROR_EOF)
-                raise(withLogDetail(QStringLiteral("Error closing the filter graph"), ret));
-            pullFilter(*s);
-            encode(*s, nullptr);
+        // this thread watches: it passes Break on to the stages and reports the progress
+        while (true) {
+            {
+                std::unique_lock<std::mutex> lock(m_stateLock);
+                if (m_stateChanged.wait_for(lock, std::chrono::milliseconds(10), [&] { return m_runningStages == 0; }))
+                    break;
+            }
+            if (m_abort.load())
+                stopAll();
+            maybeReport();
         }
+        joinAll();
         checkAbort();
+        {
+            std::lock_guard<std::mutex> lock(m_stateLock);
+            if (!m_error.isEmpty())
+                raise(m_error);
+        }
+        checkInputEnd();
+
         int ret = av_write_trailer(m_out);
         if (ret < 0)
             raise(withLogDetail(QStringLiteral("Error writing the trailer of '%1'").arg(m_task.OutputName), ret));
@@ -218,10 +314,23 @@ public:
     }
 
 private:
+    static int interruptCallback(void* opaque)
+    {
+        const auto* job = static_cast<const TFFJob*>(opaque);
+        return job->m_stop.load() || job->m_abort.load() ? 1 : 0;
+    }
+
     void checkAbort()
     {
         if (m_abort.load())
             throw TBrokenOff();
+    }
+
+    // inside a stage: leave quietly when the pipeline is being stopped
+    void checkStop()
+    {
+        if (m_stop.load() || m_abort.load())
+            throw TStopped();
     }
 
     void check(int ret, const QString& what)
@@ -229,18 +338,80 @@ private:
         if (ret >= 0)
             return;
         checkAbort();
-        if (ret == AVERROR_EXIT && m_abort.load())
-            throw TBrokenOff();
+        if (ret == AVERROR_EXIT && m_stop.load())
+            throw TStopped();
         raise(withLogDetail(what, ret));
     }
 
+    // Stops every stage: the queues wake whoever waits on them, reads and writes are interrupted.
+    void stopAll()
+    {
+        m_stop = true;
+        for (auto& s : m_streams) {
+            if (s->Packets)
+                s->Packets->Abort();
+            if (s->Decoded)
+                s->Decoded->Abort();
+            if (s->Filtered)
+                s->Filtered->Abort();
+        }
+    }
+
+    void joinAll()
+    {
+        for (std::thread& t : m_stages)
+            if (t.joinable())
+                t.join();
+        m_stages.clear();
+    }
+
+    void startStage(std::function<void()> body)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_stateLock);
+            ++m_runningStages;
+        }
+        try {
+            m_stages.emplace_back([this, body = std::move(body)] {
+                try {
+                    body();
+                } catch (const TStopped&) {
+                    stopAll(); // wakes the stages that wait on a queue
+                } catch (const TBrokenOff&) {
+                    stopAll();
+                } catch (const std::exception& e) {
+                    failWith(QString::fromStdString(e.what()));
+                } catch (...) {
+                    failWith(QStringLiteral("Unexpected error in the conversion"));
+                }
+                std::lock_guard<std::mutex> lock(m_stateLock);
+                --m_runningStages;
+                m_stateChanged.notify_all();
+            });
+        } catch (...) {
+            std::lock_guard<std::mutex> lock(m_stateLock);
+            --m_runningStages;
+            throw;
+        }
+    }
+
+    // The first error of a stage ends the task; the other stages are stopped.
+    void failWith(const QString& message)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_stateLock);
+            if (m_error.isEmpty())
+                m_error = message;
+        }
+        stopAll();
+    }
     void openOutputContext()
     {
         const QByteArray name = QFile::encodeName(m_task.OutputName);
         check(avformat_alloc_output_context2(&m_out, m_task.OutFormat, nullptr, name.constData()),
               QStringLiteral("Cannot set up the output '%1'").arg(m_task.OutputName));
         m_out->interrupt_callback.callback = interruptCallback;
-        m_out->interrupt_callback.opaque = &m_abort;
+        m_out->interrupt_callback.opaque = this;
         av_dict_copy(&m_out->metadata, m_task.Input->metadata, AV_DICT_DONT_OVERWRITE);
     }
 
@@ -266,6 +437,9 @@ private:
         sc.Dec->pkt_timebase = sc.InSt->time_base;
         if (sc.Type == AVMEDIA_TYPE_VIDEO)
             sc.Dec->framerate = av_guess_frame_rate(ic, sc.InSt, nullptr);
+        // threads as the command line sets them: as many as the machine has, frame threads where the
+        // decoder supports them
+        sc.Dec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         AVDictionary* decOpts = nullptr;
         av_dict_set(&decOpts, "threads", "auto", 0);
         const int ret = avcodec_open2(sc.Dec, dec, &decOpts);
@@ -529,59 +703,190 @@ private:
             raise(QStringLiteral("Option %1 not found.").arg(QString::fromLatin1(leftKey)));
     }
 
-    void decode(TStreamCtx& sc, AVPacket* pkt)
+    static AVPacket* newPacket()
+    {
+        AVPacket* p = av_packet_alloc();
+        if (!p)
+            raise(QStringLiteral("Out of memory"));
+        return p;
+    }
+
+    static AVFrame* newFrame()
+    {
+        AVFrame* f = av_frame_alloc();
+        if (!f)
+            raise(QStringLiteral("Out of memory"));
+        return f;
+    }
+
+    // Reads the input and hands each packet to its stream's decoder.
+    void demuxStage()
+    {
+        struct TCloseAll
+        {
+            TFFJob* job;
+            ~TCloseAll()
+            {
+                for (auto& s : job->m_streams)
+                    s->Packets->CloseWrite();
+            }
+        } closeAll{this};
+        AVFormatContext* ic = m_task.Input;
+        const int64_t start = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
+        std::unique_ptr<AVPacket, void (*)(AVPacket*)> pkt(newPacket(), [](AVPacket* p) { av_packet_free(&p); });
+        size_t open = m_streams.size();
+        while (open > 0) {
+            checkStop();
+            const int ret = av_read_frame(ic, pkt.get());
+            if (ret == AVERROR(EAGAIN)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            if (ret < 0) {
+                checkStop();
+                if (ret != AVERROR_EOF) {
+                    m_readError = ret;
+                    m_readErrorText = TFFLogger::LastError();
+                }
+                m_inputEnded = true;
+                return;
+            }
+            auto it = m_byInput.find(pkt->stream_index);
+            if (it == m_byInput.end()) {
+                av_packet_unref(pkt.get());
+                continue;
+            }
+            TStreamCtx& sc = *it->second;
+            const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+            if (ts != AV_NOPTS_VALUE) {
+                const int64_t end =
+                    av_rescale_q(ts + qMax<int64_t>(pkt->duration, 0), sc.InSt->time_base, AV_TIME_BASE_Q) - start;
+                if (sc.InputEnd == AV_NOPTS_VALUE || end > sc.InputEnd)
+                    sc.InputEnd = end;
+            }
+            if (pkt->pts != AV_NOPTS_VALUE)
+                pkt->pts -= sc.StartOffset;
+            if (pkt->dts != AV_NOPTS_VALUE)
+                pkt->dts -= sc.StartOffset;
+            AVPacket* item = newPacket();
+            av_packet_move_ref(item, pkt.get());
+            if (!sc.Packets->Push(item)) {
+                av_packet_free(&item);
+                checkStop();
+                // the stream wants no more (end of -t); the input is read on for the others
+                open = 0;
+                for (auto& s : m_streams)
+                    open += s->Packets->ReadClosed() ? 0 : 1;
+            }
+        }
+    }
+
+    // Decodes the stream's packets into frames for the filters.
+    void decodeStage(TStreamCtx& sc)
+    {
+        struct TClose
+        {
+            TStreamCtx& sc;
+            ~TClose() { sc.Decoded->CloseWrite(); }
+        } close{sc};
+        std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(newFrame(), [](AVFrame* f) { av_frame_free(&f); });
+        AVPacket* pkt = nullptr;
+        while (sc.Packets->Pop(pkt)) {
+            const bool more = decode(sc, pkt, frame.get());
+            av_packet_free(&pkt);
+            if (!more) {
+                sc.Packets->CloseRead();
+                return;
+            }
+        }
+        checkStop();
+        decode(sc, nullptr, frame.get());
+    }
+
+    // Sends one packet (null: the end) and passes the frames on. False when the filters want no more.
+    bool decode(TStreamCtx& sc, AVPacket* pkt, AVFrame* frame)
     {
         int ret = avcodec_send_packet(sc.Dec, pkt);
         if (ret < 0 && ret != AVERROR_EOF) {
             // damaged input data: the command line goes on with the next packet
             qCWarning(lcFFmpeg).noquote() << "Error decoding" << m_task.InputName << ":" << FFErrorText(ret);
-            checkAbort();
-            return;
+            checkStop();
+            return true;
         }
-        while (!sc.Done) {
-            ret = avcodec_receive_frame(sc.Dec, m_frame);
+        while (true) {
+            ret = avcodec_receive_frame(sc.Dec, frame);
             if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
-                break;
+                return true;
             if (ret < 0) {
                 qCWarning(lcFFmpeg).noquote() << "Error decoding" << m_task.InputName << ":" << FFErrorText(ret);
-                break;
+                return true;
             }
-            m_frame->pts = m_frame->best_effort_timestamp;
+            frame->pts = frame->best_effort_timestamp;
             if (sc.Type == AVMEDIA_TYPE_AUDIO) {
-                if (m_frame->pts != AV_NOPTS_VALUE)
-                    m_frame->pts = av_rescale_q(m_frame->pts, sc.InSt->time_base, sc.SrcTb);
+                if (frame->pts != AV_NOPTS_VALUE)
+                    frame->pts = av_rescale_q(frame->pts, sc.InSt->time_base, sc.SrcTb);
                 else
-                    m_frame->pts = sc.NextAudioPts;
-                if (m_frame->pts != AV_NOPTS_VALUE)
-                    sc.NextAudioPts = m_frame->pts + m_frame->nb_samples;
-                if (m_frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-                    const int n = m_frame->ch_layout.nb_channels;
-                    av_channel_layout_uninit(&m_frame->ch_layout);
-                    av_channel_layout_default(&m_frame->ch_layout, n);
+                    frame->pts = sc.NextAudioPts;
+                if (frame->pts != AV_NOPTS_VALUE)
+                    sc.NextAudioPts = frame->pts + frame->nb_samples;
+                if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+                    const int n = frame->ch_layout.nb_channels;
+                    av_channel_layout_uninit(&frame->ch_layout);
+                    av_channel_layout_default(&frame->ch_layout, n);
                 }
             }
-            if (m_frame->pts != AV_NOPTS_VALUE) {
+            if (frame->pts != AV_NOPTS_VALUE) {
                 const int64_t len = sc.Type == AVMEDIA_TYPE_AUDIO
-                                        ? m_frame->nb_samples
-                                        : av_rescale_q(m_frame->pkt_duration, sc.InSt->time_base, sc.SrcTb);
-                if (sc.EndPts == AV_NOPTS_VALUE || m_frame->pts + len > sc.EndPts)
-                    sc.EndPts = m_frame->pts + len;
+                                        ? frame->nb_samples
+                                        : av_rescale_q(frame->pkt_duration, sc.InSt->time_base, sc.SrcTb);
+                const int64_t end = sc.EndPts.load();
+                if (end == AV_NOPTS_VALUE || frame->pts + len > end)
+                    sc.EndPts = frame->pts + len;
             }
-            ret = av_buffersrc_add_frame_flags(sc.Src, m_frame, 0); // moves the frame's data, no copy
-            av_frame_unref(m_frame);
+            AVFrame* item = newFrame();
+            av_frame_move_ref(item, frame);
+            if (!sc.Decoded->Push(item)) {
+                av_frame_free(&item);
+                checkStop();
+                return false;
+            }
+        }
+    }
+
+    // Runs the decoded frames through the stream's filter graph.
+    void filterStage(TStreamCtx& sc)
+    {
+        struct TClose
+        {
+            TStreamCtx& sc;
+            ~TClose() { sc.Filtered->CloseWrite(); }
+        } close{sc};
+        std::unique_ptr<AVFrame, void (*)(AVFrame*)> out(newFrame(), [](AVFrame* f) { av_frame_free(&f); });
+        AVFrame* frame = nullptr;
+        while (!sc.Done.load() && sc.Decoded->Pop(frame)) {
+            const int ret = av_buffersrc_add_frame_flags(sc.Src, frame, 0); // moves the frame's data, no copy
+            av_frame_free(&frame);
             if (ret == AVERROR_EOF) {
                 sc.Done = true;
                 break;
             }
             check(ret, QStringLiteral("Error while feeding the filter graph"));
-            pullFilter(sc);
+            pullFilter(sc, out.get());
         }
+        checkStop();
+        if (sc.Done.load())
+            sc.Decoded->CloseRead(); // the decoder may stop
+        // the end time lets the frame rate filter give the last frame its full length
+        const int ret = av_buffersrc_close(sc.Src, sc.EndPts.load(), AV_BUFFERSRC_FLAG_PUSH);
+        if (ret < 0 && ret != AVERROR_EOF)
+            raise(withLogDetail(QStringLiteral("Error closing the filter graph"), ret));
+        pullFilter(sc, out.get());
     }
 
-    void pullFilter(TStreamCtx& sc)
+    void pullFilter(TStreamCtx& sc, AVFrame* filtered)
     {
         while (true) {
-            const int ret = av_buffersink_get_frame(sc.Sink, m_filtered);
+            const int ret = av_buffersink_get_frame(sc.Sink, filtered);
             if (ret == AVERROR(EAGAIN))
                 return;
             if (ret == AVERROR_EOF) {
@@ -589,31 +894,56 @@ private:
                 return;
             }
             check(ret, QStringLiteral("Error while filtering"));
-            if (m_filtered->pts != AV_NOPTS_VALUE)
-                m_filtered->pts =
-                    av_rescale_q(m_filtered->pts, av_buffersink_get_time_base(sc.Sink), sc.Enc->time_base);
-            if (sc.Type == AVMEDIA_TYPE_VIDEO && sc.VariableRate && m_filtered->pts != AV_NOPTS_VALUE) {
-                if (sc.LastVideoPts != AV_NOPTS_VALUE && m_filtered->pts <= sc.LastVideoPts) {
-                    av_frame_unref(m_filtered);
+            if (filtered->pts != AV_NOPTS_VALUE)
+                filtered->pts = av_rescale_q(filtered->pts, av_buffersink_get_time_base(sc.Sink), sc.Enc->time_base);
+            if (sc.Type == AVMEDIA_TYPE_VIDEO && sc.VariableRate && filtered->pts != AV_NOPTS_VALUE) {
+                if (sc.LastVideoPts != AV_NOPTS_VALUE && filtered->pts <= sc.LastVideoPts) {
+                    av_frame_unref(filtered);
                     continue;
                 }
-                sc.LastVideoPts = m_filtered->pts;
+                sc.LastVideoPts = filtered->pts;
             }
-            if (sc.Type == AVMEDIA_TYPE_VIDEO) {
-                m_filtered->pict_type = AV_PICTURE_TYPE_NONE;
-                ++m_frames;
+            if (sc.Type == AVMEDIA_TYPE_VIDEO)
+                filtered->pict_type = AV_PICTURE_TYPE_NONE;
+            AVFrame* item = newFrame();
+            av_frame_move_ref(item, filtered);
+            if (!sc.Filtered->Push(item)) {
+                av_frame_free(&item);
+                checkStop();
+                return;
             }
-            if (m_filtered->pts != AV_NOPTS_VALUE) {
-                const int64_t len = sc.Type == AVMEDIA_TYPE_AUDIO ? m_filtered->nb_samples : (sc.Rate.num > 0 ? 1 : 0);
-                m_position =
-                    qMax<int64_t>(m_position, av_rescale_q(m_filtered->pts + len, sc.Enc->time_base, AV_TIME_BASE_Q));
-            }
-            encode(sc, m_filtered);
-            av_frame_unref(m_filtered);
         }
     }
 
-    void encode(TStreamCtx& sc, AVFrame* frame)
+    // Encodes the filtered frames and hands the packets to the muxer.
+    void encodeStage(TStreamCtx& sc)
+    {
+        std::unique_ptr<AVPacket, void (*)(AVPacket*)> pkt(newPacket(), [](AVPacket* p) { av_packet_free(&p); });
+        AVFrame* frame = nullptr;
+        while (sc.Filtered->Pop(frame)) {
+            if (sc.Type == AVMEDIA_TYPE_VIDEO)
+                ++m_frames;
+            const int64_t pts = frame->pts;
+            const int64_t len = sc.Type == AVMEDIA_TYPE_AUDIO ? frame->nb_samples : (sc.Rate.num > 0 ? 1 : 0);
+            try {
+                encode(sc, frame, pkt.get());
+            } catch (...) {
+                av_frame_free(&frame);
+                throw;
+            }
+            av_frame_free(&frame);
+            if (pts != AV_NOPTS_VALUE) {
+                const int64_t at = av_rescale_q(pts + len, sc.Enc->time_base, AV_TIME_BASE_Q);
+                int64_t seen = m_position.load();
+                while (at > seen && !m_position.compare_exchange_weak(seen, at)) {
+                }
+            }
+        }
+        checkStop();
+        encode(sc, nullptr, pkt.get());
+    }
+
+    void encode(TStreamCtx& sc, AVFrame* frame, AVPacket* pkt)
     {
         int ret = avcodec_send_frame(sc.Enc, frame);
         if (ret == AVERROR_EOF && !frame)
@@ -621,22 +951,56 @@ private:
         check(ret,
               QStringLiteral("Error sending a frame to the encoder '%1'").arg(QString::fromLatin1(sc.Codec->name)));
         while (true) {
-            ret = avcodec_receive_packet(sc.Enc, m_outPacket);
+            ret = avcodec_receive_packet(sc.Enc, pkt);
             if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
                 return;
             check(ret, QStringLiteral("Error while encoding with '%1'").arg(QString::fromLatin1(sc.Codec->name)));
             if (sc.Type == AVMEDIA_TYPE_VIDEO) {
-                if (m_outPacket->duration == 0 && sc.Rate.num > 0)
-                    m_outPacket->duration = av_rescale_q(1, av_inv_q(sc.Rate), sc.Enc->time_base);
+                if (pkt->duration == 0 && sc.Rate.num > 0)
+                    pkt->duration = av_rescale_q(1, av_inv_q(sc.Rate), sc.Enc->time_base);
                 size_t size = 0;
-                if (const uint8_t* q = av_packet_get_side_data(m_outPacket, AV_PKT_DATA_QUALITY_STATS, &size);
-                    q && size >= 4)
+                if (const uint8_t* q = av_packet_get_side_data(pkt, AV_PKT_DATA_QUALITY_STATS, &size); q && size >= 4)
                     m_quality = float(AV_RL32(q)) / FF_QP2LAMBDA;
             }
-            m_outPacket->stream_index = sc.OutSt->index;
-            av_packet_rescale_ts(m_outPacket, sc.Enc->time_base, sc.OutSt->time_base);
-            ret = av_interleaved_write_frame(m_out, m_outPacket); // takes the packet's reference
+            pkt->stream_index = sc.OutSt->index;
+            av_packet_rescale_ts(pkt, sc.Enc->time_base, sc.OutSt->time_base);
+            std::lock_guard<std::mutex> lock(m_muxLock);
+            checkStop();
+            ret = av_interleaved_write_frame(m_out, pkt); // takes the packet's reference
             check(ret, QStringLiteral("Error writing to '%1'").arg(m_task.OutputName));
+        }
+    }
+
+    // An input that ends well before its stated length is damaged or cut short; so is one that
+    // could not be read to its end.
+    void checkInputEnd()
+    {
+        if (!m_inputEnded)
+            return; // every stream ended where -t asked before the input did
+        int64_t stated = 0, reached = 0;
+        const AVFormatContext* ic = m_task.Input;
+        for (auto& s : m_streams) {
+            int64_t length = ic->duration != AV_NOPTS_VALUE ? ic->duration : 0;
+            if (s->InSt->duration != AV_NOPTS_VALUE && s->InSt->duration > 0)
+                length = av_rescale_q(s->InSt->duration, s->InSt->time_base, AV_TIME_BASE_Q);
+            stated = qMax(stated, length);
+            if (s->InputEnd != AV_NOPTS_VALUE)
+                reached = qMax(reached, s->InputEnd);
+        }
+        if (m_task.Settings.RecordingTime > 0)
+            stated = qMin(stated, m_task.Settings.RecordingTime);
+        const int64_t missing = stated - reached;
+        if (stated > 0 && missing > 1000000 && missing > stated / 50)
+            raise(QStringLiteral("Damaged or incomplete input '%1': the input ends at %2 s of %3 s")
+                      .arg(m_task.InputName)
+                      .arg(reached / 1e6, 0, 'f', 2)
+                      .arg(stated / 1e6, 0, 'f', 2));
+        if (m_readError < 0) {
+            QString text =
+                QStringLiteral("Error reading the input '%1': %2").arg(m_task.InputName, FFErrorText(m_readError));
+            if (!m_readErrorText.isEmpty() && !text.contains(m_readErrorText))
+                text += QStringLiteral(" (") + m_readErrorText + QLatin1Char(')');
+            raise(text);
         }
     }
 
@@ -646,8 +1010,11 @@ private:
         if (now - m_lastReport < std::chrono::milliseconds(500))
             return;
         m_lastReport = now;
-        if (m_out->pb)
-            m_currentSize = avio_tell(m_out->pb);
+        {
+            std::lock_guard<std::mutex> lock(m_muxLock);
+            if (m_out->pb)
+                m_currentSize = avio_tell(m_out->pb);
+        }
         report();
     }
 
@@ -656,36 +1023,69 @@ private:
         TProgressInfo info;
         info.TaskIndex = m_task.Index;
         info.FileIndex = 0;
-        info.FrameNumber = qint32(m_frames);
+        const int64_t frames = m_frames.load();
+        const int64_t position = m_position.load();
+        info.FrameNumber = qint32(frames);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_started).count();
-        info.FPS = seconds > 0 ? qint32(m_frames / seconds + 0.5) : 0;
-        info.Quality = m_quality;
+        info.FPS = seconds > 0 ? qint32(frames / seconds + 0.5) : 0;
+        info.Quality = m_quality.load();
         info.CurrentSize = m_currentSize;
-        info.CurrentDuration = m_position;
+        info.CurrentDuration = position;
         info.TotalDuration = m_total;
-        info.BitRate = m_position > 0 ? float(double(m_currentSize) * 8.0 / (double(m_position) / 1e6) / 1000.0) : 0.f;
+        info.BitRate = position > 0 ? float(double(m_currentSize) * 8.0 / (double(position) / 1e6) / 1000.0) : 0.f;
         m_progress(info);
     }
 
     TFFTask& m_task;
-    std::atomic<bool>& m_abort;
+    std::atomic<bool>& m_abort;      // Break() of the component
+    std::atomic<bool> m_stop{false}; // the stages are to stop (break or error)
     std::function<void(const TProgressInfo&)> m_progress;
     AVFormatContext* m_out = nullptr;
     std::vector<std::unique_ptr<TStreamCtx>> m_streams;
     std::map<int, TStreamCtx*> m_byInput;
-    AVFrame* m_frame = nullptr;
-    AVFrame* m_filtered = nullptr;
-    AVPacket* m_packet = nullptr;
-    AVPacket* m_outPacket = nullptr;
+    std::vector<std::thread> m_stages;
+    std::mutex m_stateLock; // guards m_runningStages and m_error
+    std::condition_variable m_stateChanged;
+    int m_runningStages = 0;
+    QString m_error;
+    std::mutex m_muxLock;      // the muxer and the output file
+    bool m_inputEnded = false; // the demuxer reached the end of the input or a read error
+    int m_readError = 0;
+    QString m_readErrorText;
     bool m_createdOutput = false;
     bool m_success = false;
     int64_t m_total = 0;
-    int64_t m_position = 0;
+    std::atomic<int64_t> m_position{0};
     int64_t m_currentSize = 0;
-    int64_t m_frames = 0;
-    float m_quality = 0;
+    std::atomic<int64_t> m_frames{0};
+    std::atomic<float> m_quality{0};
     std::chrono::steady_clock::time_point m_started, m_lastReport;
 };
+
+// Whether a new file can be made in the folder. The file system is asked itself: permission bits
+// say nothing about root, read-only mounts, immutable folders or special file systems.
+bool folderTakesNewFiles(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+#ifdef O_TMPFILE
+    // an unnamed file leaves no trace in the folder
+    int fd = ::open(path.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return false;
+#endif
+    // the file system makes no unnamed files: make a named one and remove it at once
+    QByteArray probe = path + "/.vantelo-probe-XXXXXX";
+    const int named = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (named < 0)
+        return false;
+    ::close(named);
+    ::unlink(probe.constData());
+    return true;
+}
 
 bool versionsMatch()
 {
@@ -875,7 +1275,7 @@ int TFFEncoder::SetOutput(int TaskIndex, const QString& FileName, const TOutputO
         return fail(QStringLiteral("The output folder does not exist: '%1'").arg(folder.filePath()));
     if (!folder.isDir())
         return fail(QStringLiteral("The output folder is not a folder: '%1'").arg(folder.filePath()));
-    if (::access(QFile::encodeName(folder.filePath()).constData(), W_OK) != 0)
+    if (!folderTakesNewFiles(folder.filePath()))
         return fail(QStringLiteral("The output folder is not writable: '%1'").arg(folder.filePath()));
     if (out.isDir())
         return fail(QStringLiteral("The output name is a folder: '%1'").arg(FileName));
@@ -927,8 +1327,13 @@ int TFFEncoder::SetOutput(int TaskIndex, const QString& FileName, const TOutputO
         return fail(error);
     if (task->AudioIn >= 0 && !s.DisableAudio && !resolve(AVMEDIA_TYPE_AUDIO, s.AudioCodec, aenc))
         return fail(error);
-    if (!venc && !aenc)
+    if (!venc && !aenc) {
+        if (task->AudioIn < 0 && s.DisableVideo)
+            return fail(QStringLiteral("The input '%1' has no audio stream, and the output takes no video: "
+                                       "Output file does not contain any stream")
+                            .arg(task->InputName));
         return fail(QStringLiteral("Output file does not contain any stream"));
+    }
 
     if (aenc) {
         if (s.SampleRate > 0 && aenc->supported_samplerates) {

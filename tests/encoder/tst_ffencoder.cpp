@@ -9,12 +9,15 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -205,9 +208,14 @@ TEST_F(EncoderTest, OutputsThatCannotBeSetUpAreRejected)
         QString file;
         QByteArray options;
         QString message;
+        QString input = TestMedia::get().av;
     };
     QList<Row> rows = {
         {out("nofolder/x.mp4"), "", "does not exist"},
+        // a process folder of procfs takes no new files, not even from root
+        {"/proc/self/fdinfo/x.mp4", "", "not writable"},
+        // an audio preset on a video without sound
+        {out("x.mp3"), " -vn  -b:a 128k  -ac 2 -ar 44100 -c:a mp3", "has no audio stream", TestMedia::get().video},
         {out("plain.txt/x.mp4"), "", "not a folder"},
         {out("x.mp4"), " -c:v nonexistentcodec", "Unknown encoder 'nonexistentcodec'"},
         {out("x.mp4"), " -c:v aac", "Invalid encoder type 'aac'"},
@@ -222,14 +230,14 @@ TEST_F(EncoderTest, OutputsThatCannotBeSetUpAreRejected)
         {TestMedia::get().av, "", "is the input file"},
     };
     if (::geteuid() != 0) {
-        // root ignores permission bits; the path below a regular file above covers that case
+        // root ignores permission bits; the procfs folder above refuses root too
         QDir().mkdir(out("readonly"));
         QFile::setPermissions(out("readonly"), QFile::ReadOwner | QFile::ExeOwner);
         rows.append({out("readonly/x.mp4"), "", "not writable"});
     }
     for (const Row& row : rows) {
         TFFEncoder encoder;
-        const int task = encoder.AddTask(TestMedia::get().av);
+        const int task = encoder.AddTask(row.input);
         ASSERT_GE(task, 0);
         TOutputOptions options;
         encoder.InitOutputOptions(&options);
@@ -239,8 +247,10 @@ TEST_F(EncoderTest, OutputsThatCannotBeSetUpAreRejected)
             << row.options.constData() << " " << row.file.toStdString();
         EXPECT_TRUE(encoder.LastError().contains(row.message))
             << row.options.constData() << ": " << encoder.LastError().toStdString();
-        EXPECT_FALSE(QFileInfo::exists(out("x.mp4")));
+        if (row.file != row.input)
+            EXPECT_FALSE(QFileInfo::exists(row.file)) << row.file.toStdString();
     }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"plain.txt"});
     QFile::setPermissions(out("readonly"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
@@ -257,6 +267,122 @@ TEST_F(EncoderTest, TaskFailingWhileRunningEndsUnfinishedAndLeavesNoFile)
     EXPECT_FALSE(r.terminations[1].Finished);
     EXPECT_FALSE(QFileInfo::exists(target));
 }
+
+TEST_F(EncoderTest, WriteErrorMidwayEndsTheTaskWithAMessageAndLeavesNoFile)
+{
+    // a file size limit makes the writes fail once the output has grown past it, while every
+    // stage of the conversion is busy
+    const QString target = out("limited.mp4");
+    struct rlimit saved
+    {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 256 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const RunResult r = convert(TestMedia::get().av, target,
+                                " -b:v 1500k  -c:v mpeg4 -s 640x480 -r 25 -b:a 128k  -ac 2 -ar 44100 -c:a aac");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_GE(r.setOutput, 0) << r.error.toStdString();
+    expectReportContract(r);
+    EXPECT_FALSE(r.terminations[0].Finished);
+    EXPECT_TRUE(r.terminations[0].Exception);
+    EXPECT_TRUE(r.terminations[0].ExceptionMsg.contains("limited.mp4")) << r.terminations[0].ExceptionMsg.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damaged inputs
+
+// A 10 s clip with its index at the start, so that a copy cut short still opens.
+QString faststartClip()
+{
+    static QString path;
+    if (path.isEmpty()) {
+        path = TestMedia::get().dir + "/faststart.mp4";
+        EXPECT_EQ(runProgram("ffmpeg", {"-nostdin", "-v",       "error",     "-y",
+                                        "-f",       "lavfi",    "-i",        "testsrc2=size=320x240:rate=25",
+                                        "-f",       "lavfi",    "-i",        "sine=frequency=440:sample_rate=44100",
+                                        "-t",       "10",       "-c:v",      "libx264",
+                                        "-preset",  "veryfast", "-pix_fmt",  "yuv420p",
+                                        "-c:a",     "aac",      "-movflags", "+faststart",
+                                        path}),
+                  0);
+    }
+    return path;
+}
+
+struct DamageRow
+{
+    const char* name;
+    bool cut;        // cut at half its length; else 20 kB of garbage written over its middle
+    const char* ext; // of the output
+    const char* options;
+};
+
+void PrintTo(const DamageRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class EncoderDamagedInput : public EncoderTest, public ::testing::WithParamInterface<DamageRow>
+{};
+
+TEST_P(EncoderDamagedInput, CutShortFailsAndDamagedMiddleConvertsToFullLength)
+{
+    const DamageRow& row = GetParam();
+    QFile src(faststartClip());
+    ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+    QByteArray data = src.readAll();
+    ASSERT_GT(data.size(), 100000);
+    if (row.cut) {
+        data.truncate(data.size() / 2);
+    } else {
+        for (qsizetype i = 0; i < 20000; ++i)
+            data[data.size() / 2 + i] = char((i * 7919 + 13) & 0xff);
+    }
+    const QString input = out("damaged.mp4");
+    {
+        QFile f(input);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    const QString target = out(QString("converted.") + row.ext);
+    const RunResult r = convert(input, target, row.options);
+    ASSERT_GE(r.task, 0) << r.error.toStdString();
+    ASSERT_GE(r.setOutput, 0) << r.error.toStdString();
+    expectReportContract(r);
+    const TTerminateInfo& end = r.terminations[0];
+    if (row.cut) {
+        EXPECT_FALSE(end.Finished);
+        EXPECT_TRUE(end.Exception);
+        const QRegularExpressionMatch m =
+            QRegularExpression(R"(the input ends at (\d+\.\d\d) s of (\d+\.\d\d) s)").match(end.ExceptionMsg);
+        ASSERT_TRUE(m.hasMatch()) << end.ExceptionMsg.toStdString();
+        EXPECT_NEAR(m.captured(1).toDouble(), 5.0, 1.0);
+        EXPECT_NEAR(m.captured(2).toDouble(), 10.0, 0.1);
+        EXPECT_FALSE(r.terminations[1].Finished);
+        EXPECT_FALSE(QFileInfo::exists(target));
+    } else {
+        ASSERT_TRUE(end.Finished) << end.ExceptionMsg.toStdString();
+        EXPECT_TRUE(r.terminations[1].Finished);
+        // the frames the garbage hit are lost, as with the command line; the rest runs to the end
+        EXPECT_NEAR(number(probe(target)["format"].toObject()["duration"]), 10.0, 1.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, EncoderDamagedInput,
+    ::testing::Values(
+        DamageRow{"CutAudioPreset", true, "mp3", " -vn  -b:a 128k  -ac 2 -ar 44100 -c:a mp3"},
+        DamageRow{"CutVideoPreset", true, "mp4",
+                  " -b:v 1500k  -c:v mpeg4 -s 640x480 -r 25 -b:a 128k  -ac 2 -ar 44100 -c:a aac -astrict experimental"},
+        DamageRow{"GarbageAudioPreset", false, "mp3", " -vn  -b:a 128k  -ac 2 -ar 44100 -c:a mp3"},
+        DamageRow{
+            "GarbageVideoPreset", false, "mp4",
+            " -b:v 1500k  -c:v mpeg4 -s 640x480 -r 25 -b:a 128k  -ac 2 -ar 44100 -c:a aac -astrict experimental"}),
+    [](const ::testing::TestParamInfo<DamageRow>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // Running, breaking off, removing and freeing
