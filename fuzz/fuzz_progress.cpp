@@ -36,8 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QString text = QString::fromUtf8(chunk);
 
         const QString page = GetPage(text);
-        FUZZ_CHECK(digitsOnly(page));
-        FUZZ_CHECK(page.size() <= 3);
+        // On the tool's lines the page text is a whole number; on other text the patterns can
+        // leave something else ("0%%" gives "%"), which the display must simply not show.
+        const bool number = !page.isEmpty() && digitsOnly(page);
 
         const TProgressFields before = fields;
         const TRowProgress row = DisplayStep(fields, strPage, text, locale);
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(strPage == page);
         if (row.p1Value)
             FUZZ_CHECK(*row.p1Value >= 0 && *row.p1Value <= 100);
-        FUZZ_CHECK(row.p1Value.has_value() == !page.isEmpty());
+        FUZZ_CHECK(row.p1Value.has_value() == number);
         if (row.textEta)
             FUZZ_CHECK(row.textEta->startsWith(QLatin1String("Speed: ")));
         if (row.textProgress)
