@@ -47,6 +47,20 @@ void ReadParameter(const TXmlNode& param, QString& field)
     }
 }
 
+// The converted file is named base + "." + "file_ext"; an extension with a "/" would put it
+// in another folder (file_ext="/../../x" leaves the output folder). Such a preset is refused:
+// not offered in the menu, not loaded by GetProfile, listed by Problems().
+bool HasPlainExtension(const TXmlNode& preset)
+{
+    return !preset.AttributeValue(kFileExt).contains(QLatin1Char('/'));
+}
+
+// Whether a preset can be offered in the menu at all.
+bool Offered(const TXmlNode& preset)
+{
+    return preset.HasAttribute(kName) && HasPlainExtension(preset);
+}
+
 QVector<TXmlNode> Collect(const TXmlNode& root, const QString& container, const QString& element)
 {
     QVector<TXmlNode> list;
@@ -120,7 +134,7 @@ TFormatMenu TProfileCatalogue::GetFormatMenu() const
         group.name = g.AttributeValue(kName);
         group.desc = g.AttributeValue(kDesc);
         for (const TXmlNode& p : presets) {
-            if (!p.HasAttribute(kName) || !p.HasAttribute(kVideoGroups))
+            if (!Offered(p) || !p.HasAttribute(kVideoGroups))
                 continue;
             if (p.AttributeValue(kGroups) == kVideo && p.AttributeValue(kVideoGroups) == group.name)
                 group.presets.append(entryOf(p));
@@ -128,7 +142,7 @@ TFormatMenu TProfileCatalogue::GetFormatMenu() const
         menu.video.append(group);
     }
     for (const TXmlNode& p : presets) {
-        if (p.HasAttribute(kName) && p.AttributeValue(kGroups) == kAudio)
+        if (Offered(p) && p.AttributeValue(kGroups) == kAudio)
             menu.audio.append(entryOf(p));
     }
     return menu;
@@ -149,7 +163,7 @@ void TProfileCatalogue::GetProfile(TPresetFields& f) const
 
     const QVector<TXmlNode> presets = Collect(FDoc.Root(), kPresets, kPreset);
     for (const TXmlNode& p : presets) {
-        if (!p.HasAttribute(kName) || p.AttributeValue(kName) != f.Profilename)
+        if (!p.HasAttribute(kName) || p.AttributeValue(kName) != f.Profilename || !HasPlainExtension(p))
             continue;
         f.LFileExt = QStringLiteral(".") + p.AttributeValue(kFileExt);
 
@@ -222,6 +236,10 @@ void TProfileCatalogue::Check()
                 problem(p, who + QStringLiteral(": the name repeats"));
             presetNames.insert(name);
         }
+        if (!HasPlainExtension(p))
+            problem(
+                p,
+                who + QStringLiteral(": the extension \"%1\" holds a \"/\" (refused)").arg(p.AttributeValue(kFileExt)));
         for (const QString& attr : {kDesc, kGroups, kFileExt}) {
             if (!p.HasAttribute(attr))
                 problem(p, who + QStringLiteral(": no \"%1\" attribute").arg(attr));

@@ -46,12 +46,13 @@ public:
     bool IsLoaded() const { return FDoc.IsLoaded(); }
 
     // The format menu: every video group with the video presets that name it, then the
-    // audio presets. Empty when no catalogue is loaded.
+    // audio presets. Empty when no catalogue is loaded. Groups and presets without a "name"
+    // and presets whose "file_ext" holds a "/" are left out.
     TFormatMenu GetFormatMenu() const;
 
     // Copies the values of the preset(s) named fields.Profilename into fields. The eight
     // parameter fields are cleared first; LFileExt and sOutputType change only when a
-    // preset of that name exists.
+    // preset of that name exists. A preset whose "file_ext" holds a "/" counts as absent.
     void GetProfile(TPresetFields& fields) const;
 
     // Faults of the catalogue against its schema, found when it was loaded (for the log).

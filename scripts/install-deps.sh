@@ -12,6 +12,7 @@ PACKAGES=(
   xdg-utils
   xvfb xauth imagemagick xdotool xclip
   time ccache
+  clang-14 libclang-rt-14-dev
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

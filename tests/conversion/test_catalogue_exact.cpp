@@ -96,6 +96,33 @@ TEST(ExactAttributes, DescriptionIsShownAsWritten)
     EXPECT_EQ(menu.audio[0].desc, " MP3 (*.mp3) ");
 }
 
+TEST(CatalogueExtension, WithASlashThePresetIsRefused)
+{
+    // The converted file is named after "file_ext": one with a "/" would lie in another folder.
+    TProfileCatalogue cat;
+    ASSERT_TRUE(cat.LoadFromData(R"(<r><video_groups><group name="g" desc="G"/></video_groups><presets>
+        <preset name="up" desc="Up" groups="audio" file_ext="/../../x"><params><audio>
+          <codec><value>mp3</value></codec></audio></params></preset>
+        <preset name="sub" desc="Sub" groups="video" video_groups="g" file_ext="d/mp4"><params><audio>
+          <codec><value>aac</value></codec></audio></params></preset>
+        <preset name="ok" desc="Ok" groups="audio" file_ext="m.p3"><params><audio>
+          <codec><value>mp3</value></codec></audio></params></preset></presets></r>)"));
+    const TFormatMenu menu = cat.GetFormatMenu();
+    ASSERT_EQ(menu.video.size(), 1);
+    EXPECT_TRUE(menu.video[0].presets.isEmpty());
+    ASSERT_EQ(menu.audio.size(), 1);
+    EXPECT_EQ(menu.audio[0].name, "ok");
+    for (const char* name : {"up", "sub"}) {
+        TPresetFields f;
+        f.Profilename = name;
+        f.LFileExt = ".keep";
+        cat.GetProfile(f);
+        EXPECT_EQ(f.LFileExt, ".keep") << name;
+        EXPECT_TRUE(f.LAudioCodec.isEmpty()) << name;
+    }
+    EXPECT_EQ(cat.Problems().filter("holds a \"/\" (refused)").size(), 2);
+}
+
 TEST(ExactAttributes, ReaderKeepsWhiteSpaceInAttributesButNotAroundTexts)
 {
     TXmlDocument doc;

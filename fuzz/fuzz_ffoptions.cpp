@@ -1,0 +1,57 @@
+// An FFmpeg option text as a preset or a caller may give it: read as output options and as
+// input options; on success the options are routed to the encoders the text names and
+// tried on a scratch encoder context.
+#include "fuzz/fuzz_check.h"
+#include "platform/ffoptions.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/dict.h>
+#include <libavutil/log.h>
+}
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    av_log_set_level(AV_LOG_QUIET);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray text(reinterpret_cast<const char*>(data), qsizetype(size));
+
+    TFFOutputSettings s;
+    QString error;
+    if (!FFParseOutputOptions(text, s, error)) {
+        FUZZ_CHECK(!error.isEmpty());
+    } else {
+        FUZZ_CHECK(s.Channels >= 0 && s.Channels <= 64);
+        FUZZ_CHECK(s.SampleRate >= 0);
+        FUZZ_CHECK(s.Width >= 0 && s.Height >= 0);
+        FUZZ_CHECK(s.FrameRate.den > 0 && s.FrameRate.num >= 0);
+        FUZZ_CHECK(s.RecordingTime == -1 || s.RecordingTime > 0);
+        for (const TFFCodecOption& o : s.CodecOptions)
+            FUZZ_CHECK(!o.Key.isEmpty());
+        for (const QByteArray& name : {s.VideoCodec, s.AudioCodec}) {
+            const AVCodec* codec = FFFindEncoder(name);
+            if (!codec)
+                continue;
+            AVDictionary* dict = FFEncoderOptions(s, codec);
+            FUZZ_CHECK(av_dict_get(dict, "threads", nullptr, 0) != nullptr);
+            av_dict_free(&dict);
+            QString why;
+            if (!FFCheckEncoderOptions(s, codec, why))
+                FUZZ_CHECK(!why.isEmpty());
+        }
+    }
+
+    QByteArray format;
+    QList<QPair<QByteArray, QByteArray>> options;
+    error.clear();
+    if (!FFParseInputOptions(text, format, options, error))
+        FUZZ_CHECK(!error.isEmpty());
+    return 0;
+}

@@ -1,0 +1,67 @@
+// The downloader tool's output as the progress ticks see it: the input is split at NUL bytes
+// into the chunks of successive ticks of one download, decoded as the runner decodes them.
+#include "downloads/progress.h"
+#include "fuzz/fuzz_check.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QLocale>
+
+#include <cstddef>
+#include <cstdint>
+
+using namespace vantelo;
+
+namespace {
+
+bool digitsOnly(const QString& s)
+{
+    for (const QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const QLocale kLocales[] = {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)};
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QLocale& locale = kLocales[size % 2];
+
+    TProgressFields fields;
+    QString strPage;
+    for (const QByteArray& chunk : input.split('\0')) {
+        const QString text = QString::fromUtf8(chunk);
+
+        const QString page = GetPage(text);
+        // On the tool's lines the page text is a whole number; on other text the patterns can
+        // leave something else ("0%%" gives "%"), which the display must simply not show.
+        const bool number = !page.isEmpty() && digitsOnly(page);
+
+        const TProgressFields before = fields;
+        const TRowProgress row = DisplayStep(fields, strPage, text, locale);
+        if (text.isEmpty()) {
+            FUZZ_CHECK(!row.p1Value && !row.textProgress && !row.textEta);
+            FUZZ_CHECK(fields.strSize == before.strSize && fields.strSpeed == before.strSpeed &&
+                       fields.strETA == before.strETA);
+            continue;
+        }
+        FUZZ_CHECK(strPage == page);
+        if (row.p1Value)
+            FUZZ_CHECK(*row.p1Value >= 0 && *row.p1Value <= 100);
+        FUZZ_CHECK(row.p1Value.has_value() == number);
+        if (row.textEta)
+            FUZZ_CHECK(row.textEta->startsWith(QLatin1String("Speed: ")));
+        if (row.textProgress)
+            FUZZ_CHECK(row.textProgress->endsWith(QLatin1String(" MB")));
+        // A field keeps its value or takes a part of this text.
+        for (const auto& [now, was] :
+             {std::pair{fields.strSize, before.strSize}, std::pair{fields.strSpeed, before.strSpeed},
+              std::pair{fields.strETA, before.strETA}})
+            FUZZ_CHECK(now == was || now.size() <= text.size());
+        (void)ParseSizeNumber(fields.strSize);
+    }
+    return 0;
+}

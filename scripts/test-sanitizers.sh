@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the test programs and the libraries they use with AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan/ (or $VANTELO_ASAN_BUILD_DIR) and runs the tests
+# there. Any finding (memory error, leak, undefined behaviour) fails the run. The encodes of
+# every shipped preset stay out of this pass: they exercise FFmpeg far more than our code
+# and take most of the time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${VANTELO_ASAN_BUILD_DIR:-build-asan}
+JOBS=${VANTELO_JOBS:-$(nproc)}
+start=$(date +%s)
+
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTELO_SANITIZE=ON >/dev/null
+cmake --build "$BUILD_DIR" --target vantelo_test_programs -j "$JOBS"
+
+SUPP="$PWD/tests/sanitizers/lsan.supp"
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:halt_on_error=1
+export LSAN_OPTIONS="suppressions=$SUPP:print_suppressions=0"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 600 -E '^Shipped/'
+
+echo "Sanitizer pass: $(( $(date +%s) - start )) s"
