@@ -181,7 +181,7 @@ TEST_F(MonitoredTest, TicksWaitForABlockedThreadAndRunInOrder)
     const int before = rec.events.size();
 
     // The main thread is held by a synchronous run; the child ends meanwhile.
-    EXPECT_EQ(runSynchronous(blocker, dir, {}), QStringList{"blocked\n"});
+    EXPECT_EQ(runSynchronous(blocker, dir, {}, {120s}), QStringList{"blocked\n"});
     ASSERT_TRUE(waitDone(rec));
 
     EXPECT_EQ(rec.completions, 1);
@@ -359,13 +359,13 @@ TEST_F(MonitoredTest, LimitsEndTheWholeGroup)
         RunEnd end;
     };
     const Row rows[] = {
-        {"deadline", "echo working\nsleep 100 &\necho $! > bg.pid\nsleep 100\n", {300ms}, RunEnd::DeadlinePassed},
+        {"deadline", "echo working\nsleep 100 &\necho $! > bg.pid\nsleep 100\n", {2s}, RunEnd::DeadlinePassed},
         {"deadline_with_term_ignored",
          "trap '' TERM\n(trap '' TERM; exec sleep 100) &\necho $! > bg.pid\nsleep 100\n",
-         {300ms},
+         {2s},
          RunEnd::DeadlinePassed},
-        {"silence", "echo once\nsleep 100 &\necho $! > bg.pid\nsleep 100\n", {0ms, 300ms}, RunEnd::Silent},
-        {"silent_from_the_start", "sleep 100 &\necho $! > bg.pid\nwait\n", {0ms, 300ms}, RunEnd::Silent},
+        {"silence", "echo once\nsleep 100 &\necho $! > bg.pid\nsleep 100\n", {0ms, 2s}, RunEnd::Silent},
+        {"silent_from_the_start", "sleep 100 &\necho $! > bg.pid\nwait\n", {0ms, 2s}, RunEnd::Silent},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -385,7 +385,7 @@ TEST_F(MonitoredTest, LimitsEndTheWholeGroup)
     // Output now and then keeps a run within its silence limit.
     Recorder rec;
     auto run = start(script("steady", "#!/bin/sh\nfor i in 1 2 3 4 5 6 7 8 9 10; do echo $i; sleep 0.1; done\n"), {},
-                     rec, {0ms, 3s}, 50ms);
+                     rec, {0ms, 5s}, 50ms);
     ASSERT_TRUE(waitDone(rec));
     EXPECT_EQ(run->result().end, RunEnd::Exited);
     EXPECT_TRUE(zombieChildren().isEmpty());

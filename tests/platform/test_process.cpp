@@ -38,6 +38,10 @@ protected:
     QString savedCwd;
 };
 
+// For runs whose subject is not a limit: far from the 10 s default, so that a busy machine
+// (the whole suite in parallel) never ends them early.
+const RunLimits kRoomy{120s};
+
 TEST(OutputText, SplitLines)
 {
     struct Row
@@ -145,9 +149,9 @@ TEST_F(ProcessTest, OutputTextOfBothRunners)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const QString tool = script(row.name, "#!/bin/sh\n" + row.body);
-        EXPECT_EQ(runOSX(tool, dir, {}), row.osx);
-        EXPECT_EQ(runSynchronous(tool, dir, {}), row.sync);
-        EXPECT_EQ(runSynchronous(tool, QString(), {}), row.sync) << "without a folder";
+        EXPECT_EQ(runOSX(tool, dir, {}, kRoomy), row.osx);
+        EXPECT_EQ(runSynchronous(tool, dir, {}, kRoomy), row.sync);
+        EXPECT_EQ(runSynchronous(tool, QString(), {}, kRoomy), row.sync) << "without a folder";
     }
 }
 
@@ -194,7 +198,7 @@ TEST_F(ProcessTest, ExitStatusIsReportedButNotJudged)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const RunOutput o = runToEnd({script(row.name, "#!/bin/sh\n" + row.body), dir});
+        const RunOutput o = runToEnd({script(row.name, "#!/bin/sh\n" + row.body), dir, {}, kRoomy});
         EXPECT_EQ(o.end, RunEnd::Exited);
         EXPECT_TRUE(o.completed());
         EXPECT_EQ(o.exitStatus, row.status);
@@ -229,26 +233,26 @@ TEST_F(ProcessTest, FolderIsTheChildsAloneAndTheProgramStaysWhereItIs)
     const QString other = dir + "/other";
     ASSERT_TRUE(QDir().mkdir(other));
     ASSERT_TRUE(QDir::setCurrent(other));
-    EXPECT_EQ(runOSX(tool, dir, {}), QStringList{dir});
+    EXPECT_EQ(runOSX(tool, dir, {}, kRoomy), QStringList{dir});
     EXPECT_TRUE(QFileInfo::exists(dir + "/made.txt"));
     EXPECT_EQ(QDir::currentPath(), other);
     EXPECT_FALSE(QFileInfo::exists("made.txt"));
 
     // Without a folder the child starts where the program is.
-    EXPECT_EQ(runOSX(tool, QString(), {}), QStringList{other});
+    EXPECT_EQ(runOSX(tool, QString(), {}, kRoomy), QStringList{other});
     EXPECT_EQ(QDir::currentPath(), other);
     EXPECT_TRUE(QFileInfo::exists(other + "/made.txt"));
 
     // A folder given relative to the program's folder, with a bare tool in it.
     ASSERT_TRUE(QDir::setCurrent(dir));
     writeScript(other, "here", "#!/bin/sh\npwd\n");
-    EXPECT_EQ(runOSX("here", "other", {}), QStringList{other});
+    EXPECT_EQ(runOSX("here", "other", {}, kRoomy), QStringList{other});
     EXPECT_EQ(QDir::currentPath(), dir);
 
     // Nor does it move when the tool cannot be started, or from other threads.
     ASSERT_TRUE(QDir::setCurrent(other));
     EXPECT_EQ(runSynchronous("missing", dir, {}), QStringList{});
-    auto fromThread = std::async(std::launch::async, [&] { return runOSX(tool, dir, {}); });
+    auto fromThread = std::async(std::launch::async, [&] { return runOSX(tool, dir, {}, kRoomy); });
     EXPECT_EQ(fromThread.get(), QStringList{dir});
     EXPECT_EQ(QDir::currentPath(), other);
 }
@@ -256,14 +260,14 @@ TEST_F(ProcessTest, FolderIsTheChildsAloneAndTheProgramStaysWhereItIs)
 TEST_F(ProcessTest, BareNameIsAFileInTheFolderNotOnThePath)
 {
     script("probe", "#!/bin/sh\necho from folder\n");
-    EXPECT_EQ(runOSX("probe", dir, {}), QStringList{"from folder"});
-    EXPECT_EQ(runSynchronous("probe", dir, {}), QStringList{"from folder\n"});
+    EXPECT_EQ(runOSX("probe", dir, {}, kRoomy), QStringList{"from folder"});
+    EXPECT_EQ(runSynchronous("probe", dir, {}, kRoomy), QStringList{"from folder\n"});
     // "echo" is on PATH but not in the folder.
     EXPECT_EQ(runOSX("echo", dir, {"hi"}), QStringList{"ok"});
     // A path with folders stays relative to the folder as well.
     QDir().mkdir(dir + "/bin");
     writeScript(dir + "/bin", "tool", "#!/bin/sh\necho nested\n");
-    EXPECT_EQ(runOSX("bin/tool", dir, {}), QStringList{"nested"});
+    EXPECT_EQ(runOSX("bin/tool", dir, {}, kRoomy), QStringList{"nested"});
 }
 
 TEST_F(ProcessTest, ArgumentsReachTheChildVerbatimWithoutAShell)
@@ -282,10 +286,10 @@ TEST_F(ProcessTest, ArgumentsReachTheChildVerbatimWithoutAShell)
                               QString::fromUtf8("/home/zoë/Vidéos"),
                               "-o",
                               "--"};
-    const QStringList sync = runSynchronous(tool, dir, args);
+    const QStringList sync = runSynchronous(tool, dir, args, kRoomy);
     ASSERT_EQ(sync.size(), 1);
     EXPECT_EQ(sync.first(), args.join('\n') + '\n');
-    EXPECT_EQ(runOSX(tool, dir, args), args);
+    EXPECT_EQ(runOSX(tool, dir, args, kRoomy), args);
     for (const char* name : {"x", "y", "z"})
         EXPECT_FALSE(QFileInfo::exists(dir + "/" + name)) << name;
 }
@@ -299,7 +303,7 @@ TEST_F(ProcessTest, ChildInheritsOnlyTheStandardDescriptors)
                                        "for fd in range(1024):\n"
                                        "    try:\n        os.fstat(fd)\n    except OSError:\n        continue\n"
                                        "    print(fd)\n");
-    const QStringList fds = runOSX(tool, dir, {});
+    const QStringList fds = runOSX(tool, dir, {}, kRoomy);
     ::close(leaky);
     EXPECT_TRUE(fds.contains("1"));
     EXPECT_TRUE(fds.contains("2"));
@@ -311,7 +315,7 @@ TEST_F(ProcessTest, ChildInheritsTheEnvironment)
 {
     qputenv("VANTELO_PROBE", "zo\xc3\xab");
     const QString tool = script("env", "#!/bin/sh\nprintf '%s' \"$VANTELO_PROBE\"\n");
-    EXPECT_EQ(runOSX(tool, dir, {}), QStringList{QString::fromUtf8("zoë")});
+    EXPECT_EQ(runOSX(tool, dir, {}, kRoomy), QStringList{QString::fromUtf8("zoë")});
     qunsetenv("VANTELO_PROBE");
 }
 
@@ -319,7 +323,7 @@ TEST_F(ProcessTest, DescendantHoldingThePipesDoesNotHoldTheCaller)
 {
     // The child ends at once; its background child keeps both pipes open for a long time.
     const QString tool = script("daemon", "#!/bin/sh\necho started\nsleep 300 &\necho $! > bg.pid\n");
-    EXPECT_EQ(runOSX(tool, dir, {}), QStringList{"started"});
+    EXPECT_EQ(runOSX(tool, dir, {}, kRoomy), QStringList{"started"});
     const qint64 bg = readAll(dir + "/bg.pid").trimmed().toLongLong();
     ASSERT_GT(bg, 0);
     EXPECT_FALSE(processGone(bg)) << "a child that ended by itself leaves its group alone";
@@ -339,7 +343,7 @@ TEST_F(ProcessTest, GrandchildThatKeepsWritingDoesNotHoldTheCaller)
                                           "        time.sleep(0.01)\n"
                                           "    while True:\n"
                                           "        sys.stdout.write('x' * 4096)\n");
-    const RunOutput o = runToEnd({tool, dir});
+    const RunOutput o = runToEnd({tool, dir, {}, kRoomy});
     EXPECT_EQ(o.end, RunEnd::Exited);
     EXPECT_TRUE(o.out.startsWith("parent\n"));
     EXPECT_LE(o.out.size() + o.err.size(), RunLimits().outputCap);
@@ -362,10 +366,10 @@ TEST_F(ProcessTest, LimitsEndTheWholeGroup)
         RunEnd end;
     };
     const Row rows[] = {
-        {"hangs", "sleep 100 &\necho $! > bg.pid\nsleep 100\n", {300ms, 0ms, 1024}, RunEnd::DeadlinePassed},
+        {"hangs", "sleep 100 &\necho $! > bg.pid\nsleep 100\n", {2s, 0ms, 1024}, RunEnd::DeadlinePassed},
         {"hangs_ignoring_term",
          "trap '' TERM\n(trap '' TERM; exec sleep 100) &\necho $! > bg.pid\nsleep 100\n",
-         {300ms, 0ms, 1024},
+         {2s, 0ms, 1024},
          RunEnd::DeadlinePassed},
         {"prints_100_MB",
          "sleep 100 &\necho $! > bg.pid\nhead -c 100000000 /dev/zero | tr '\\0' x\nsleep 100\n",
@@ -396,10 +400,10 @@ TEST_F(ProcessTest, LimitsEndTheWholeGroup)
 TEST_F(ProcessTest, HelpersApplyTheirLimits)
 {
     const QString hang = script("hang", "#!/bin/sh\necho before\nsleep 100\n");
-    EXPECT_EQ(runOSX(hang, dir, {}, {200ms}), QStringList{"before"});
-    EXPECT_EQ(runSynchronous(hang, dir, {}, {200ms}), QStringList{"before\n"});
+    EXPECT_EQ(runOSX(hang, dir, {}, {3s}), QStringList{"before"});
+    EXPECT_EQ(runSynchronous(hang, dir, {}, {3s}), QStringList{"before\n"});
     const QString chatty = script("chatty", "#!/bin/sh\nhead -c 3000000 /dev/zero | tr '\\0' a\n");
-    const QStringList capped = runSynchronous(chatty, dir, {});
+    const QStringList capped = runSynchronous(chatty, dir, {}, {120s});
     ASSERT_EQ(capped.size(), 1);
     EXPECT_EQ(capped.first().size(), RunLimits().outputCap) << "1 MiB unless a cap is given";
 }
@@ -409,7 +413,9 @@ TEST_F(ProcessTest, RunsFromManyThreadsAtOnce)
     const QString tool = script("echoer", "#!/bin/sh\nsleep 0.1\necho \"$1\"\necho \"err $1\" >&2\n");
     std::vector<std::future<RunOutput>> runs;
     for (int i = 0; i < 8; ++i)
-        runs.push_back(std::async(std::launch::async, [&, i] { return runToEnd({tool, dir, {QString::number(i)}}); }));
+        runs.push_back(std::async(std::launch::async, [&, i] {
+            return runToEnd({tool, dir, {QString::number(i)}, kRoomy});
+        }));
     for (int i = 0; i < 8; ++i) {
         const RunOutput o = runs[size_t(i)].get();
         EXPECT_EQ(o.end, RunEnd::Exited);
