@@ -202,7 +202,8 @@ TEST_F(MonitoredTest, TicksWaitForABlockedThreadAndRunInOrder)
 TEST_F(MonitoredTest, LargeOutputIsCappedAtALineStart)
 {
     // 5 MiB of numbered lines, then END, then the child waits; the latest chunk keeps the
-    // newest part, starting at a line.
+    // newest part, starting at a line. Ticks 5 s apart, so that all of it (written within a
+    // second or two even on a busy machine) arrives between two ticks.
     for (const char* stream : {"stdout", "stderr"}) {
         SCOPED_TRACE(stream);
         QFile::remove(dir + "/go");
@@ -216,7 +217,7 @@ TEST_F(MonitoredTest, LargeOutputIsCappedAtALineStart)
                                                  "out.write('END \\u00e9\\n'.encode())\nout.flush()\n"
                                                  "while not os.path.exists('go'):\n    time.sleep(0.05)\n");
         Recorder rec;
-        auto run = start(tool, {}, rec);
+        auto run = start(tool, {}, rec, {0ms}, 5s);
         ASSERT_TRUE(QTest::qWaitFor([&] { return run->TextAll.endsWith(QString::fromUtf8("END é\n")); }, 120000));
         EXPECT_LE(run->TextAll.toUtf8().size(), 64 * 1024);
         EXPECT_GT(run->TextAll.size(), 60000);
