@@ -94,7 +94,8 @@ TEST(NameRetry, ResolveOverSuccessiveQueries)
          "My Clip-clip.mp4",
          "My Clip",
          3},
-        {"OnlyWarningsKeepsTheWarning", {kWarn + "\n", kWarn + "\n", kWarn + "\n"}, kWarn, kOld, 3},
+        // a warning is never a file name: the row gets none and its download fails
+        {"OnlyWarningsGiveNoName", {kWarn + "\n", kWarn + "\n", kWarn + "\n"}, "", kOld, 3},
         {"FewerOutputsThanRetries", {warnAfterName}, "My Clip-clip.mp4", "My Clip", 1},
         {"ErrorLineIsNotRetried",
          {kWarn + "\nERROR: [generic] Unable to download webpage\n"},
