@@ -216,7 +216,10 @@ void TFrmMain::opendir(QString path)
 {
     if (path.endsWith('/'))
         path.chop(1);
-    runOSX(m_opener, "/usr/bin", {path});
+    // The opener may run the file manager in the foreground: it is started on its own and
+    // never waited for.
+    if (const Status started = startDetached({m_opener, "/usr/bin", {path}}); !started)
+        qCWarning(lcApp).noquote() << "The opener could not be started:" << started.error();
 }
 
 void TFrmMain::MenuItem11Click(QObject*)
@@ -227,7 +230,8 @@ void TFrmMain::MenuItem11Click(QObject*)
 void TFrmMain::MenuItem13Click(QObject*)
 {
     // The page address goes to the opener as one argument, never through a shell.
-    runOSX(m_opener, "/usr/bin", {m_paths.myURL});
+    if (const Status started = startDetached({m_opener, "/usr/bin", {m_paths.myURL}}); !started)
+        qCWarning(lcApp).noquote() << "The opener could not be started:" << started.error();
 }
 
 void TFrmMain::MenuItem15Click(QObject*)

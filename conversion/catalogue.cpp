@@ -108,17 +108,19 @@ TFormatMenu TProfileCatalogue::GetFormatMenu() const
     const QVector<TXmlNode> groups = Collect(root, kVideoGroups, kGroup);
     const QVector<TXmlNode> presets = Collect(root, kPresets, kPreset);
 
-    // A preset without a name cannot be chosen (choosing it would select nothing), so it
-    // is left out of the menu; the fault is listed by Problems().
+    // A preset without a "name" attribute cannot be chosen (choosing it would select
+    // nothing), and a group without one can hold no preset: both are left out of the menu;
+    // the fault is listed by Problems(). Attribute values are compared exactly as written.
     auto entryOf = [](const TXmlNode& p) { return TFormatMenuEntry{p.AttributeValue(kName), p.AttributeValue(kDesc)}; };
 
     for (const TXmlNode& g : groups) {
+        if (!g.HasAttribute(kName))
+            continue;
         TFormatMenuGroup group;
         group.name = g.AttributeValue(kName);
         group.desc = g.AttributeValue(kDesc);
-        const bool hasName = g.HasAttribute(kName);
         for (const TXmlNode& p : presets) {
-            if (!hasName || !p.HasAttribute(kName) || !p.HasAttribute(kVideoGroups))
+            if (!p.HasAttribute(kName) || !p.HasAttribute(kVideoGroups))
                 continue;
             if (p.AttributeValue(kGroups) == kVideo && p.AttributeValue(kVideoGroups) == group.name)
                 group.presets.append(entryOf(p));
@@ -195,7 +197,7 @@ void TProfileCatalogue::Check()
     QSet<QString> groupNames;
     for (const TXmlNode& g : groups) {
         if (!g.HasAttribute(kName)) {
-            problem(g, QStringLiteral("group without a \"name\" attribute"));
+            problem(g, QStringLiteral("group without a \"name\" attribute (left out of the menu)"));
         } else {
             const QString n = g.AttributeValue(kName);
             if (groupNames.contains(n))

@@ -66,7 +66,7 @@ QString TXmlAttribute::Name() const
 
 QString TXmlAttribute::Value() const
 {
-    return FAttr ? trimXml(QString::fromUtf8(FAttr.value())) : QString();
+    return FAttr ? QString::fromUtf8(FAttr.value()) : QString();
 }
 
 // ---- TXmlNode ----

@@ -1,8 +1,8 @@
 #pragma once
 // A small read-only XML layer over pugixml, shaped after what the preset catalogue needs.
 // Element and attribute names are matched without regard to letter case; texts are
-// delivered as QString (decoded from UTF-8), with the surrounding XML white space removed
-// and entity / character references resolved.
+// delivered as QString (decoded from UTF-8) with entity / character references resolved;
+// an element's text loses the XML white space around it, an attribute's value is kept as written.
 
 #include <QByteArray>
 #include <QString>
@@ -24,7 +24,7 @@ public:
     bool IsNull() const { return !FAttr; }
     explicit operator bool() const { return bool(FAttr); }
     QString Name() const;
-    QString Value() const; // trimmed of surrounding white space
+    QString Value() const; // exactly as written (references resolved), white space included
 
 private:
     pugi::xml_attribute FAttr;

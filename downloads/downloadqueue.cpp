@@ -25,10 +25,10 @@ QString StateWord(EntryState state)
     return {};
 }
 
-// The running download: the one place that knows the process runner.
+// The running download: the tool's monitored run.
 struct DownloadQueue::Run
 {
-    std::shared_ptr<TMonitoredRun> run;
+    MonitoredRun run;
 };
 
 DownloadQueue::DownloadQueue(QObject* parent) : QObject(parent) {}
@@ -181,22 +181,29 @@ void DownloadQueue::DownloadURL()
 void DownloadQueue::startRun(const QStringList& arguments)
 {
     m_run = std::make_unique<Run>();
-    m_run->run = TMonitoredRun::Start(
-        kToolName, m_toolFolder, arguments, this,
-        [this](TMonitoredRun& run) {
-            if (m_run && m_run->run.get() == &run)
-                progressTick(run.TextAll);
-        },
-        [this](TMonitoredRun& run) {
-            if (m_run && m_run->run.get() == &run)
-                completeDownload();
-        });
+    MonitoredRun* run = &m_run->run;
+    connect(run, &MonitoredRun::tick, this, [this, run] {
+        if (m_run && &m_run->run == run)
+            progressTick(run->TextAll);
+    });
+    connect(run, &MonitoredRun::finished, this, [this, run] {
+        if (!m_run || &m_run->run != run)
+            return;
+        // The run is inside its own signal: it goes once the signal has returned.
+        QTimer::singleShot(0, this, [keep = std::shared_ptr<Run>(std::move(m_run))] {});
+        completeDownload();
+    });
+    // A download may take hours, but not 5 minutes without a word from the tool.
+    RunLimits limits;
+    limits.deadline = std::chrono::milliseconds(0);
+    limits.silence = std::chrono::minutes(5);
+    run->start({kToolName, m_toolFolder, arguments, limits});
 }
 
 void DownloadQueue::stopRun()
 {
-    if (m_run && m_run->run)
-        m_run->run->Stop();
+    if (m_run)
+        m_run->run.stop();
 }
 
 void DownloadQueue::progressTick(const QString& text)
@@ -218,7 +225,6 @@ void DownloadQueue::completeDownload()
 {
     const quint64 id = m_runId;
     const QString target = m_runTarget;
-    m_run.reset();
     m_runId = 0;
     m_runTarget.clear();
     m_fields = {};
@@ -284,7 +290,8 @@ void DownloadQueue::conversionEnded(quint64 id, bool ok)
 void DownloadQueue::stopAll()
 {
     const QString target = m_runTarget;
-    stopRun();
+    // Destroying the run ends the tool's whole process group and waits for its thread, so
+    // nothing writes the unfinished files once they are removed.
     m_run.reset();
     if (m_runId != 0)
         RemovePartialDownload(target);

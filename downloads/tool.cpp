@@ -39,6 +39,23 @@ QStringList ThumbnailQueryArguments(const QString& url, const QString& imageName
             url};
 }
 
+QStringList IntakeQueryArguments(const QString& url, const QString& pictureStem)
+{
+    return {QStringLiteral("--no-warnings"),
+            QStringLiteral("--skip-download"),
+            QStringLiteral("--write-thumbnail"),
+            QStringLiteral("--no-simulate"),
+            QStringLiteral("--no-playlist"),
+            QStringLiteral("-o"),
+            QStringLiteral("%(title)s-%(id)s.%(ext)s"),
+            QStringLiteral("-o"),
+            QStringLiteral("thumbnail:") + EscapeOutputTemplate(pictureStem) + QStringLiteral(".%(ext)s"),
+            QStringLiteral("--print"),
+            QStringLiteral("filename"),
+            QStringLiteral("--"),
+            url};
+}
+
 QString EscapeOutputTemplate(const QString& path)
 {
     QString out = path;

@@ -18,6 +18,10 @@ QStringList NameQueryArguments(const QString& url);
 // Thumbnail query: writes the picture at imageName (or imageName + "." + the picture's own
 // extension) without fetching the video.
 QStringList ThumbnailQueryArguments(const QString& url, const QString& imageName);
+// The intake's one query: prints the file name "title-id.ext" on standard output and writes the
+// thumbnail as pictureStem + "." + the picture's own extension in the working folder, without
+// fetching the video; warnings are left out.
+QStringList IntakeQueryArguments(const QString& url, const QString& pictureStem);
 // Download: saves the video at exactly outputPath. The -o value is a template for the tool,
 // so every "%" of the path is written "%%".
 QStringList DownloadArguments(const QString& url, const QString& outputPath);

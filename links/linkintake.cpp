@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QImageReader>
+#include <QTimer>
 
 #include "links/intake.h"
 #include "platform/process.h"
@@ -11,8 +12,9 @@ namespace vantelo {
 struct LinkIntake::Lookup
 {
     Link link;
-    QString imageName;
+    QString pictureStem; // the GUID the thumbnail is written under
     NameChoice choice;
+    bool hung = false;
 };
 
 LinkIntake::LinkIntake(QObject* parent) : QObject(parent) {}
@@ -25,7 +27,7 @@ bool LinkIntake::paste(const QString& text)
         return false;
     m_waiting.push_back(text);
     setBusy(true);
-    if (!m_running)
+    if (!m_lookup)
         next();
     return true;
 }
@@ -33,8 +35,11 @@ bool LinkIntake::paste(const QString& text)
 void LinkIntake::stop()
 {
     m_waiting.clear();
-    if (!m_running)
-        setBusy(false);
+    m_run.reset(); // ends the query's process group and joins its thread
+    if (m_lookup)
+        RemoveThumbnailFiles(QDir(m_toolFolder), m_lookup->pictureStem);
+    m_lookup.reset();
+    setBusy(false);
 }
 
 void LinkIntake::setBusy(bool busy)
@@ -45,48 +50,81 @@ void LinkIntake::setBusy(bool busy)
     emit busyChanged(busy);
 }
 
-QString LinkIntake::runQuery(const QStringList& arguments) const
-{
-    const QStringList out = runSynchronous(kToolName, m_toolFolder, arguments);
-    return out.isEmpty() ? QString() : out.first();
-}
-
 void LinkIntake::next()
 {
-    while (!m_waiting.empty()) {
-        m_running = true;
-        Lookup lookup;
-        lookup.link.address = m_waiting.front();
-        m_waiting.pop_front();
-        // GetImage: the thumbnail query, under a new name in the tool folder.
-        lookup.imageName = CreateTempFileName() + ".jpg";
-        runQuery(ThumbnailQueryArguments(lookup.link.address, lookup.imageName));
-        // GetTitle, and its warning retry.
-        while (lookup.choice.take(runQuery(NameQueryArguments(lookup.link.address)))) {
-        }
-        finishLookup(lookup);
+    if (m_waiting.empty()) {
+        setBusy(false);
+        return;
     }
-    m_running = false;
-    setBusy(false);
+    m_lookup = std::make_unique<Lookup>();
+    m_lookup->link.address = m_waiting.front();
+    m_waiting.pop_front();
+    m_lookup->pictureStem = CreateTempFileName();
+    startQuery();
 }
 
-void LinkIntake::finishLookup(Lookup& lookup)
+void LinkIntake::startQuery()
 {
-    lookup.choice.finish();
-    Link& link = lookup.link;
-    link.fileName = lookup.choice.FFileName;
-    link.title = lookup.choice.FfileTitle;
-    if (link.title.trimmed().isEmpty())
-        link.title = link.address.trimmed();
+    m_run = std::make_unique<MonitoredRun>();
+    m_run->setCollectAll(true);
+    connect(m_run.get(), &MonitoredRun::finished, this, &LinkIntake::queryEnded);
+    RunLimits limits;
+    limits.deadline = m_deadline;
+    m_run->start(
+        {kToolName, m_toolFolder, IntakeQueryArguments(m_lookup->link.address, m_lookup->pictureStem), limits});
+}
+
+void LinkIntake::queryEnded()
+{
+    const RunOutput output = m_run->result();
+    // The run is inside its own signal: it goes once the signal has returned.
+    m_run.release()->deleteLater();
+    if (output.end == RunEnd::DeadlinePassed) {
+        // A query that hangs: the link joins with its address as its title and no picture.
+        m_lookup->hung = true;
+        finishLookup();
+        return;
+    }
+    // The warning retry: a tool that still writes a warning first is asked again, bounded.
+    if (GetTitle(output.text())) {
+        startQuery();
+        return;
+    }
+    finishLookup();
+}
+
+bool LinkIntake::GetTitle(const QString& output)
+{
+    return m_lookup->choice.take(output);
+}
+
+void LinkIntake::GetImage()
+{
     const QDir folder(m_toolFolder);
-    const QString picture = FindThumbnailFile(folder, lookup.imageName);
-    if (!picture.isEmpty()) {
+    const QString picture = FindThumbnailFile(folder, m_lookup->pictureStem);
+    if (!picture.isEmpty() && !m_lookup->hung) {
         QImageReader reader(picture);
         reader.setDecideFormatFromContent(true);
-        link.picture = reader.read();
+        m_lookup->link.picture = reader.read();
     }
-    RemoveThumbnailFiles(folder, lookup.imageName);
-    emit linkReady(link);
+    RemoveThumbnailFiles(folder, m_lookup->pictureStem);
+}
+
+void LinkIntake::finishLookup()
+{
+    Link& link = m_lookup->link;
+    if (!m_lookup->hung) {
+        m_lookup->choice.finish();
+        link.fileName = m_lookup->choice.FFileName;
+        link.title = m_lookup->choice.FfileTitle;
+    }
+    if (link.title.trimmed().isEmpty())
+        link.title = link.address.trimmed();
+    GetImage();
+    const Link ready = link;
+    m_lookup.reset();
+    emit linkReady(ready);
+    next();
 }
 
 } // namespace vantelo

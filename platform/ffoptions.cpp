@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 
 QString FFErrorText(int errnum)
@@ -62,19 +63,24 @@ bool parseInt(const QByteArray& value, qint64 min, qint64 max, qint64& out)
 {
     // like the command line's parse_number: a number that is a whole value in range
     char* tail = nullptr;
+    // NaN compares false with everything, so it is refused before any conversion.
     const double d = av_strtod(value.constData(), &tail);
-    if (tail == value.constData() || *tail || d < double(min) || d > double(max) || d != double(qint64(d)))
+    if (tail == value.constData() || *tail || std::isnan(d) || d < double(min) || d > double(max) || d != std::trunc(d))
         return false;
     out = qint64(d);
     return true;
 }
 
-bool parseDouble(const QByteArray& value, double& out)
+// A finite number within [-limit, limit]; "nan" and "inf" are words, not numbers here.
+bool parseDouble(const QByteArray& value, double limit, double& out)
 {
     char* tail = nullptr;
     out = av_strtod(value.constData(), &tail);
-    return tail != value.constData() && !*tail;
+    return tail != value.constData() && !*tail && std::isfinite(out) && std::fabs(out) <= limit;
 }
+
+// A quality scale becomes FF_QP2LAMBDA * q in an int: larger scales are no scale of any encoder.
+constexpr double kMaxQScale = 1e6;
 
 bool isCodecOption(const char* name)
 {
@@ -110,6 +116,10 @@ bool FFParseOutputOptions(const QByteArray& text, TFFOutputSettings& s, QString&
         const qsizetype colon = opt.indexOf(':');
         const QByteArray name = colon < 0 ? opt : opt.left(colon);
         const QByteArray specifier = colon < 0 ? QByteArray() : opt.mid(colon + 1);
+        if (name.isEmpty()) { // "-:v": a stream specifier without an option
+            error = QStringLiteral("Unrecognized option '%1'").arg(QString::fromLocal8Bit(opt));
+            return false;
+        }
         const int media = specifierMedia(specifier);
         if (media < 0) {
             error = QStringLiteral("Invalid stream specifier: %1").arg(QString::fromLocal8Bit(specifier));
@@ -226,7 +236,7 @@ bool FFParseOutputOptions(const QByteArray& text, TFFOutputSettings& s, QString&
             (m == 'v' ? s.VideoFilters : s.AudioFilters) = value;
         } else if (name == "q" || name == "qscale" || name == "aq") {
             double q = 0;
-            if (!parseDouble(value, q)) {
+            if (!parseDouble(value, kMaxQScale, q)) {
                 error = QStringLiteral("Expected number for %1 but found: %2").arg(optText, valueText);
                 return false;
             }

@@ -1,35 +1,61 @@
 #include "platform/process.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMetaObject>
-#include <QObject>
-#include <QStringDecoder>
-#include <QThread>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
-#include <sys/eventfd.h>
-#include <sys/syscall.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+// Linux has calls that make the runner simpler and tighter (pidfd, pipe2, posix_spawn with
+// a folder and closefrom). Elsewhere, or when the build asks for it, only POSIX calls are
+// used: fork and exec with the folder and the descriptors set up in the child, and a short
+// polling wait for the child's end.
+#if defined(__linux__) && defined(__GLIBC__) && !defined(VANTELO_PORTABLE_POSIX)
+#if __GLIBC_PREREQ(2, 34)
+#define VANTELO_LINUX_CALLS 1
+#endif
+#endif
+#ifndef VANTELO_LINUX_CALLS
+#define VANTELO_LINUX_CALLS 0
+#endif
+
+#if VANTELO_LINUX_CALLS
+#include <sys/syscall.h>
+#endif
+
 extern char** environ;
 
+namespace vantelo {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
 // A pending chunk keeps at most the newest 64 KiB of a stream.
 constexpr qsizetype kPendingCap = 64 * 1024;
-constexpr std::chrono::seconds kKillDelay(2);
+// Time between SIGTERM and SIGKILL when a limit ends a group.
+constexpr milliseconds kKillDelay(2000);
+// Without a descriptor that reports the child's end, its end is looked for this often.
+constexpr milliseconds kEndPollInterval(20);
 
 void closeFd(int& fd)
 {
@@ -38,20 +64,60 @@ void closeFd(int& fd)
     fd = -1;
 }
 
+void setCloseOnExec(int fd)
+{
+    ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+}
+
+void setNonBlocking(int fd)
+{
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+// A pipe whose two ends are closed on exec.
+bool makePipe(int fds[2])
+{
+#if VANTELO_LINUX_CALLS
+    return ::pipe2(fds, O_CLOEXEC) == 0;
+#else
+    if (::pipe(fds) != 0)
+        return false;
+    setCloseOnExec(fds[0]);
+    setCloseOnExec(fds[1]);
+    return true;
+#endif
+}
+
+QString errorText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+int statusFromWait(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}
+
 struct Child
 {
-    pid_t pid = -1;
+    pid_t pid = -1; // also the id of its process group
     int out = -1;   // read end of the standard-output pipe
     int err = -1;   // read end of the standard-error pipe
-    int pidfd = -1; // readable once the child has ended; -1 when the kernel has none
+    int endFd = -1; // readable once the child has ended; -1 where there is none
+    bool reaped = false;
+    int status = -1; // exit status or 128 + signal, once reaped
 };
 
-int openPidfd(pid_t pid)
+int openEndFd(pid_t pid)
 {
-#ifdef SYS_pidfd_open
+#if VANTELO_LINUX_CALLS && defined(SYS_pidfd_open)
     const long fd = ::syscall(SYS_pidfd_open, pid, 0);
     if (fd >= 0) {
-        ::fcntl(int(fd), F_SETFD, FD_CLOEXEC);
+        setCloseOnExec(int(fd));
         return int(fd);
     }
 #else
@@ -60,48 +126,241 @@ int openPidfd(pid_t pid)
     return -1;
 }
 
-// Prepares and starts the child: arguments as UTF-8, two pipes, the working folder for
-// the child and for the application, the tool exactly as given, no shell.
-bool spawnChild(const QString& tool, const QString& folder, const QStringList& arguments, bool ownProcessGroup,
-                Child& child)
+// Reaps the child if it has ended. True once it is reaped.
+bool reapIfEnded(Child& c, bool block = false)
 {
-    QByteArrayList args;
-    args.reserve(arguments.size() + 1);
-    const QByteArray program = QFile::encodeName(tool);
-    args.append(program);
-    for (const QString& a : arguments)
-        args.append(a.toUtf8());
-    std::vector<char*> argv;
-    argv.reserve(size_t(args.size()) + 1);
-    for (QByteArray& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int outPipe[2] = {-1, -1};
-    int errPipe[2] = {-1, -1};
-    if (::pipe2(outPipe, O_CLOEXEC) != 0)
-        return false;
-    if (::pipe2(errPipe, O_CLOEXEC) != 0) {
-        ::close(outPipe[0]);
-        ::close(outPipe[1]);
+    if (c.reaped)
+        return true;
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(c.pid, &status, block ? 0 : WNOHANG);
+        if (r == c.pid) {
+            c.reaped = true;
+            c.status = statusFromWait(status);
+            return true;
+        }
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0) { // not our child any more (SIGCHLD ignored, or reaped elsewhere)
+            c.reaped = true;
+            return true;
+        }
         return false;
     }
+}
 
+// Whether any member of the child's process group is still alive.
+bool groupAlive(pid_t group)
+{
+    return ::kill(-group, 0) == 0 || errno == EPERM;
+}
+
+// Everything the child needs, prepared before it is started so that the child itself does
+// nothing but system calls.
+struct Prepared
+{
+    QByteArray path;   // the file to execute
+    QByteArray folder; // empty: the program's own
+    QByteArrayList args;
+    std::vector<char*> argv;
+};
+
+Status prepare(const RunRequest& request, Prepared& p)
+{
+    if (request.tool.isEmpty())
+        return fail(QStringLiteral("No program was named."));
+    // A relative tool is a file in the folder; there is no PATH search. The path is made
+    // absolute here, as the child runs it after moving into the folder.
+    QString path = request.tool;
+    if (!request.folder.isEmpty() && QDir::isRelativePath(path)) {
+        QString folder = request.folder;
+        if (QDir::isRelativePath(folder))
+            folder = QDir::currentPath() + u'/' + folder;
+        path = folder + u'/' + path;
+    }
+    p.path = QFile::encodeName(path);
+    p.folder = QFile::encodeName(request.folder);
+    p.args.reserve(request.arguments.size() + 1);
+    p.args.append(QFile::encodeName(request.tool));
+    for (const QString& a : request.arguments)
+        p.args.append(a.toUtf8());
+    p.argv.reserve(size_t(p.args.size()) + 1);
+    for (QByteArray& a : p.args)
+        p.argv.push_back(a.data());
+    p.argv.push_back(nullptr);
+    return success();
+}
+
+// ---------------------------------------------------------------------------------------
+// Starting with fork and exec: the child sets itself up with async-signal-safe calls only.
+
+enum class Grouping { OwnGroup, OwnSession };
+
+struct ForkSetup
+{
+    const Prepared* prepared = nullptr;
+    Grouping grouping = Grouping::OwnGroup;
+    int out = -1; // becomes standard output; -1: /dev/null
+    int err = -1; // becomes standard error; -1: /dev/null
+    bool nullInput = false;
+    int report = -1; // write end of the close-on-exec pipe that carries an errno on failure
+    int maxFd = 0;   // descriptors from 3 up to this one are closed
+};
+
+// The highest descriptor the child may have inherited. Where the open descriptors can be
+// listed, the highest of them with room for some that other threads open meanwhile (those
+// are close-on-exec in Qt and here); otherwise the limit of the process.
+int highestDescriptor()
+{
+    int limit = 1 << 20;
+    rlimit rl{};
+    if (::getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
+        limit = int(std::min<rlim_t>(rl.rlim_cur, rlim_t(limit)));
+    else if (const long open = ::sysconf(_SC_OPEN_MAX); open > 0)
+        limit = int(std::min<long>(open, limit));
+    DIR* fds = ::opendir("/dev/fd");
+    if (!fds)
+        return limit - 1;
+    int highest = 2;
+    while (const dirent* entry = ::readdir(fds)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end != entry->d_name && *end == '\0' && fd > highest)
+            highest = int(std::min<long>(fd, limit));
+    }
+    ::closedir(fds);
+    return std::min(limit - 1, highest + 256);
+}
+
+[[noreturn]] void childFail(int report, int err)
+{
+    (void)!::write(report, &err, sizeof err);
+    ::_exit(127);
+}
+
+// Runs in the new child, between fork and exec.
+[[noreturn]] void becomeTool(const ForkSetup& s)
+{
+    if (s.grouping == Grouping::OwnSession)
+        ::setsid();
+    else
+        ::setpgid(0, 0);
+    // Handlers of the program mean nothing in the tool: back to the defaults, nothing blocked.
+    struct sigaction dfl;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction old;
+        if (::sigaction(sig, nullptr, &old) == 0 && (old.sa_handler != SIG_IGN || sig == SIGPIPE))
+            ::sigaction(sig, &dfl, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    int devNull = -1;
+    if (s.out < 0 || s.err < 0 || s.nullInput) {
+        devNull = ::open("/dev/null", O_RDWR);
+        if (devNull < 0)
+            childFail(s.report, errno);
+    }
+    if (s.nullInput && ::dup2(devNull, STDIN_FILENO) < 0)
+        childFail(s.report, errno);
+    if (::dup2(s.out >= 0 ? s.out : devNull, STDOUT_FILENO) < 0)
+        childFail(s.report, errno);
+    if (::dup2(s.err >= 0 ? s.err : devNull, STDERR_FILENO) < 0)
+        childFail(s.report, errno);
+    if (!s.prepared->folder.isEmpty() && ::chdir(s.prepared->folder.constData()) != 0)
+        childFail(s.report, errno);
+    for (int fd = 3; fd <= s.maxFd; ++fd) {
+        if (fd != s.report)
+            ::close(fd);
+    }
+    ::execve(s.prepared->path.constData(), s.prepared->argv.data(), environ);
+    childFail(s.report, errno);
+}
+
+// Waits for the report of a child started by fork: 0 when it reached exec, else the errno.
+int readReport(int report)
+{
+    int err = 0;
+    for (;;) {
+        const ssize_t n = ::read(report, &err, sizeof err);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n == ssize_t(sizeof err) ? err : 0;
+    }
+}
+
+// Blocks every signal for the life of the object, so that no handler of the program runs in
+// a child between fork and exec.
+class SignalBlock
+{
+public:
+    SignalBlock()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &m_old);
+    }
+    ~SignalBlock() { ::pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
+
+private:
+    sigset_t m_old;
+};
+
+Status forkTool(const Prepared& prepared, int outWrite, int errWrite, pid_t& pid)
+{
+    int report[2];
+    if (!makePipe(report))
+        return fail(errorText(errno));
+    ForkSetup setup;
+    setup.prepared = &prepared;
+    setup.out = outWrite;
+    setup.err = errWrite;
+    setup.report = report[1];
+    setup.maxFd = highestDescriptor();
+    pid_t child;
+    int forkErr = 0;
+    {
+        SignalBlock block;
+        child = ::fork();
+        if (child == 0)
+            becomeTool(setup);
+        forkErr = errno;
+    }
+    ::close(report[1]);
+    if (child < 0) {
+        ::close(report[0]);
+        return fail(errorText(forkErr));
+    }
+    // Also from here, so that the group exists before anyone signals it.
+    ::setpgid(child, child);
+    const int err = readReport(report[0]);
+    ::close(report[0]);
+    if (err != 0) {
+        int status;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return fail(errorText(err));
+    }
+    pid = child;
+    return success();
+}
+
+#if VANTELO_LINUX_CALLS
+Status spawnTool(const Prepared& prepared, int outWrite, int errWrite, pid_t& pid)
+{
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    const QByteArray dir = QFile::encodeName(folder);
-    if (!folder.isEmpty()) {
-        posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
-        // The application follows the child into the folder and stays there.
-        (void)::chdir(dir.constData());
-    }
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    if (!prepared.folder.isEmpty())
+        posix_spawn_file_actions_addchdir_np(&actions, prepared.folder.constData());
+    posix_spawn_file_actions_adddup2(&actions, outWrite, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errWrite, STDERR_FILENO);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
     sigset_t mask;
     sigemptyset(&mask);
     posix_spawnattr_setsigmask(&attr, &mask);
@@ -109,56 +368,69 @@ bool spawnChild(const QString& tool, const QString& folder, const QStringList& a
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    if (ownProcessGroup) {
-        flags |= POSIX_SPAWN_SETPGROUP;
-        posix_spawnattr_setpgroup(&attr, 0);
-    }
-    posix_spawnattr_setflags(&attr, flags);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
-    pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, program.constData(), &actions, &attr, argv.data(), environ);
+    const int rc = ::posix_spawn(&pid, prepared.path.constData(), &actions, &attr, prepared.argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    if (rc != 0) {
-        ::close(outPipe[0]);
-        ::close(errPipe[0]);
-        return false;
+    if (rc != 0)
+        return fail(errorText(rc));
+    return success();
+}
+#endif
+
+// Starts the child in a process group of its own, with two pipes for its output.
+Result<Child> startChild(const RunRequest& request)
+{
+    Prepared prepared;
+    if (Status ok = prepare(request, prepared); !ok)
+        return fail(ok.error());
+    int outPipe[2] = {-1, -1};
+    int errPipe[2] = {-1, -1};
+    if (!makePipe(outPipe))
+        return fail(errorText(errno));
+    if (!makePipe(errPipe)) {
+        const int e = errno;
+        closeFd(outPipe[0]);
+        closeFd(outPipe[1]);
+        return fail(errorText(e));
     }
-    ::fcntl(outPipe[0], F_SETFL, ::fcntl(outPipe[0], F_GETFL) | O_NONBLOCK);
-    ::fcntl(errPipe[0], F_SETFL, ::fcntl(errPipe[0], F_GETFL) | O_NONBLOCK);
-    child.pid = pid;
-    child.out = outPipe[0];
-    child.err = errPipe[0];
-    child.pidfd = openPidfd(pid);
-    return true;
+    pid_t pid = -1;
+#if VANTELO_LINUX_CALLS
+    const Status started = spawnTool(prepared, outPipe[1], errPipe[1], pid);
+#else
+    const Status started = forkTool(prepared, outPipe[1], errPipe[1], pid);
+#endif
+    closeFd(outPipe[1]);
+    closeFd(errPipe[1]);
+    if (!started) {
+        closeFd(outPipe[0]);
+        closeFd(errPipe[0]);
+        return fail(started.error());
+    }
+    setNonBlocking(outPipe[0]);
+    setNonBlocking(errPipe[0]);
+    Child c;
+    c.pid = pid;
+    c.out = outPipe[0];
+    c.err = errPipe[0];
+    c.endFd = openEndFd(pid);
+    return c;
 }
 
-// Whether the child has ended, without reaping it.
-bool hasEnded(pid_t pid)
-{
-    siginfo_t info;
-    std::memset(&info, 0, sizeof info);
-    if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
-        return errno == ECHILD; // already reaped by someone else
-    return info.si_pid != 0;
-}
-
-void reap(pid_t pid)
-{
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-}
+// ---------------------------------------------------------------------------------------
+// Watching a running child: reading its pipes, its limits and the end of its group.
 
 // Reads what the descriptor has now. Returns false at the end of the stream (the
 // descriptor is then closed), true while it may deliver more.
-template <typename Sink>
-bool readAvailable(int& fd, Sink&& sink)
+template <typename F>
+bool readAvailable(int& fd, F&& sink)
 {
     char buf[65536];
-    for (;;) {
+    // A bounded number of reads, so that a child that writes without pause cannot keep the
+    // caller from its limits.
+    for (int reads = 0; reads < 16; ++reads) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n > 0) {
             sink(buf, qsizetype(n));
@@ -171,70 +443,219 @@ bool readAvailable(int& fd, Sink&& sink)
         closeFd(fd);
         return false;
     }
+    return true;
 }
 
-struct Collected
+class Watch
 {
-    bool started = false;
-    QByteArray out;
-    QByteArray err;
+public:
+    Watch(Child child, RunLimits limits) : m_c(child), m_limits(limits), m_start(Clock::now()), m_lastOutput(m_start) {}
+    ~Watch()
+    {
+        closeFd(m_c.out);
+        closeFd(m_c.err);
+        closeFd(m_c.endFd);
+        if (!m_c.reaped) { // only when the owner gives up early: never leave a zombie
+            killGroup();
+            reapIfEnded(m_c, true);
+        }
+    }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+    const Child& child() const { return m_c; }
+    bool ended() const { return m_c.reaped; }
+    std::optional<RunEnd> reason() const { return m_reason; }
+
+    // Ends the group for the given reason: SIGTERM now, SIGKILL after the delay. The first
+    // reason given is the one kept.
+    void endGroup(RunEnd why, milliseconds delay)
+    {
+        if (!m_reason && !m_c.reaped)
+            m_reason = why;
+        const Clock::time_point now = Clock::now();
+        if (!m_termSent) {
+            m_termSent = true;
+            ::kill(-m_c.pid, SIGTERM);
+            m_killAt = now + delay;
+        } else {
+            m_killAt = std::min(m_killAt, now + delay);
+        }
+        if (delay.count() == 0)
+            checkKill(now);
+    }
+    void noteOutput() { m_lastOutput = Clock::now(); }
+
+    // Applies the deadline and the silence limit, and sends a due SIGKILL.
+    void checkLimits()
+    {
+        const Clock::time_point now = Clock::now();
+        if (!m_c.reaped) {
+            if (m_limits.deadline.count() > 0 && now - m_start >= m_limits.deadline)
+                endGroup(RunEnd::DeadlinePassed, kKillDelay);
+            else if (m_limits.silence.count() > 0 && now - m_lastOutput >= m_limits.silence)
+                endGroup(RunEnd::Silent, kKillDelay);
+        }
+        checkKill(now);
+    }
+
+    // When the next limit, or a due SIGKILL, needs looking at.
+    Clock::time_point nextCheck() const
+    {
+        Clock::time_point t = Clock::time_point::max();
+        if (!m_c.reaped && !m_termSent) {
+            if (m_limits.deadline.count() > 0)
+                t = std::min(t, m_start + m_limits.deadline);
+            if (m_limits.silence.count() > 0)
+                t = std::min(t, m_lastOutput + m_limits.silence);
+        }
+        if (m_termSent && !m_killSent)
+            t = std::min(t, m_killAt);
+        return t;
+    }
+
+    // Waits until the time given, the child's end, new output or a wake-up on wakeFd,
+    // reading what arrives. True once the child has ended (it is then reaped).
+    template <typename F>
+    bool pump(Clock::time_point until, int wakeFd, F&& sink)
+    {
+        if (m_c.reaped)
+            return true;
+        pollfd fds[4];
+        int n = 0;
+        int outIdx = -1, errIdx = -1, wakeIdx = -1;
+        if (m_c.out >= 0) {
+            outIdx = n;
+            fds[n++] = {m_c.out, POLLIN, 0};
+        }
+        if (m_c.err >= 0) {
+            errIdx = n;
+            fds[n++] = {m_c.err, POLLIN, 0};
+        }
+        if (m_c.endFd >= 0)
+            fds[n++] = {m_c.endFd, POLLIN, 0};
+        if (wakeFd >= 0) {
+            wakeIdx = n;
+            fds[n++] = {wakeFd, POLLIN, 0};
+        }
+        auto wait = std::chrono::duration_cast<milliseconds>(until - Clock::now()) + milliseconds(1);
+        if (until == Clock::time_point::max())
+            wait = milliseconds(60000);
+        if (m_c.endFd < 0)
+            wait = std::min(wait, kEndPollInterval);
+        wait = std::clamp(wait, milliseconds(0), milliseconds(60000));
+        const int rc = ::poll(fds, nfds_t(n), int(wait.count()));
+        if (rc > 0) {
+            if (outIdx >= 0 && fds[outIdx].revents)
+                read(false, sink);
+            if (errIdx >= 0 && fds[errIdx].revents)
+                read(true, sink);
+            if (wakeIdx >= 0 && fds[wakeIdx].revents) {
+                char drain[64];
+                while (::read(wakeFd, drain, sizeof drain) > 0) {
+                }
+            }
+        }
+        if (!reapIfEnded(m_c))
+            return false;
+        // Whatever the child wrote before it ended is in the pipes now; what a descendant
+        // writes later is not waited for.
+        if (m_c.out >= 0)
+            read(false, sink);
+        if (m_c.err >= 0)
+            read(true, sink);
+        closeFd(m_c.endFd);
+        return true;
+    }
+
+    // After a limit or a stop: what is left of the group gets its SIGKILL on time, its output
+    // read and dropped meanwhile so that it never blocks on a full pipe. Returns early when
+    // the group has emptied itself or wakeFd is readable and stopWaiting() says so.
+    template <typename StopWaiting>
+    void finishGroup(int wakeFd, StopWaiting&& stopWaiting)
+    {
+        if (!m_termSent || m_killSent)
+            return;
+        auto drop = [](bool, const char*, qsizetype) {};
+        while (!m_killSent && groupAlive(m_c.pid) && !stopWaiting()) {
+            pollfd fds[3];
+            int n = 0;
+            if (m_c.out >= 0)
+                fds[n++] = {m_c.out, POLLIN, 0};
+            if (m_c.err >= 0)
+                fds[n++] = {m_c.err, POLLIN, 0};
+            if (wakeFd >= 0)
+                fds[n++] = {wakeFd, POLLIN, 0};
+            auto wait = std::chrono::duration_cast<milliseconds>(m_killAt - Clock::now()) + milliseconds(1);
+            wait = std::clamp(wait, milliseconds(0), milliseconds(100)); // also notice an emptied group
+            if (::poll(n ? fds : nullptr, nfds_t(n), int(wait.count())) > 0) {
+                for (int i = 0; i < n; ++i) {
+                    if (!fds[i].revents)
+                        continue;
+                    if (fds[i].fd == wakeFd) {
+                        char drain[64];
+                        while (::read(wakeFd, drain, sizeof drain) > 0) {
+                        }
+                    } else if (fds[i].fd == m_c.out) {
+                        readAvailable(m_c.out, [&](const char* p, qsizetype k) { drop(false, p, k); });
+                    } else if (fds[i].fd == m_c.err) {
+                        readAvailable(m_c.err, [&](const char* p, qsizetype k) { drop(true, p, k); });
+                    }
+                }
+            }
+            checkKill(Clock::now());
+        }
+        if (!m_killSent && groupAlive(m_c.pid))
+            killGroup();
+    }
+
+    void killGroup()
+    {
+        m_killSent = true;
+        // Before the reap the group id is surely the child's; after it, only while some member
+        // of the group lives on (a group's id is not given to another process meanwhile).
+        if (!m_c.reaped || groupAlive(m_c.pid))
+            ::kill(-m_c.pid, SIGKILL);
+    }
+
+private:
+    template <typename F>
+    void read(bool isErr, F& sink)
+    {
+        int& fd = isErr ? m_c.err : m_c.out;
+        readAvailable(fd, [&](const char* p, qsizetype n) {
+            m_lastOutput = Clock::now();
+            sink(isErr, p, n);
+        });
+    }
+    void checkKill(Clock::time_point now)
+    {
+        if (m_termSent && !m_killSent && now >= m_killAt)
+            killGroup();
+    }
+
+    Child m_c;
+    RunLimits m_limits;
+    Clock::time_point m_start;
+    Clock::time_point m_lastOutput;
+    std::optional<RunEnd> m_reason;
+    bool m_termSent = false;
+    bool m_killSent = false;
+    Clock::time_point m_killAt;
 };
 
-// Runs the child to its end, reading both pipes all along so that it never blocks on a
-// full pipe. Output still in the pipes when the child ends is read; a descendant that
-// keeps the pipes open does not hold the caller.
-Collected collect(const QString& tool, const QString& folder, const QStringList& arguments)
+// Appends to a collection kept under the cap of both streams together. False when the cap
+// was reached: the bytes beyond it are dropped.
+bool appendUnderCap(QByteArray& into, qsizetype together, qsizetype cap, const char* p, qsizetype n)
 {
-    Collected result;
-    Child c;
-    if (!spawnChild(tool, folder, arguments, false, c))
-        return result;
-    result.started = true;
-    auto toOut = [&](const char* p, qsizetype n) { result.out.append(p, n); };
-    auto toErr = [&](const char* p, qsizetype n) { result.err.append(p, n); };
-    bool ended = false;
-    while (!ended) {
-        pollfd fds[3];
-        int n = 0;
-        int outIdx = -1, errIdx = -1, pidIdx = -1;
-        if (c.out >= 0) {
-            outIdx = n;
-            fds[n++] = {c.out, POLLIN, 0};
-        }
-        if (c.err >= 0) {
-            errIdx = n;
-            fds[n++] = {c.err, POLLIN, 0};
-        }
-        if (c.pidfd >= 0) {
-            pidIdx = n;
-            fds[n++] = {c.pidfd, POLLIN, 0};
-        }
-        if (c.out < 0 && c.err < 0) { // both streams closed: only the end remains
-            reap(c.pid);
-            closeFd(c.pidfd);
-            return result;
-        }
-        const int rc = ::poll(fds, nfds_t(n), c.pidfd >= 0 ? -1 : 20);
-        if (rc < 0 && errno != EINTR)
-            break;
-        if (outIdx >= 0 && fds[outIdx].revents)
-            readAvailable(c.out, toOut);
-        if (errIdx >= 0 && fds[errIdx].revents)
-            readAvailable(c.err, toErr);
-        ended = pidIdx >= 0 ? fds[pidIdx].revents != 0 : hasEnded(c.pid);
-        if (rc < 0 && c.pidfd >= 0)
-            ended = hasEnded(c.pid);
-    }
-    // The child has ended: everything it wrote is in the pipes now.
-    if (c.out >= 0)
-        readAvailable(c.out, toOut);
-    if (c.err >= 0)
-        readAvailable(c.err, toErr);
-    closeFd(c.out);
-    closeFd(c.err);
-    closeFd(c.pidfd);
-    reap(c.pid);
-    return result;
+    const qsizetype room = std::max<qsizetype>(0, cap - together);
+    into.append(p, std::min(n, room));
+    return n <= room;
+}
+
+bool isContinuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
 }
 
 // Keeps the newest kPendingCap bytes, starting after a line break where there is one so
@@ -242,16 +663,18 @@ Collected collect(const QString& tool, const QString& folder, const QStringList&
 void appendCapped(QByteArray& buf, const char* p, qsizetype n)
 {
     if (n >= kPendingCap) {
+        // Only the newest part can stay; one byte more than the cap lets the cut below find
+        // where the kept part begins.
         buf.clear();
-        p += n - kPendingCap;
-        n = kPendingCap;
+        p += n - kPendingCap - 1;
+        n = kPendingCap + 1;
     }
     buf.append(p, n);
     if (buf.size() <= kPendingCap)
         return;
     const qsizetype start = buf.size() - kPendingCap;
     qsizetype cut = -1;
-    for (qsizetype i = start; i + 1 < buf.size(); ++i) {
+    for (qsizetype i = start - 1; i + 1 < buf.size(); ++i) {
         if (buf.at(i) == '\n' || buf.at(i) == '\r') {
             cut = i + 1;
             break;
@@ -259,37 +682,424 @@ void appendCapped(QByteArray& buf, const char* p, qsizetype n)
     }
     if (cut < 0) {
         cut = start;
-        while (cut < buf.size() && (static_cast<unsigned char>(buf.at(cut)) & 0xC0) == 0x80)
+        while (cut < buf.size() && isContinuation(static_cast<unsigned char>(buf.at(cut))))
             ++cut;
     }
     buf.remove(0, cut);
 }
 
-// Length of the leading part that does not end inside a UTF-8 character.
-qsizetype completeUtf8Length(const QByteArray& b)
+// How many bytes a character starting with this byte has; 0 when no character starts so.
+int sequenceLength(unsigned char lead)
 {
-    const qsizetype n = b.size();
-    qsizetype i = n - 1;
-    while (i >= 0 && i > n - 4 && (static_cast<unsigned char>(b.at(i)) & 0xC0) == 0x80)
-        --i;
-    if (i < 0)
-        return n;
-    const unsigned char lead = static_cast<unsigned char>(b.at(i));
-    if ((lead & 0xC0) != 0xC0)
-        return n;
-    const qsizetype need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    return n - i < need ? i : n;
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 2;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 3;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 4;
+    return 0;
+}
+
+// Whether the byte after the lead byte can belong to a valid character.
+bool validSecond(unsigned char lead, unsigned char second)
+{
+    if (!isContinuation(second))
+        return false;
+    switch (lead) {
+    case 0xE0:
+        return second >= 0xA0;
+    case 0xED:
+        return second < 0xA0;
+    case 0xF0:
+        return second >= 0x90;
+    case 0xF4:
+        return second < 0x90;
+    default:
+        return true;
+    }
 }
 
 } // namespace
 
-QString decodeUtf8Strict(const QByteArray& bytes)
+// Length of the leading part that can be decoded now: everything except an unfinished
+// character at the end that later bytes may still complete. A byte that cannot begin or
+// continue a character is never held back.
+qsizetype utf8ReadyLength(const QByteArray& b)
 {
-    QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = dec(bytes);
-    if (dec.hasError())
-        return QString();
-    return text;
+    const qsizetype n = b.size();
+    qsizetype i = n - 1;
+    while (i >= 0 && i > n - 4 && isContinuation(static_cast<unsigned char>(b.at(i))))
+        --i;
+    if (i < 0)
+        return n;
+    const unsigned char lead = static_cast<unsigned char>(b.at(i));
+    const int need = sequenceLength(lead);
+    const qsizetype have = n - i;
+    if (need <= 1 || have >= need)
+        return n;
+    if (have >= 2 && !validSecond(lead, static_cast<unsigned char>(b.at(i + 1))))
+        return n;
+    return i;
+}
+
+namespace {
+
+// The stream's chunk for a tick: the ready part of what arrived, leaving an unfinished
+// character for the next tick. Returns false when nothing is ready.
+bool takeReady(QByteArray& pending, QByteArray& latest, bool streamEnded)
+{
+    if (pending.isEmpty())
+        return false;
+    const qsizetype len = streamEnded ? pending.size() : utf8ReadyLength(pending);
+    if (len <= 0)
+        return false;
+    latest = pending.left(len);
+    pending.remove(0, len);
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+
+QString RunOutput::text() const
+{
+    return decodeUtf8Lenient(out) + decodeUtf8Lenient(err);
+}
+
+RunOutput runToEnd(const RunRequest& request)
+{
+    RunOutput result;
+    Result<Child> child = startChild(request);
+    if (!child) {
+        result.startError = child.error();
+        return result;
+    }
+    Watch watch(*child, request.limits);
+    const qsizetype cap = std::max<qsizetype>(0, request.limits.outputCap);
+    bool overflowed = false;
+    auto sink = [&](bool isErr, const char* p, qsizetype n) {
+        if (overflowed)
+            return;
+        const qsizetype together = result.out.size() + result.err.size();
+        if (!appendUnderCap(isErr ? result.err : result.out, together, cap, p, n))
+            overflowed = true;
+    };
+    for (;;) {
+        const bool ended = watch.pump(watch.nextCheck(), -1, sink);
+        if (overflowed)
+            watch.endGroup(RunEnd::Overflowed, kKillDelay);
+        if (ended)
+            break;
+        watch.checkLimits();
+    }
+    watch.finishGroup(-1, [] { return false; });
+    result.end = watch.reason().value_or(RunEnd::Exited);
+    result.exitStatus = watch.child().status;
+    return result;
+}
+
+Status startDetached(const RunRequest& request)
+{
+    Prepared prepared;
+    if (Status ok = prepare(request, prepared); !ok)
+        return ok;
+    int report[2];
+    if (!makePipe(report))
+        return fail(errorText(errno));
+    ForkSetup setup;
+    setup.prepared = &prepared;
+    setup.grouping = Grouping::OwnSession;
+    setup.nullInput = true;
+    setup.report = report[1];
+    setup.maxFd = highestDescriptor();
+    // Two forks: the middle process ends at once and is reaped here; the tool is adopted by
+    // the system, which reaps it when it ends.
+    pid_t middle;
+    int forkErr = 0;
+    {
+        SignalBlock block;
+        middle = ::fork();
+        if (middle == 0) {
+            const pid_t tool = ::fork();
+            if (tool == 0)
+                becomeTool(setup);
+            if (tool < 0)
+                childFail(setup.report, errno);
+            ::_exit(0);
+        }
+        forkErr = errno;
+    }
+    ::close(report[1]);
+    if (middle < 0) {
+        ::close(report[0]);
+        return fail(errorText(forkErr));
+    }
+    int status;
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    // The report pipe closes when the tool reaches exec (close-on-exec) or fails.
+    const int err = readReport(report[0]);
+    ::close(report[0]);
+    if (err != 0)
+        return fail(errorText(err));
+    return success();
+}
+
+// ---------------------------------------------------------------------------------------
+
+struct MonitoredRun::Private
+{
+    MonitoredRun* q = nullptr;
+    std::thread thread;
+    bool collectAll = false;
+    bool started = false;   // start() was called
+    bool delivered = false; // finished() was delivered
+    qint64 pid = -1;
+    std::chrono::milliseconds interval{500};
+    int wakeRead = -1;
+    int wakeWrite = -1;
+
+    // Owner's thread only.
+    QByteArray latestOut, latestErr;
+    RunOutput result;
+
+    // Shared with the monitor thread, under the mutex.
+    std::mutex mutex;
+    QByteArray pendingOut, pendingErr; // arrived since the previous tick
+    QByteArray allOut, allErr;         // everything up to the cap, when collecting all
+    bool overflowed = false;
+    bool stopRequested = false;
+    bool destroying = false;
+    bool childEnded = false;
+    RunEnd end = RunEnd::Exited;
+    int exitStatus = -1;
+
+    void wake()
+    {
+        if (wakeWrite >= 0) {
+            const char one = 1;
+            (void)!::write(wakeWrite, &one, 1);
+        }
+    }
+    void monitor(Child child, RunLimits limits);
+    void deliverTick();
+    void deliverFinished();
+    void takeChunks(bool streamsEnded);
+};
+
+MonitoredRun::MonitoredRun(QObject* parent) : QObject(parent), m_d(std::make_unique<Private>())
+{
+    m_d->q = this;
+}
+
+MonitoredRun::~MonitoredRun()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_d->mutex);
+        m_d->destroying = true;
+    }
+    m_d->wake();
+    if (m_d->thread.joinable())
+        m_d->thread.join();
+    closeFd(m_d->wakeRead);
+    closeFd(m_d->wakeWrite);
+}
+
+void MonitoredRun::start(const RunRequest& request, std::chrono::milliseconds tickInterval)
+{
+    if (m_d->started)
+        return;
+    m_d->started = true;
+    m_d->interval = tickInterval.count() > 0 ? tickInterval : std::chrono::milliseconds(500);
+    auto notStarted = [this](const QString& why) {
+        m_d->result = RunOutput{};
+        m_d->result.startError = why;
+        {
+            std::lock_guard<std::mutex> lock(m_d->mutex);
+            m_d->childEnded = true;
+            m_d->end = RunEnd::NotStarted;
+        }
+        QMetaObject::invokeMethod(
+            this, [this] { m_d->deliverFinished(); }, Qt::QueuedConnection);
+    };
+    int wake[2];
+    if (!makePipe(wake))
+        return notStarted(errorText(errno));
+    m_d->wakeRead = wake[0];
+    m_d->wakeWrite = wake[1];
+    setNonBlocking(m_d->wakeRead);
+    setNonBlocking(m_d->wakeWrite);
+
+    Result<Child> child = startChild(request);
+    if (!child)
+        return notStarted(child.error());
+    m_d->pid = child->pid;
+    try {
+        m_d->thread = std::thread([d = m_d.get(), c = *child, limits = request.limits] { d->monitor(c, limits); });
+    } catch (const std::system_error& e) {
+        // No thread to watch it: end the child rather than leave it unwatched.
+        Child c = *child;
+        ::kill(-c.pid, SIGKILL);
+        reapIfEnded(c, true);
+        closeFd(c.out);
+        closeFd(c.err);
+        closeFd(c.endFd);
+        m_d->pid = -1;
+        notStarted(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void MonitoredRun::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_d->mutex);
+        if (!m_d->started || m_d->childEnded || m_d->stopRequested)
+            return;
+        m_d->stopRequested = true;
+    }
+    m_d->wake();
+}
+
+bool MonitoredRun::isRunning() const
+{
+    return m_d->started && !m_d->delivered;
+}
+
+qint64 MonitoredRun::pid() const
+{
+    return m_d->pid;
+}
+
+const RunOutput& MonitoredRun::result() const
+{
+    return m_d->result;
+}
+
+void MonitoredRun::setCollectAll(bool collectAll)
+{
+    if (!m_d->started)
+        m_d->collectAll = collectAll;
+}
+
+void MonitoredRun::Private::monitor(Child child, RunLimits limits)
+{
+    Watch watch(child, limits);
+    const qsizetype cap = std::max<qsizetype>(0, limits.outputCap);
+    bool capHit = false;
+    auto sink = [&](bool isErr, const char* p, qsizetype n) {
+        std::lock_guard<std::mutex> lock(mutex);
+        appendCapped(isErr ? pendingErr : pendingOut, p, n);
+        if (collectAll && !overflowed) {
+            if (!appendUnderCap(isErr ? allErr : allOut, allOut.size() + allErr.size(), cap, p, n))
+                overflowed = capHit = true;
+        }
+    };
+    auto post = [this](auto step) { QMetaObject::invokeMethod(q, step, Qt::QueuedConnection); };
+
+    // The first check whether the child runs comes before the first tick.
+    bool ended = watch.pump(Clock::now(), wakeRead, sink);
+    Clock::time_point nextTick = Clock::now();
+    bool stopSeen = false;
+    bool destroySeen = false;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (stopRequested && !stopSeen) {
+                stopSeen = true;
+                watch.endGroup(RunEnd::Stopped, kKillDelay);
+            }
+            if (destroying && !destroySeen) {
+                destroySeen = true;
+                watch.endGroup(RunEnd::Stopped, milliseconds(0));
+            }
+        }
+        if (capHit) {
+            capHit = false;
+            watch.endGroup(RunEnd::Overflowed, kKillDelay);
+        }
+        watch.checkLimits();
+        if (ended)
+            break;
+        const Clock::time_point now = Clock::now();
+        if (now >= nextTick) {
+            if (!destroySeen)
+                post([this] { deliverTick(); });
+            nextTick += interval;
+            if (nextTick <= now)
+                nextTick = now + interval;
+        }
+        ended = watch.pump(std::min(nextTick, watch.nextCheck()), wakeRead, sink);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        childEnded = true;
+        end = watch.reason().value_or(RunEnd::Exited);
+        exitStatus = watch.child().status;
+        if (!destroying)
+            post([this] { deliverFinished(); });
+    }
+    watch.finishGroup(wakeRead, [this] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return destroying;
+    });
+}
+
+void MonitoredRun::Private::takeChunks(bool streamsEnded)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    takeReady(pendingOut, latestOut, streamsEnded);
+    takeReady(pendingErr, latestErr, streamsEnded);
+}
+
+void MonitoredRun::Private::deliverTick()
+{
+    if (delivered)
+        return;
+    takeChunks(false);
+    q->outText = decodeUtf8Lenient(latestOut);
+    q->outTexterr = decodeUtf8Lenient(latestErr);
+    const QString joined = q->outText + q->outTexterr;
+    if (!joined.isEmpty())
+        q->TextAll = joined;
+    if (!q->TextAll.isEmpty())
+        emit q->tick();
+}
+
+void MonitoredRun::Private::deliverFinished()
+{
+    if (delivered)
+        return;
+    delivered = true;
+    if (pid >= 0) {
+        takeChunks(true);
+        q->outText = decodeUtf8Lenient(latestOut);
+        q->outTexterr = decodeUtf8Lenient(latestErr);
+        const QString joined = q->outText + q->outTexterr;
+        if (!joined.isEmpty())
+            q->TextAll = joined;
+        std::lock_guard<std::mutex> lock(mutex);
+        result.end = end;
+        result.exitStatus = exitStatus;
+        result.out = collectAll ? allOut : latestOut;
+        result.err = collectAll ? allErr : latestErr;
+        allOut.clear();
+        allErr.clear();
+    }
+    emit q->finished();
+}
+
+} // namespace vantelo
+
+// ---------------------------------------------------------------------------------------
+
+using vantelo::RunRequest;
+
+QString decodeUtf8Lenient(const QByteArray& bytes)
+{
+    return QString::fromUtf8(bytes);
 }
 
 QStringList splitOutputLines(const QString& text)
@@ -311,293 +1121,22 @@ QStringList splitOutputLines(const QString& text)
     return lines;
 }
 
-QStringList runOSX(const QString& tool, const QString& folder, const QStringList& arguments)
+QStringList runOSX(const QString& tool, const QString& folder, const QStringList& arguments,
+                   const vantelo::RunLimits& limits)
 {
-    const Collected c = collect(tool, folder, arguments);
-    QStringList lines = splitOutputLines(decodeUtf8Strict(c.out) + decodeUtf8Strict(c.err));
+    const vantelo::RunOutput o = vantelo::runToEnd(RunRequest{tool, folder, arguments, limits});
+    QStringList lines = splitOutputLines(o.text());
     if (lines.isEmpty())
         lines.append(QStringLiteral("ok"));
     return lines;
 }
 
-QStringList runSynchronous(const QString& tool, const QString& folder, const QStringList& arguments)
+QStringList runSynchronous(const QString& tool, const QString& folder, const QStringList& arguments,
+                           const vantelo::RunLimits& limits)
 {
-    const Collected c = collect(tool, folder, arguments);
-    const QString text = decodeUtf8Strict(c.out) + decodeUtf8Strict(c.err);
+    const vantelo::RunOutput o = vantelo::runToEnd(RunRequest{tool, folder, arguments, limits});
+    const QString text = o.text();
     if (text.isEmpty())
         return {};
     return {text};
-}
-
-// ---------------------------------------------------------------------------------------
-
-struct TMonitoredRun::Private
-{
-    Child child;
-    int wakeFd = -1;     // Stop() wakes the monitor thread through it
-    bool reaped = false; // guarded by mutex_
-    bool stopRequested = false;
-    Clock::time_point killAt;
-};
-
-TMonitoredRun::TMonitoredRun() : d(std::make_unique<Private>()) {}
-
-TMonitoredRun::~TMonitoredRun()
-{
-    closeFd(d->child.out);
-    closeFd(d->child.err);
-    closeFd(d->child.pidfd);
-    closeFd(d->wakeFd);
-    if (relay_)
-        relay_->deleteLater();
-}
-
-std::shared_ptr<TMonitoredRun> TMonitoredRun::Start(const QString& tool, const QString& folder,
-                                                    const QStringList& arguments, QObject* context, Step onTick,
-                                                    Step onComplete, std::chrono::milliseconds tickInterval)
-{
-    std::shared_ptr<TMonitoredRun> run(new TMonitoredRun());
-    run->context_ = context;
-    run->relay_ = new QObject();
-    if (context && context->thread() != run->relay_->thread())
-        run->relay_->moveToThread(context->thread());
-    run->onTick_ = std::move(onTick);
-    run->onComplete_ = std::move(onComplete);
-    run->interval_ = tickInterval.count() > 0 ? tickInterval : std::chrono::milliseconds(500);
-
-    if (!spawnChild(tool, folder, arguments, true, run->d->child)) {
-        run->postCompletion();
-        return run;
-    }
-    run->started_ = true;
-    run->pid_ = run->d->child.pid;
-    run->d->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    try {
-        std::thread([run] { run->monitor(); }).detach();
-    } catch (const std::system_error&) {
-        // No thread for the monitor: end the child rather than leave it unwatched.
-        ::kill(-run->d->child.pid, SIGKILL);
-        reap(run->d->child.pid);
-        {
-            std::lock_guard<std::mutex> lock(run->mutex_);
-            run->d->reaped = true;
-        }
-        run->postCompletion();
-    }
-    return run;
-}
-
-void TMonitoredRun::postTick()
-{
-    auto self = shared_from_this();
-    QMetaObject::invokeMethod(
-        relay_, [self] { self->runTick(); }, Qt::QueuedConnection);
-}
-
-void TMonitoredRun::postCompletion()
-{
-    auto self = shared_from_this();
-    QMetaObject::invokeMethod(
-        relay_,
-        [self] {
-            self->finished_ = true;
-            Step done = std::move(self->onComplete_);
-            self->onComplete_ = nullptr;
-            self->onTick_ = nullptr;
-            if (self->context_ && done)
-                done(*self);
-        },
-        Qt::QueuedConnection);
-}
-
-void TMonitoredRun::runTick()
-{
-    if (!context_ || finished_)
-        return;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!pendingOut_.isEmpty()) {
-            const qsizetype len = completeUtf8Length(pendingOut_);
-            if (len > 0) {
-                latestOut_ = pendingOut_.left(len);
-                pendingOut_.remove(0, len);
-            }
-        }
-        if (!pendingErr_.isEmpty()) {
-            const qsizetype len = completeUtf8Length(pendingErr_);
-            if (len > 0) {
-                latestErr_ = pendingErr_.left(len);
-                pendingErr_.remove(0, len);
-            }
-        }
-    }
-    outText = decodeUtf8Strict(latestOut_);
-    outTexterr = decodeUtf8Strict(latestErr_);
-    const QString joined = outText + outTexterr;
-    if (!joined.isEmpty())
-        TextAll = joined;
-    if (!TextAll.isEmpty() && onTick_)
-        onTick_(*this);
-}
-
-void TMonitoredRun::Stop()
-{
-    if (!started_)
-        return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (d->stopRequested || d->reaped)
-        return;
-    d->stopRequested = true;
-    d->killAt = Clock::now() + kKillDelay;
-    // The child is not reaped yet, so its process group id is still its own.
-    ::kill(-pid_t(pid_), SIGTERM);
-    if (d->wakeFd >= 0) {
-        const uint64_t one = 1;
-        (void)!::write(d->wakeFd, &one, sizeof one);
-    }
-}
-
-void TMonitoredRun::monitor()
-{
-    Child& c = d->child;
-    auto toOut = [this](const char* p, qsizetype n) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        appendCapped(pendingOut_, p, n);
-    };
-    auto toErr = [this](const char* p, qsizetype n) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        appendCapped(pendingErr_, p, n);
-    };
-    auto ended = [&c] {
-        if (c.pidfd >= 0) {
-            pollfd p{c.pidfd, POLLIN, 0};
-            return ::poll(&p, 1, 0) > 0;
-        }
-        return hasEnded(c.pid);
-    };
-
-    // The first check whether the child runs comes before the first tick.
-    bool childEnded = ended();
-    Clock::time_point nextTick = Clock::now();
-    bool killSent = false;
-    for (;;) {
-        const Clock::time_point now = Clock::now();
-        bool stopRequested;
-        Clock::time_point killAt;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopRequested = d->stopRequested;
-            killAt = d->killAt;
-        }
-        if (stopRequested && !killSent && now >= killAt) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            // Before the reap the group id is surely the child's; after it, only while
-            // some member of the group lives on.
-            if (!d->reaped || ::kill(-pid_t(pid_), 0) == 0)
-                ::kill(-pid_t(pid_), SIGKILL);
-            killSent = true;
-        }
-        if (childEnded) {
-            // Whatever the child wrote before it ended is in the pipes now.
-            if (c.out >= 0)
-                readAvailable(c.out, toOut);
-            if (c.err >= 0)
-                readAvailable(c.err, toErr);
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                reap(c.pid);
-                d->reaped = true;
-            }
-            closeFd(c.pidfd);
-            postCompletion();
-            break;
-        }
-        if (now >= nextTick) {
-            postTick();
-            nextTick += interval_;
-            if (nextTick <= now)
-                nextTick = now + interval_;
-        }
-
-        Clock::time_point wakeAt = nextTick;
-        if (stopRequested && !killSent && killAt < wakeAt)
-            wakeAt = killAt;
-        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wakeAt - Clock::now()).count() + 1;
-        if (wait < 0)
-            wait = 0;
-        if (c.pidfd < 0 && wait > 20)
-            wait = 20;
-
-        pollfd fds[4];
-        int n = 0;
-        int outIdx = -1, errIdx = -1, pidIdx = -1, wakeIdx = -1;
-        if (c.out >= 0) {
-            outIdx = n;
-            fds[n++] = {c.out, POLLIN, 0};
-        }
-        if (c.err >= 0) {
-            errIdx = n;
-            fds[n++] = {c.err, POLLIN, 0};
-        }
-        if (c.pidfd >= 0) {
-            pidIdx = n;
-            fds[n++] = {c.pidfd, POLLIN, 0};
-        }
-        if (d->wakeFd >= 0) {
-            wakeIdx = n;
-            fds[n++] = {d->wakeFd, POLLIN, 0};
-        }
-        const int rc = ::poll(fds, nfds_t(n), int(wait));
-        if (rc > 0) {
-            if (outIdx >= 0 && fds[outIdx].revents)
-                readAvailable(c.out, toOut);
-            if (errIdx >= 0 && fds[errIdx].revents)
-                readAvailable(c.err, toErr);
-            if (wakeIdx >= 0 && fds[wakeIdx].revents) {
-                uint64_t v;
-                (void)!::read(d->wakeFd, &v, sizeof v);
-            }
-        }
-        childEnded = pidIdx >= 0 ? (rc > 0 && fds[pidIdx].revents != 0) : hasEnded(c.pid);
-    }
-
-    // After a stop, members of the group that outlived the child get their SIGKILL on time;
-    // their output is read and dropped meanwhile so that they never block on a full pipe.
-    bool stopRequested;
-    Clock::time_point killAt;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopRequested = d->stopRequested;
-        killAt = d->killAt;
-    }
-    if (stopRequested && !killSent) {
-        auto drop = [](const char*, qsizetype) {};
-        const pid_t group = -pid_t(pid_);
-        while (Clock::now() < killAt && ::kill(group, 0) == 0) {
-            pollfd fds[2];
-            int n = 0;
-            int outIdx = -1, errIdx = -1;
-            if (c.out >= 0) {
-                outIdx = n;
-                fds[n++] = {c.out, POLLIN, 0};
-            }
-            if (c.err >= 0) {
-                errIdx = n;
-                fds[n++] = {c.err, POLLIN, 0};
-            }
-            auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(killAt - Clock::now()).count() + 1;
-            if (wait > 100)
-                wait = 100; // also notice a group that has emptied itself
-            if (::poll(n ? fds : nullptr, nfds_t(n), int(wait)) > 0) {
-                if (outIdx >= 0 && fds[outIdx].revents)
-                    readAvailable(c.out, drop);
-                if (errIdx >= 0 && fds[errIdx].revents)
-                    readAvailable(c.err, drop);
-            }
-        }
-        if (::kill(group, 0) == 0)
-            ::kill(group, SIGKILL);
-    }
-    closeFd(c.out);
-    closeFd(c.err);
 }

@@ -66,18 +66,18 @@ static void BM_ExitToCompletion(benchmark::State& state)
     for (auto _ : state) {
         qint64 completedNs = 0;
         QEventLoop loop;
-        QObject context;
-        auto run = TMonitoredRun::Start(
-            "/usr/bin/python3", dir.path(),
-            {"-c", "import time,sys; time.sleep(0.2); open(sys.argv[1],'w').write(str(time.monotonic_ns()))",
-             stampFile},
-            &context, [](TMonitoredRun&) {},
-            [&](TMonitoredRun&) {
-                timespec ts{};
-                clock_gettime(CLOCK_MONOTONIC, &ts);
-                completedNs = qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-                loop.quit();
-            });
+        MonitoredRun run;
+        QObject::connect(&run, &MonitoredRun::finished, [&] {
+            timespec ts{};
+            clock_gettime(CLOCK_MONOTONIC, &ts);
+            completedNs = qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+            loop.quit();
+        });
+        run.start({"/usr/bin/python3",
+                   dir.path(),
+                   {"-c", "import time,sys; time.sleep(0.2); open(sys.argv[1],'w').write(str(time.monotonic_ns()))",
+                    stampFile},
+                   RunLimits{std::chrono::milliseconds(0)}});
         loop.exec();
         QFile f(stampFile);
         f.open(QIODevice::ReadOnly);

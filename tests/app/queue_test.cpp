@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QRegularExpression>
+#include <QTimer>
 #include <csignal>
 
 #include "app_fixture.h"
@@ -68,7 +70,7 @@ TEST_F(QueueTest, IntakeMakesAWaitingRowWithPictureAndName)
     for (const QJsonObject& c : Calls()) {
         const QStringList args = c.value("args").toVariant().toStringList();
         if (args.contains("--write-thumbnail"))
-            EXPECT_EQ(args[args.indexOf("-o") + 1].size(), 42); // "{GUID}.jpg"
+            EXPECT_EQ(args[args.lastIndexOf("-o") + 1].size(), 10 + 38 + 8); // "thumbnail:{GUID}.%(ext)s"
     }
     EXPECT_TRUE(QDir(ToolDir()).entryList({"{*"}).isEmpty());
     // Every tool command line ends the options before the page address.
@@ -93,7 +95,7 @@ TEST_F(QueueTest, ClipboardWithoutAnAddressAddsNothing)
 TEST_F(QueueTest, WarningsAreRetriedTwiceThenTheRealNameIsTaken)
 {
     Paste("stub://warn/Warned Clip");
-    EXPECT_EQ(CallsWith("--get-filename"), 3);
+    EXPECT_EQ(CallsWith("--print"), 3);
     EXPECT_EQ(Model().Value(0, "textname.text").toString(), "Warned Clip-id1.mp4");
     EXPECT_EQ(Model().Value(0, "depth").toString(), "Warned Clip");
 }
@@ -397,4 +399,94 @@ TEST_F(QueueTest, ClosingWhenIdleAsksNothing)
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(Form().close());
     EXPECT_EQ(asked, 0);
+}
+
+// One tool run per paste answers both the name and the picture.
+TEST_F(QueueTest, OnePasteIsOneToolRun)
+{
+    Paste("stub://ok/Single");
+    ASSERT_EQ(Calls().size(), 1);
+    const QStringList args = Calls().first().value("args").toVariant().toStringList();
+    ASSERT_EQ(args.size(), 13);
+    const QString thumb = args[8];
+    EXPECT_EQ(args.mid(0, 8), (QStringList{"--no-warnings", "--skip-download", "--write-thumbnail", "--no-simulate",
+                                           "--no-playlist", "-o", "%(title)s-%(id)s.%(ext)s", "-o"}));
+    EXPECT_TRUE(QRegularExpression(R"(^thumbnail:\{[0-9A-F-]{36}\}\.%\(ext\)s$)").match(thumb).hasMatch())
+        << thumb.toStdString();
+    EXPECT_EQ(args.mid(9), (QStringList{"--print", "filename", "--", "stub://ok/Single"}));
+    EXPECT_EQ(Model().Value(0, "textname.text").toString(), "Single-id1.mp4");
+}
+
+// The picture is found under the GUID with the picture's own extension, loaded and deleted.
+TEST_F(QueueTest, PictureOfEachKindIsLoadedAndDeleted)
+{
+    const struct
+    {
+        const char* ext;
+        const char* format;
+        QColor colour;
+    } cases[] = {
+        {"jpg", "JPG", QColor("#c03030")}, {"webp", "WEBP", QColor("#30c030")}, {"png", "PNG", QColor("#3030c0")}};
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ext);
+        QImage picture(160, 90, QImage::Format_RGB32);
+        picture.fill(c.colour);
+        ASSERT_TRUE(picture.save(ToolDir() + "/thumb." + c.ext, c.format));
+        Paste(QString("stub://ok/pic-") + c.ext);
+        const QImage shown = Model().Picture(row++);
+        ASSERT_FALSE(shown.isNull());
+        const QColor mid = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        EXPECT_NEAR(mid.red(), c.colour.red(), 12);
+        EXPECT_NEAR(mid.green(), c.colour.green(), 12);
+        EXPECT_TRUE(QDir(ToolDir()).entryList({"{*"}).isEmpty());
+    }
+}
+
+// Pastes join in paste order, whichever answer comes first; the window works meanwhile.
+TEST_F(QueueTest, PastesJoinInPasteOrderWhileTheWindowKeepsWorking)
+{
+    Form().show();
+    QGuiApplication::clipboard()->setText("stub://delay/Slow");
+    Form().CornerButton1->click();
+    QGuiApplication::clipboard()->setText("stub://ok/Fast");
+    Form().CornerButton1->click();
+    EXPECT_TRUE(Form().Panel1->isVisible());
+    // The user-interface thread handles events while the query runs.
+    bool fired = false;
+    QTimer::singleShot(0, &Form(), [&] { fired = true; });
+    ASSERT_TRUE(WaitFor([&] { return fired; }, 1000));
+    EXPECT_TRUE(Form().intake().isBusy());
+    EXPECT_EQ(Model().Count(), 0);
+    ASSERT_TRUE(WaitFor([&] { return !Form().intake().isBusy(); }));
+    EXPECT_FALSE(Form().Panel1->isVisible());
+    ASSERT_EQ(Model().Count(), 2);
+    EXPECT_EQ(Model().Value(0, "depth").toString(), "Slow");
+    EXPECT_EQ(Model().Value(1, "depth").toString(), "Fast");
+}
+
+// A query that hangs is stopped at its deadline; the row joins with its address as its title.
+TEST_F(QueueTest, HungQueryIsStoppedAndItsRowJoinsWithItsAddress)
+{
+    Form().intake().setQueryDeadline(std::chrono::milliseconds(1500));
+    Paste("stub://hang/Never");
+    ASSERT_EQ(Model().Count(), 1);
+    EXPECT_EQ(Model().Value(0, "depth").toString(), "stub://hang/Never");
+    EXPECT_TRUE(Model().Picture(0).isNull());
+    const qint64 pid = Calls().first().value("pid").toInteger();
+    EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(pid); }, 10000));
+}
+
+// Closing the window stops a running query.
+TEST_F(QueueTest, ClosingStopsARunningQuery)
+{
+    Form().show();
+    QGuiApplication::clipboard()->setText("stub://hang/Never");
+    Form().CornerButton1->click();
+    ASSERT_TRUE(WaitFor([&] { return !Calls().isEmpty(); }));
+    const qint64 pid = Calls().first().value("pid").toInteger();
+    ASSERT_TRUE(ProcessAlive(pid));
+    Form().close();
+    EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(pid); }, 10000));
+    EXPECT_FALSE(Form().intake().isBusy());
 }

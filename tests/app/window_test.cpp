@@ -176,15 +176,45 @@ TEST_F(AppTest, OpenAndHelpPassOneArgumentToTheOpener)
     TFrmMain& form = Start();
     form.setOpener(InstallOpener(Home()));
     const QString log = Home() + "/opener.log";
+    const QString cwd = QDir::currentPath();
     form.setFolderChooser([&](const QString&, const QString&) { return Home() + "/a b;c/"; });
     form.Button8->click();
+    // The opener runs on its own: its line is awaited before the next command.
     form.Button10->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadLines(log).size() == 1; }, 30000));
     form.MenuItem13Click(form.MenuItem13);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadLines(log).size() == 2; }, 30000));
     const QStringList calls = ReadLines(log);
-    ASSERT_EQ(calls.size(), 2);
     EXPECT_EQ(calls[0], Home() + "/a b;c|1"); // trailing "/" dropped, one argument
     EXPECT_EQ(calls[1], form.paths().myURL + "|1");
-    EXPECT_EQ(QDir::currentPath(), "/usr/bin");
+    EXPECT_EQ(QDir::currentPath(), cwd) << "the program's own folder never moves";
+}
+
+TEST_F(AppTest, OpenAndHelpDoNotWaitForTheOpener)
+{
+    // An opener that stays in the foreground, as a file manager started by xdg-open does on a
+    // system without a recognised desktop: it notes its pid and waits until "go" appears (at
+    // most 20 s). A window that waited for it would find it gone when the click returns.
+    TFrmMain& form = Start();
+    const QString opener = Home() + "/foreground-open";
+    WriteFile(opener, "#!/bin/sh\necho $$ >> \"" + Home().toUtf8() +
+                          "/opener.pids\"\n"
+                          "i=0\nwhile [ ! -e \"" +
+                          Home().toUtf8() + "/go\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n");
+    QFile::setPermissions(opener, QFile::permissions(opener) | QFileDevice::ExeOwner);
+    form.setOpener(opener);
+    const QString pids = Home() + "/opener.pids";
+    form.Button10->click();
+    form.MenuItem13Click(form.MenuItem13);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadLines(pids).size() == 2; }, 30000));
+    for (const QString& pid : ReadLines(pids)) {
+        QFile stat("/proc/" + pid + "/stat");
+        ASSERT_TRUE(stat.open(QIODevice::ReadOnly)) << "opener " << pid.toStdString() << " already gone";
+        const QByteArray fields = stat.readAll();
+        EXPECT_FALSE(fields.mid(fields.lastIndexOf(')') + 2).startsWith('Z'))
+            << "opener ended before the click returned";
+    }
+    WriteFile(Home() + "/go", "");
 }
 
 TEST_F(AppTest, FormatMenuOpensAtItsPlaceAndChoosingAPresetLoadsIt)

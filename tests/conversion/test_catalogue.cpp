@@ -375,17 +375,21 @@ TEST(Catalogue, MissingRootSectionsGiveAnEmptyMenu)
 
 TEST(Catalogue, NamelessEntriesAreNotOffered)
 {
-    // A preset without a name could not be chosen, and a group without a name matches no
-    // preset (not even one without "video_groups").
+    // A preset without a name could not be chosen, and a group without a name could hold no
+    // preset (not even one without "video_groups"): neither appears in the menu.
     TProfileCatalogue cat;
-    ASSERT_TRUE(cat.LoadFromData(R"(<r><video_groups><group desc="No name"/></video_groups><presets>
+    ASSERT_TRUE(cat.LoadFromData(R"(<r><video_groups><group desc="No name"/><group name="g" desc="G"/></video_groups>
+      <presets>
         <preset desc="A" groups="audio" file_ext="mp3"/>
         <preset name="v" desc="V" groups="video" file_ext="mp4"/>
+        <preset desc="W" groups="video" video_groups="g" file_ext="mp4"/>
       </presets></r>)"));
     const TFormatMenu menu = cat.GetFormatMenu();
     ASSERT_EQ(menu.video.size(), 1);
+    EXPECT_EQ(menu.video[0].name, "g");
     EXPECT_TRUE(menu.video[0].presets.isEmpty());
     EXPECT_TRUE(menu.audio.isEmpty());
+    EXPECT_TRUE(cat.Problems().join('\n').contains("group without a \"name\" attribute (left out of the menu)"));
 }
 
 TEST(Catalogue, VideoBelowParamsButNotDirectlyMakesAVideoPresetWithEmptyVideoFields)

@@ -54,7 +54,7 @@ TEST(XmlReader, AttributesByNameIgnoringCaseAndCounted)
     ASSERT_TRUE(doc.LoadFromData(R"(<r Name="  Video  " DESC="x" other=""/>)"));
     const TXmlNode r = doc.Root();
     EXPECT_EQ(r.AttributeCount(), 3);
-    EXPECT_EQ(r.AttributeByName(QStringLiteral("name")).Value(), QStringLiteral("Video"));
+    EXPECT_EQ(r.AttributeByName(QStringLiteral("name")).Value(), QStringLiteral("  Video  ")); // kept as written
     EXPECT_EQ(r.AttributeByName(QStringLiteral("desc")).Name(), QStringLiteral("DESC"));
     EXPECT_TRUE(r.AttributeByName(QStringLiteral("missing")).IsNull());
     EXPECT_FALSE(r.AttributeByName(QStringLiteral("other")).IsNull());

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace testsupport {
 
 inline QByteArray readAll(const QString& path)
@@ -48,6 +50,56 @@ inline QByteArray python(const QString& program, const QStringList& args = {})
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         ADD_FAILURE() << "python3 failed: " << p.readAllStandardError().toStdString();
     return p.readAllStandardOutput();
+}
+
+// Children of this process that have ended but were never reaped.
+inline QList<qint64> zombieChildren()
+{
+    QList<qint64> out;
+    const QByteArray self = QByteArray::number(qint64(::getpid()));
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        entry.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        const QByteArray stat = readAll("/proc/" + entry + "/stat");
+        const qsizetype close = stat.lastIndexOf(')');
+        if (close < 0)
+            continue;
+        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
+        if (fields.size() > 1 && fields[0] == "Z" && fields[1] == self)
+            out.append(entry.toLongLong());
+    }
+    return out;
+}
+
+// Fields of /proc/<pid>/stat after the command name: state, parent, group, session...
+inline QList<QByteArray> procStat(qint64 pid)
+{
+    const QByteArray stat = readAll("/proc/" + QString::number(pid) + "/stat");
+    const qsizetype close = stat.lastIndexOf(')');
+    if (close < 0)
+        return {};
+    return stat.mid(close + 2).split(' ');
+}
+
+// Whether a process has ended (gone, or a zombie waiting for whoever adopted it).
+inline bool processGone(qint64 pid)
+{
+    const QList<QByteArray> fields = procStat(pid);
+    return fields.isEmpty() || fields[0] == "Z";
+}
+
+// Threads of this process.
+inline int threadCount()
+{
+    return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// The number in a file a stand-in script wrote, or 0 while it is not there yet.
+inline qint64 pidFromFile(const QString& path)
+{
+    return readAll(path).trimmed().toLongLong();
 }
 
 } // namespace testsupport
