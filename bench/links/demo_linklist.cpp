@@ -96,9 +96,9 @@ int main(int argc, char** argv)
     label->setGeometry(0, 0, 300, 60);
     ApplyListPanelStyle(panel);
 
-    QObject::connect(list, &TLinkListView::InfoClicked, list, [model](quint64 id) {
+    QObject::connect(list, &TLinkListView::InfoClicked, list, [queue](quint64 id) {
         QMetaObject::invokeMethod(
-            model, [model, id] { model->RemoveRowAt(model->RowOf(id)); }, Qt::QueuedConnection);
+            queue, [queue, id] { queue->remove(id); }, Qt::QueuedConnection);
     });
 
     window.show();

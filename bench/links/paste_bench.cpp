@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/frmmain.h"
+#include "app/widgets.h"
 #include "downloads/tool.h"
 #include "links/intake.h"
 #include "links/linkintake.h"
