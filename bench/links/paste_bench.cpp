@@ -56,9 +56,10 @@ Site& TheSite()
     return site;
 }
 
+std::unique_ptr<TFrmMain> window; // goes before the application object
+
 TFrmMain& TheWindow()
 {
-    static std::unique_ptr<TFrmMain> window;
     if (!window) {
         window = std::make_unique<TFrmMain>();
         window->setShowHold(0);
@@ -75,7 +76,9 @@ void BM_BareQuery(benchmark::State& state)
         const QString stem = CreateTempFileName();
         QElapsedTimer t;
         t.start();
-        const RunOutput out = runToEnd({kToolName, w.paths().appPath, IntakeQueryArguments(page, stem), {}});
+        RunLimits limits;
+        limits.deadline = std::chrono::seconds(60); // as the intake's own query
+        const RunOutput out = runToEnd({kToolName, w.paths().appPath, IntakeQueryArguments(page, stem), limits});
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
         RemoveThumbnailFiles(QDir(w.paths().appPath), stem);
         if (!out.text().contains("Bars Movie"))
@@ -118,5 +121,6 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    window.reset();
     return 0;
 }

@@ -468,9 +468,10 @@ TEST_F(QueueTest, PastesJoinInPasteOrderWhileTheWindowKeepsWorking)
 // A query that hangs is stopped at its deadline; the row joins with its address as its title.
 TEST_F(QueueTest, HungQueryIsStoppedAndItsRowJoinsWithItsAddress)
 {
-    Form().intake().setQueryDeadline(std::chrono::milliseconds(1500));
+    Form().intake().setQueryDeadline(std::chrono::milliseconds(5000));
     Paste("stub://hang/Never");
     ASSERT_EQ(Model().Count(), 1);
+    ASSERT_EQ(Calls().size(), 1);
     EXPECT_EQ(Model().Value(0, "depth").toString(), "stub://hang/Never");
     EXPECT_TRUE(Model().Picture(0).isNull());
     const qint64 pid = Calls().first().value("pid").toInteger();

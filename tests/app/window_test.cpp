@@ -80,13 +80,15 @@ TEST_F(AppTest, ToolBarClicksRunTheirCommandOnce)
     const Click pasteClicks[] = {{form.CornerButton1, {4, 10}}, {form.Image7, {16, 16}}, {form.Label13, {32, 8}}};
     const Click downloadClicks[] = {{form.CornerButton2, {4, 10}}, {form.Image8, {16, 16}}, {form.Label14, {32, 8}}};
     auto downloads = [this] {
-        return CallsWith("--no-playlist") - CallsWith("--write-thumbnail") - CallsWith("--get-filename");
+        return CallsWith("--no-playlist") - CallsWith("--write-thumbnail");
     };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(pasteClicks[i].widget->objectName().toStdString() + " then " +
                      downloadClicks[i].widget->objectName().toStdString());
         QGuiApplication::clipboard()->setText("stub://ok/Row" + QString::number(i));
         QTest::mouseClick(pasteClicks[i].widget, Qt::LeftButton, {}, pasteClicks[i].at);
+        // The row joins once the tool has answered.
+        ASSERT_TRUE(WaitFor([&] { return !form.intake().isBusy(); }));
         EXPECT_EQ(form.ListModel->Count(), i + 1);
         EXPECT_EQ(form.queue().intItems(), i + 1);
         EXPECT_EQ(CallsWith("--write-thumbnail"), i + 1);
