@@ -13,7 +13,7 @@ int RoundHalfEven(double value)
     return static_cast<int>(std::nearbyint(value)); // the default rounding mode rounds halves to even
 }
 
-TfrmAbout::TfrmAbout(TFrmMain* mainForm) : QWidget(nullptr, Qt::Window), FMain(mainForm)
+TfrmAbout::TfrmAbout(TFrmMain* mainForm) : QWidget(nullptr, Qt::Window), m_main(mainForm)
 {
     setObjectName("frmAbout");
     setWindowTitle("About");
@@ -52,15 +52,15 @@ TfrmAbout::TfrmAbout(TFrmMain* mainForm) : QWidget(nullptr, Qt::Window), FMain(m
 
 void TfrmAbout::FormCreate()
 {
-    Label2->setText("Version " + FMain->vs);
+    Label2->setText("Version " + m_main->paths().vs);
     Label2->adjustSize();
 }
 
 void TfrmAbout::FormActivate()
 {
     // 880 x 500 is the main window's client size, fixed here on purpose.
-    const int left = FMain->x() + RoundHalfEven((880 - width()) / 2.0);
-    const int top = FMain->y() + RoundHalfEven((500 - height()) / 2.0);
+    const int left = m_main->x() + RoundHalfEven((880 - width()) / 2.0);
+    const int top = m_main->y() + RoundHalfEven((500 - height()) / 2.0);
     move(left, top);
 }
 

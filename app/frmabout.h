@@ -24,7 +24,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    TFrmMain* FMain;
+    TFrmMain* m_main;
 };
 
 // Rounds to the nearest whole number, halves to the even neighbour.

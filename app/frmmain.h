@@ -1,51 +1,43 @@
 #pragma once
+// The program's only working window. It holds the widgets under their designer names and the
+// handlers under their usual names; each handler forwards to the service that does the work:
+// the link intake, the download queue and the conversion service. The window alone connects
+// them to each other and to the list.
 #include <QApplication>
-#include <QCheckBox>
-#include <QFrame>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMainWindow>
-#include <QMenu>
-#include <QPointer>
-#include <QPushButton>
+
 #include <functional>
-#include <memory>
 
-#include "conversion/catalogue.h"
-#include "downloads/progress.h"
-#include "platform/ffencoder.h"
-#include "platform/fflogger.h"
-#include "platform/process.h"
+#include "app/startup.h"
 
-namespace vantelo {
-class TLinkListModel;
-class TLinkListView;
-} // namespace vantelo
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class TFFLogger;
 class TfrmAbout;
 class TClickLabel;
 class TCornerButton;
 class TPopupButton;
 
-// The program's only working window. It holds the application's state: paths and settings, the link
-// being added, the download queue counters, the progress of the running download and the chosen preset.
-// Its member functions live beside the subsystem they belong to (links/, downloads/, conversion/).
-class TFrmMain : public QMainWindow, public vantelo::TPresetFields, public vantelo::TProgressFields
+namespace vantelo {
+class ConversionService;
+class DownloadQueue;
+class LinkIntake;
+class TLinkListModel;
+class TLinkListView;
+struct Link;
+} // namespace vantelo
+
+class TFrmMain : public QMainWindow
 {
     Q_OBJECT
 public:
     // Creates the window and runs the start-up sequence (FormCreate).
     explicit TFrmMain(QWidget* parent = nullptr);
     ~TFrmMain() override;
-
-    // Paths and settings, fixed at start-up.
-    QString appname, vs, myURL, AVlib, xmlFile, SupportPath, appPath, spath, outputdir;
-    // The link being added.
-    QString sURL, FImageName, FFileName, FfileTitle;
-    // Download queue: number of rows, and the row being downloaded or the next one to download.
-    qint32 intItems = 0;
-    qint32 dones = 0;
-    // Empty until the first conversion starts, then "Convert".
-    QString sType;
 
     // Controls, under their designer names.
     QWidget* ToolBar1 = nullptr;
@@ -74,20 +66,30 @@ public:
     QAction* MenuItem11 = nullptr; // "Close"
     QMenu* MenuItem12 = nullptr;   // "Help"
     QAction* MenuItem13 = nullptr; // "Help"
-    TFFEncoder* FFEncoder = nullptr;
     TFFLogger* FFLogger = nullptr;
     TfrmAbout* frmAbout = nullptr; // set by the program entry once the About box exists
 
-    // The preset catalogue, loaded once at start-up when its file exists.
-    vantelo::TProfileCatalogue Catalogue;
+    // The paths fixed at start-up; outputdir follows "...".
+    const vantelo::AppPaths& paths() const { return m_paths; }
+    vantelo::DownloadQueue& queue() const { return *m_queue; }
+    vantelo::LinkIntake& intake() const { return *m_intake; }
+    vantelo::ConversionService& conversion() const { return *m_conversion; }
 
     // Seams that tests answer without modal dialogs or outside programs.
     // The folder chooser: gives the chosen folder, or empty text when cancelled.
-    std::function<QString(const QString& title, const QString& folder)> ChooseFolder;
-    // The system's opener, run from /usr/bin for folders (Open) and for the web page (Help).
-    QString OpenerTool;
+    void setFolderChooser(std::function<QString(const QString& title, const QString& folder)> chooser)
+    {
+        m_chooseFolder = std::move(chooser);
+    }
+    // The system's opener, for folders (Open) and for the web page (Help).
+    void setOpener(const QString& tool) { m_opener = tool; }
+    QString opener() const { return m_opener; }
     // How long the show handler holds the user-interface thread.
-    int ShowHoldMs = 1000;
+    void setShowHold(int ms) { m_showHoldMs = ms; }
+    // Asks whether to quit while work runs: true for Quit, false for Cancel.
+    void setQuitQuestion(std::function<bool(const QString& question)> ask) { m_askQuit = std::move(ask); }
+    // Shows an error's message in a message box.
+    void setErrorBox(std::function<void(const QString& message)> show) { m_showError = std::move(show); }
 
     // Start-up.
     void FormCreate();
@@ -109,33 +111,18 @@ public:
     // Link intake and the link list.
     void CornerButton1Click(QObject* Sender);
     QString StringFromClipboard();
-    QString CreateTempFileName();
-    void GetImage();
-    void GetTitle();
-    void AddLink();
+    void AddLink(const vantelo::Link& link);
     void DoInfoClick(quint64 rowId);
 
-    // Download queue and progress.
+    // Download queue.
     void CornerButton2Click(QObject* Sender);
-    void DownloadURL();
-    QStringList runInMacOSX(const QString& DosApp, const QString& DosPath, const QStringList& inputList, bool isWait);
-    bool IsWorking() const;
-    quint64 DownloadingRowId() const { return FRunRowId; }
 
-    // Preset catalogue and conversion jobs.
+    // Preset catalogue.
     void GetFormatMenu();
     void GetProfile();
     void MyMenuClick(QAction* Sender);
     void formatbuttonMouseDown(QObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, qreal X, qreal Y);
     QPoint FormatMenuPoint() const;
-    void AddTasks(const QString& infilename, int rowIndex);
-    TOutputOptions GetOutputOptions(const QString& infilename);
-    void MyProgress(TFFEncoder* Sender, TProgressInfo* ProgressInfo);
-    void MyTerminate(TFFEncoder* Sender, const TTerminateInfo& TerminateInfo);
-
-signals:
-    // Emitted after each download's completion step and each conversion's end (for tests and tools).
-    void QueueStepped();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -144,24 +131,18 @@ protected:
 private:
     void BuildWindow();
     void BuildMenus();
-    void ProgressTick(vantelo::MonitoredRun& run);
-    void DownloadFinished(vantelo::MonitoredRun& run);
-    void CompleteDownload();
-    bool IsDownloading() const;
-    void ContinueQueue();
-    void ConversionNotStarted(TFFEncoder* encoder, const QString& why);
-    int RowOfEncoder(TFFEncoder* encoder) const;
-    bool CanMoveRow(int from, int to) const;
-    void RemovePartialDownload(const QString& fileName) const;
+    void ConnectServices();
 
-    bool FShown = false;
-    QString FLastNameOutput;                     // output text of the latest name query
-    std::unique_ptr<vantelo::MonitoredRun> FRun; // the running download, if any
-    QString FStrPage;                            // percent text of the running download's last tick
-    quint64 FRunRowId = 0;                       // identity of the row it downloads
-    QString FRunFileName;                        // the file name it saves under
-    bool FNoRunPending = false;                  // a row without a file name, ending without a run
-    QPointer<TFFEncoder> FQueueEncoder;          // the conversion the queue waits for, if any
+    vantelo::AppPaths m_paths;
+    vantelo::DownloadQueue* m_queue = nullptr;
+    vantelo::LinkIntake* m_intake = nullptr;
+    vantelo::ConversionService* m_conversion = nullptr;
+    std::function<QString(const QString&, const QString&)> m_chooseFolder;
+    std::function<bool(const QString&)> m_askQuit;
+    std::function<void(const QString&)> m_showError;
+    QString m_opener;
+    int m_showHoldMs = 1000;
+    bool m_shown = false;
 };
 
 namespace vantelo {

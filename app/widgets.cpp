@@ -7,7 +7,7 @@
 void TClickLabel::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
-        FPressed = true;
+        m_pressed = true;
         event->accept();
         return;
     }
@@ -16,8 +16,8 @@ void TClickLabel::mousePressEvent(QMouseEvent* event)
 
 void TClickLabel::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && FPressed) {
-        FPressed = false;
+    if (event->button() == Qt::LeftButton && m_pressed) {
+        m_pressed = false;
         event->accept();
         if (rect().contains(event->position().toPoint()))
             emit clicked();

@@ -18,7 +18,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    bool FPressed = false;
+    bool m_pressed = false;
 };
 
 // The tool bar's corner buttons: top corners rounded, all four sides drawn (see the window theme).

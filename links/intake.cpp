@@ -53,43 +53,6 @@ QString CreateTempFileName()
     return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
 }
 
-QStringList NameQueryArguments(const QString& url)
-{
-    return {QStringLiteral("--skip-download"),
-            QStringLiteral("-i"),
-            QStringLiteral("--no-playlist"),
-            QStringLiteral("--playlist-start"),
-            QStringLiteral("1"),
-            QStringLiteral("--playlist-end"),
-            QStringLiteral("1"),
-            QStringLiteral("--get-filename"),
-            QStringLiteral("-o"),
-            QStringLiteral("%(title)s-%(id)s.%(ext)s"),
-            QStringLiteral("--"),
-            url};
-}
-
-QStringList ThumbnailQueryArguments(const QString& url, const QString& imageName)
-{
-    return {QStringLiteral("-i"),
-            QStringLiteral("--skip-download"),
-            QStringLiteral("--write-thumbnail"),
-            QStringLiteral("-o"),
-            imageName,
-            QStringLiteral("--no-playlist"),
-            QStringLiteral("--playlist-start"),
-            QStringLiteral("1"),
-            QStringLiteral("--playlist-end"),
-            QStringLiteral("1"),
-            QStringLiteral("--"),
-            url};
-}
-
-QStringList DownloadArguments(const QString& url, const QString& outputPath)
-{
-    return {QStringLiteral("--no-playlist"), QStringLiteral("-o"), outputPath, QStringLiteral("--"), url};
-}
-
 void PickFileNameAndTitle(const QString& output, QString& FFileName, QString& FfileTitle)
 {
     QStringList lines = splitOutputLines(output);
@@ -116,17 +79,35 @@ QString LastNonWarningLine(const QString& output)
     return {};
 }
 
+bool NameChoice::take(const QString& output)
+{
+    ++m_runs;
+    m_lastOutput = output;
+    PickFileNameAndTitle(output, FFileName, FfileTitle);
+    return NeedsNameRetry(FFileName) && m_runs <= kMaxNameRetries;
+}
+
+void NameChoice::finish()
+{
+    if (NeedsNameRetry(FFileName) && !TakeNonWarningName(m_lastOutput, FFileName, FfileTitle))
+        FFileName.clear();
+    if (!FFileName.isEmpty())
+        FFileName = SafeFileComponent(FFileName);
+}
+
 int ResolveNameQueries(const QStringList& outputs, QString& FFileName, QString& FfileTitle)
 {
-    if (outputs.isEmpty())
-        return 0;
-    int used = 0;
-    PickFileNameAndTitle(outputs[used++], FFileName, FfileTitle);
-    while (NeedsNameRetry(FFileName) && used <= kMaxNameRetries && used < outputs.size())
-        PickFileNameAndTitle(outputs[used++], FFileName, FfileTitle);
-    if (NeedsNameRetry(FFileName))
-        TakeNonWarningName(outputs[used - 1], FFileName, FfileTitle);
-    return used;
+    NameChoice choice;
+    choice.FFileName = FFileName;
+    choice.FfileTitle = FfileTitle;
+    for (const QString& output : outputs)
+        if (!choice.take(output))
+            break;
+    if (choice.runs() > 0)
+        choice.finish();
+    FFileName = choice.FFileName;
+    FfileTitle = choice.FfileTitle;
+    return choice.runs();
 }
 
 bool TakeNonWarningName(const QString& output, QString& FFileName, QString& FfileTitle)

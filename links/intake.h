@@ -6,21 +6,14 @@
 #include <QString>
 #include <QStringList>
 
+#include "downloads/tool.h"
+
 namespace vantelo {
 
 // A new GUID in its 38-character text form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper-case hex.
 QString CreateTempFileName();
 
-// The tool's argument lists. Every list ends with "--" and the page address, so a copied text
-// that begins with "-" is always read as an address, never as an option.
-//
-// Name query: prints the file name "title-id.ext" the video would be saved under.
-QStringList NameQueryArguments(const QString& url);
-// Thumbnail query: writes the picture at imageName (or imageName + "." + the picture's own
-// extension) without fetching the video.
-QStringList ThumbnailQueryArguments(const QString& url, const QString& imageName);
-// Download: saves the video at exactly outputPath.
-QStringList DownloadArguments(const QString& url, const QString& outputPath);
+// The tool's argument lists live with the download queue.
 
 // GetTitle's choice from the name query's output text (standard output, then standard error):
 // split into lines (LF, CR, CR LF end a line; a final line break starts no new line); going from
@@ -34,10 +27,28 @@ constexpr int kMaxNameRetries = 2;
 bool NeedsNameRetry(const QString& FFileName); // begins with "WARNING" (case-sensitive)
 // The last non-blank line of output that does not begin with "WARNING", or empty text.
 QString LastNonWarningLine(const QString& output);
-// The whole rule over the outputs of successive name queries (the first run, then up to
-// kMaxNameRetries retries while the choice is a warning): when the last choice is still a
-// warning, the last non-warning line of the last output used is taken instead; with none,
-// FFileName and FfileTitle stay as the pick left them. Returns how many outputs were used.
+// The one name rule over the outputs of successive name queries, as the intake runs them:
+// each output is picked from (PickFileNameAndTitle) and the query is asked again while the
+// choice is a warning, at most kMaxNameRetries times. When the last choice is still a
+// warning, the last non-warning line of the last output is taken instead; with none, there
+// is no file name (a warning is never saved under). A name taken becomes a safe file component.
+class NameChoice
+{
+public:
+    // Takes one query's output; true when the rule asks for another query.
+    bool take(const QString& output);
+    // After the last query: the fallback and the safe file component.
+    void finish();
+    int runs() const { return m_runs; }
+
+    QString FFileName;
+    QString FfileTitle;
+
+private:
+    QString m_lastOutput;
+    int m_runs = 0;
+};
+// The rule over a list of outputs (the first run, then the retries); returns how many were used.
 int ResolveNameQueries(const QStringList& outputs, QString& FFileName, QString& FfileTitle);
 // The fallback of that rule for one output: FFileName := its last non-warning line and FfileTitle
 // from it; false, changing nothing, when it has none.

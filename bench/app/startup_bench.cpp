@@ -16,7 +16,7 @@ static void BM_FirstStart(benchmark::State& state)
         qputenv("HOME", home->path().toUtf8());
         state.ResumeTiming();
         auto form = std::make_unique<TFrmMain>();
-        benchmark::DoNotOptimize(form->outputdir);
+        benchmark::DoNotOptimize(form->paths().outputdir);
         state.PauseTiming();
         form.reset();
         home.reset();
@@ -34,7 +34,7 @@ static void BM_SecondStart(benchmark::State& state)
     }
     for (auto _ : state) {
         TFrmMain form;
-        benchmark::DoNotOptimize(form.outputdir);
+        benchmark::DoNotOptimize(form.paths().outputdir);
     }
 }
 BENCHMARK(BM_SecondStart)->Unit(benchmark::kMillisecond)->Iterations(10);

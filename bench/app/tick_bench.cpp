@@ -12,33 +12,34 @@
 #include <time.h>
 
 #include "bench/downloads/progress_chunks.h"
+#include "downloads/downloadqueue.h"
 #include "downloads/progress.h"
-#include "links/linklistmodel.h"
+#include "links/ui/linklistmodel.h"
 #include "platform/process.h"
 
 using namespace vantelo;
 
 namespace {
 
-void Tick(TLinkListModel& model, TProgressFields& fields, QString& strPage, const QString& text)
+// The parse, then the entry's change reaching the list model (as a progress figure would).
+void Tick(DownloadQueue& queue, quint64 id, TProgressFields& fields, QString& strPage, const QString& text)
 {
     const TRowProgress update = DisplayStep(fields, strPage, text);
     if (update.p1Value)
-        model.SetValue(0, "p1.value", *update.p1Value);
-    if (update.textProgress)
-        model.SetValue(0, "textProgress.text", *update.textProgress);
-    if (update.textEta)
-        model.SetValue(0, "texteta.text", *update.textEta);
+        queue.conversionProgress(id, *update.p1Value);
 }
 
 void RunTicks(benchmark::State& state, const QString& text)
 {
-    TLinkListModel model;
-    model.AppendRow();
+    DownloadQueue queue;
+    TLinkListModel model(&queue);
+    QueueEntry e;
+    e.state = EntryState::Converting;
+    const quint64 id = queue.restore(e);
     TProgressFields fields;
     QString strPage;
     for (auto _ : state)
-        Tick(model, fields, strPage, text);
+        Tick(queue, id, fields, strPage, text);
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
 }
 

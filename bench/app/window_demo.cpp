@@ -8,7 +8,8 @@
 
 #include "app/frmmain.h"
 #include "app/widgets.h"
-#include "links/linklistmodel.h"
+#include "downloads/downloadqueue.h"
+#include "links/ui/linklistmodel.h"
 
 using namespace vantelo;
 
@@ -28,15 +29,19 @@ QImage SamplePicture(QColor a, QColor b)
     return image;
 }
 
-void AddSampleRow(TFrmMain& form, const QString& title, const QImage& picture)
+void AddSampleRow(TFrmMain& form, const QString& title, const QImage& picture, EntryState state = EntryState::Waiting,
+                  int progress = 0, const QString& progressText = {}, const QString& speedText = {})
 {
-    form.sURL = "https://example.org/watch/" + title;
-    form.FFileName = title + "-abc123.mp4";
-    form.FfileTitle = title;
-    form.FImageName = "none.jpg";
-    form.AddLink();
-    form.ListModel->SetPicture(form.ListModel->Count() - 1, picture);
-    ++form.intItems;
+    QueueEntry e;
+    e.address = "https://example.org/watch/" + title;
+    e.fileName = title + "-abc123.mp4";
+    e.title = title;
+    e.state = state;
+    e.progress = progress;
+    e.progressText = progressText;
+    e.speedText = speedText;
+    const quint64 id = form.queue().restore(e);
+    form.ListModel->SetPicture(form.ListModel->RowOf(id), picture);
 }
 
 } // namespace
@@ -48,17 +53,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("rows");
     TFrmMain form;
-    form.ShowHoldMs = 0;
-    AddSampleRow(form, "Mountain lake at dawn", SamplePicture(QColor("#f2b36b"), QColor("#3b6fb0")));
-    AddSampleRow(form, "How to bake sourdough bread", SamplePicture(QColor("#c98a4b"), QColor("#f4e1c1")));
+    form.setShowHold(0);
+    AddSampleRow(form, "Mountain lake at dawn", SamplePicture(QColor("#f2b36b"), QColor("#3b6fb0")), EntryState::Done,
+                 100);
+    AddSampleRow(form, "How to bake sourdough bread", SamplePicture(QColor("#c98a4b"), QColor("#f4e1c1")),
+                 EntryState::Downloading, 45, "5.55 MB of 12.34 MB", "Speed: 512.00 KB/s ETA: 00:13");
     AddSampleRow(form, "City lights timelapse", SamplePicture(QColor("#101040"), QColor("#e0b030")));
-    TLinkListModel& m = *form.ListModel;
-    m.SetValue(0, "texteta.text", "Done");
-    m.SetValue(0, "p1.value", 100);
-    m.SetValue(1, "p1.value", 45);
-    m.SetValue(1, "textProgress.text", QString("5.55 MB of 12.34 MB"));
-    m.SetValue(1, "texteta.text", "Speed: 512.00 KB/s ETA: 00:13");
-    form.dones = 1;
     form.show();
     if (mode == "menu") {
         QTimer::singleShot(500, &form, [&form] {

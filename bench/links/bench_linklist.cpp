@@ -1,6 +1,7 @@
 // Appending 1,000 rows with 1280x720 thumbnails, and painting a list of 1,000 rows.
-#include "links/linklistmodel.h"
-#include "links/linklistview.h"
+#include "downloads/downloadqueue.h"
+#include "links/ui/linklistmodel.h"
+#include "links/ui/linklistview.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -13,7 +14,17 @@
 
 #include <memory>
 
+using vantelo::DownloadQueue;
+using vantelo::EntryState;
+using vantelo::QueueEntry;
 using vantelo::TLinkListModel;
+
+// The list's rows: the queue's entries, shown by the model.
+struct ListedRows
+{
+    DownloadQueue queue;
+    TLinkListModel model{&queue};
+};
 using vantelo::TLinkListView;
 
 namespace {
@@ -22,9 +33,9 @@ constexpr int kRows = 1000;
 
 // Models of the append benchmarks stay alive until the end, so that each run's growth of
 // resident memory is memory that run took (freed memory would be reused by the next run).
-std::vector<std::unique_ptr<TLinkListModel>>& Kept()
+std::vector<std::unique_ptr<ListedRows>>& Kept()
 {
-    static std::vector<std::unique_ptr<TLinkListModel>> kept;
+    static std::vector<std::unique_ptr<ListedRows>> kept;
     return kept;
 }
 
@@ -67,19 +78,19 @@ QStringList JpegFrames(const QTemporaryDir& dir)
     return files;
 }
 
-void FillRow(TLinkListModel& model, const QImage& picture, int i)
+void FillRow(ListedRows& rows, const QImage& picture, int i, int progress = 0, const QString& amount = {})
 {
-    model.BeginBatch();
-    const int row = model.AppendRow();
-    model.SetPicture(row, picture);
-    model.SetValue(row, "texteta.text", "Waiting");
-    model.SetValue(row, "textname.text", QStringLiteral("Some video title %1-abcdefghijk.mp4").arg(i));
-    model.SetTagString(row, QStringLiteral("https://www.example.test/watch?v=%1").arg(i));
-    model.SetValue(row, "info.name", QStringLiteral("button%1").arg(row));
-    model.SetValue(row, "Rectangle1.name", QStringLiteral("item%1").arg(row));
-    model.SetValue(row, "Rectangle2.visible", false);
-    model.SetValue(row, "depth", QStringLiteral("Some video title %1").arg(i));
-    model.EndBatch();
+    rows.model.BeginBatch();
+    QueueEntry e;
+    e.address = QStringLiteral("https://www.example.test/watch?v=%1").arg(i);
+    e.fileName = QStringLiteral("Some video title %1-abcdefghijk.mp4").arg(i);
+    e.title = QStringLiteral("Some video title %1").arg(i);
+    e.progress = progress;
+    e.progressText = amount;
+    const quint64 id = rows.queue.restore(e);
+    if (!picture.isNull())
+        rows.model.SetPicture(rows.model.RowOf(id), picture);
+    rows.model.EndBatch();
 }
 
 // Thumbnails already decoded: the cost of scaling and keeping them.
@@ -90,7 +101,7 @@ void BM_Append1000RowsDecoded(benchmark::State& state)
         frames.push_back(Frame(i));
     for (auto _ : state) {
         const long before = RssKiB();
-        auto model = std::make_unique<TLinkListModel>();
+        auto model = std::make_unique<ListedRows>();
         for (int i = 0; i < kRows; ++i)
             FillRow(*model, frames[i % frames.size()], i);
         const long after = RssKiB();
@@ -109,7 +120,7 @@ void BM_Append1000RowsFromJpeg(benchmark::State& state)
     const QStringList files = JpegFrames(dir);
     for (auto _ : state) {
         const long before = RssKiB();
-        auto model = std::make_unique<TLinkListModel>();
+        auto model = std::make_unique<ListedRows>();
         for (int i = 0; i < kRows; ++i)
             FillRow(*model, QImage(files[i % files.size()]), i);
         const long after = RssKiB();
@@ -127,10 +138,10 @@ void BM_Append1000RowsLoadPicture(benchmark::State& state)
     const QStringList files = JpegFrames(dir);
     for (auto _ : state) {
         const long before = RssKiB();
-        auto model = std::make_unique<TLinkListModel>();
+        auto model = std::make_unique<ListedRows>();
         for (int i = 0; i < kRows; ++i) {
             FillRow(*model, QImage(), i);
-            model->LoadPicture(i, files[i % files.size()]);
+            model->model.LoadPicture(i, files[i % files.size()]);
         }
         const long after = RssKiB();
         state.counters["rss_growth_KiB"] = after - before;
@@ -143,15 +154,12 @@ BENCHMARK(BM_Append1000RowsLoadPicture)->Unit(benchmark::kMillisecond)->Iteratio
 // One full repaint of the 880x384 list while scrolling through 1,000 rows.
 void BM_PaintListOf1000(benchmark::State& state)
 {
-    TLinkListModel model;
+    ListedRows rows;
     const QImage frame = Frame(1);
-    for (int i = 0; i < kRows; ++i) {
-        FillRow(model, frame, i);
-        model.SetValue(i, "p1.value", i % 101);
-        model.SetValue(i, "textProgress.text", QStringLiteral("%1.00MiB").arg(i));
-    }
+    for (int i = 0; i < kRows; ++i)
+        FillRow(rows, frame, i, i % 101, QStringLiteral("%1.00MiB").arg(i));
     TLinkListView view;
-    view.SetLinkModel(&model);
+    view.SetLinkModel(&rows.model);
     view.resize(880, 384);
     view.show();
     QApplication::processEvents();

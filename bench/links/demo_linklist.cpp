@@ -2,9 +2,10 @@
 //   demo_linklist            shows it
 //   demo_linklist out.png    saves a picture of it (hovering row 2) and quits
 #include "app/looks.h"
-#include "links/linklistmodel.h"
-#include "links/linklistview.h"
-#include "links/linkrowdelegate.h"
+#include "downloads/downloadqueue.h"
+#include "links/ui/linklistmodel.h"
+#include "links/ui/linklistview.h"
+#include "links/ui/linkrowdelegate.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -42,37 +43,39 @@ int main(int argc, char** argv)
     window.setStyleSheet(WindowStyleSheet());
     window.setFixedSize(880, 500);
 
-    auto* model = new TLinkListModel(&window);
+    auto* queue = new DownloadQueue(&window);
+    auto* model = new TLinkListModel(queue, &window);
     const struct
     {
         const char* title;
-        const char* status;
+        EntryState state;
+        const char* speed;
         const char* amount;
         int progress;
     } rows[] = {
-        {"A walk through the old harbour at dawn", "Done", "", 100},
-        {"Building a wooden boat, part 3", "Speed: 742.1 KB/s ETA: 00:41", "12.40MiB", 47},
-        {"Lecture: numerical methods for ODEs (full course, recorded live in the great hall)", "Converting", "", 63},
-        {"Guitar lesson 12", "Failed", "", 100},
-        {"Cooking with cast iron", "Waiting", "", 0},
-        {"Timelapse of the northern lights", "Waiting", "", 0},
-        {"Seventh row, below the fold", "Waiting", "", 0},
+        {"A walk through the old harbour at dawn", EntryState::Done, "", "", 100},
+        {"Building a wooden boat, part 3", EntryState::Downloading, "Speed: 742.1 KB/s ETA: 00:41", "12.40MiB", 47},
+        {"Lecture: numerical methods for ODEs (full course, recorded live in the great hall)", EntryState::Converting,
+         "", "", 63},
+        {"Guitar lesson 12", EntryState::Failed, "", "", 100},
+        {"Cooking with cast iron", EntryState::Waiting, "", "", 0},
+        {"Timelapse of the northern lights", EntryState::Waiting, "", "", 0},
+        {"Seventh row, below the fold", EntryState::Waiting, "", "", 0},
     };
     int i = 0;
     for (const auto& r : rows) {
         model->BeginBatch();
-        const int row = model->AppendRow();
+        QueueEntry e;
+        e.title = QString::fromUtf8(r.title);
+        e.state = r.state;
+        e.speedText = QString::fromUtf8(r.speed);
+        e.fileName = QStringLiteral("video%1.mp4").arg(i);
+        e.address = QStringLiteral("https://example.test/watch?v=%1").arg(i);
+        e.progressText = QString::fromUtf8(r.amount);
+        e.progress = r.progress;
+        const int row = model->RowOf(queue->restore(e));
         if (i != 4) // one row without a picture: an empty frame
             model->SetPicture(row, SampleThumbnail(i));
-        model->SetValue(row, "texteta.text", QString::fromUtf8(r.status));
-        model->SetValue(row, "textname.text", QStringLiteral("video%1.mp4").arg(i));
-        model->SetTagString(row, QStringLiteral("https://example.test/watch?v=%1").arg(i));
-        model->SetValue(row, "info.name", QStringLiteral("button%1").arg(row));
-        model->SetValue(row, "Rectangle1.name", QStringLiteral("item%1").arg(row));
-        model->SetValue(row, "Rectangle2.visible", false);
-        model->SetValue(row, "depth", QString::fromUtf8(r.title));
-        model->SetValue(row, "textProgress.text", QString::fromUtf8(r.amount));
-        model->SetValue(row, "p1.value", r.progress);
         model->EndBatch();
         ++i;
     }
@@ -93,9 +96,9 @@ int main(int argc, char** argv)
     label->setGeometry(0, 0, 300, 60);
     ApplyListPanelStyle(panel);
 
-    QObject::connect(list, &TLinkListView::InfoClicked, list, [model](quint64 id) {
+    QObject::connect(list, &TLinkListView::InfoClicked, list, [queue](quint64 id) {
         QMetaObject::invokeMethod(
-            model, [model, id] { model->RemoveRowAt(model->RowOf(id)); }, Qt::QueuedConnection);
+            queue, [queue, id] { queue->remove(id); }, Qt::QueuedConnection);
     });
 
     window.show();

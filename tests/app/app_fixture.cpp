@@ -1,5 +1,7 @@
 #include "app_fixture.h"
 
+#include "links/linkintake.h"
+
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -45,7 +47,7 @@ void AppTest::InstallStandIn()
 TFrmMain& AppTest::Start()
 {
     FForm = std::make_unique<TFrmMain>();
-    FForm->ShowHoldMs = 0;
+    FForm->setShowHold(0);
     return *FForm;
 }
 
@@ -76,4 +78,6 @@ void AppTest::Paste(const QString& text)
 {
     QGuiApplication::clipboard()->setText(text);
     FForm->CornerButton1Click(FForm->CornerButton1);
+    // The row joins once the tool has answered; the busy panel stays until then.
+    ASSERT_TRUE(WaitFor([this] { return !FForm->intake().isBusy(); }));
 }

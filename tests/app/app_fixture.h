@@ -2,10 +2,16 @@
 // A main window started in a temporary HOME, with helpers to drive it headless.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -13,7 +19,11 @@
 
 #include "app/frmmain.h"
 #include "app/widgets.h"
-#include "links/linklistmodel.h"
+#include "conversion/conversionservice.h"
+#include "downloads/downloadqueue.h"
+#include "links/linkintake.h"
+#include "links/ui/linklistmodel.h"
+#include "platform/ffencoder.h"
 
 using namespace vantelo;
 

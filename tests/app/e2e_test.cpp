@@ -58,7 +58,7 @@ protected:
     }
     bool WaitIdle()
     {
-        return WaitFor([this] { return !FForm->IsWorking(); }, 180000);
+        return WaitFor([this] { return !FForm->queue().isWorking(); }, 180000);
     }
 
     QTemporaryDir FRoot;
@@ -90,7 +90,7 @@ TEST_F(EndToEndTest, PagesBecomeRowsAndDownloadInOrder)
     EXPECT_EQ(Status(1), "Failed");
     EXPECT_EQ(Bar(1), 100);
     EXPECT_EQ(Status(2), "Done");
-    EXPECT_EQ(FForm->dones, 3);
+    EXPECT_EQ(FForm->queue().dones(), 3);
     EXPECT_EQ(QFileInfo(OutputDir() + "/My Clip-clip1.mp4").size(), QFileInfo(FRoot.path() + "/clip1.mp4").size());
     EXPECT_TRUE(QFileInfo(OutputDir() + "/Third-clip3.mp4").isFile());
 }
@@ -111,7 +111,7 @@ TEST_F(EndToEndTest, AThrottledDownloadShowsItsProgress)
             statuses << Status(0);
             amounts << Model().Value(0, "textProgress.text").toString();
             bars << Bar(0);
-            return !FForm->IsWorking();
+            return !FForm->queue().isWorking();
         },
         180000));
     EXPECT_EQ(Status(0), "Done");
@@ -138,7 +138,7 @@ TEST_F(EndToEndTest, HostileInputStaysInsideTheOutputFolder)
     // A title that climbs out of the folder still saves inside it.
     while (Model().Count() > 0)
         FForm->DoInfoClick(Model().RowId(0));
-    FForm->dones = 0;
+    EXPECT_EQ(FForm->queue().dones(), 0);
     QDir().mkpath(OutputDir());
     AddPage("evil.html", "../../escape/a/b", "/thumb.jpg", "/clip3.mp4");
     const QStringList homeBefore = FilesBelow(Home());

@@ -3,10 +3,14 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QRegularExpression>
+#include <QTimer>
 #include <csignal>
 
 #include "app_fixture.h"
-#include "links/linklistview.h"
+#include "conversion/conversionservice.h"
+#include "downloads/downloadqueue.h"
+#include "links/ui/linklistview.h"
 #include "support/local_server.h"
 
 namespace {
@@ -44,7 +48,7 @@ protected:
     }
     bool WaitIdle()
     {
-        return WaitFor([this] { return !FForm->IsWorking(); });
+        return WaitFor([this] { return !FForm->queue().isWorking(); });
     }
 };
 
@@ -52,7 +56,7 @@ TEST_F(QueueTest, IntakeMakesAWaitingRowWithPictureAndName)
 {
     Paste("stub://ok/My Clip");
     ASSERT_EQ(Model().Count(), 1);
-    EXPECT_EQ(Form().intItems, 1);
+    EXPECT_EQ(Form().queue().intItems(), 1);
     EXPECT_EQ(Status(0), "Waiting");
     EXPECT_EQ(Model().Value(0, "textname.text").toString(), "My Clip-id1.mp4");
     EXPECT_EQ(Model().Value(0, "depth").toString(), "My Clip");
@@ -63,7 +67,11 @@ TEST_F(QueueTest, IntakeMakesAWaitingRowWithPictureAndName)
     EXPECT_FALSE(Model().Picture(0).isNull());
     EXPECT_FALSE(Form().Panel1->isVisibleTo(&Form()));
     // The picture landed under the name plus its own extension and is gone once loaded.
-    EXPECT_EQ(Form().FImageName.size(), 42);
+    for (const QJsonObject& c : Calls()) {
+        const QStringList args = c.value("args").toVariant().toStringList();
+        if (args.contains("--write-thumbnail"))
+            EXPECT_EQ(args[args.lastIndexOf("-o") + 1].size(), 10 + 38 + 8); // "thumbnail:{GUID}.%(ext)s"
+    }
     EXPECT_TRUE(QDir(ToolDir()).entryList({"{*"}).isEmpty());
     // Every tool command line ends the options before the page address.
     for (const QJsonObject& c : Calls()) {
@@ -81,13 +89,13 @@ TEST_F(QueueTest, ClipboardWithoutAnAddressAddsNothing)
         EXPECT_EQ(Model().Count(), 0);
     }
     EXPECT_TRUE(Calls().isEmpty());
-    EXPECT_EQ(Form().intItems, 0);
+    EXPECT_EQ(Form().queue().intItems(), 0);
 }
 
 TEST_F(QueueTest, WarningsAreRetriedTwiceThenTheRealNameIsTaken)
 {
     Paste("stub://warn/Warned Clip");
-    EXPECT_EQ(CallsWith("--get-filename"), 3);
+    EXPECT_EQ(CallsWith("--print"), 3);
     EXPECT_EQ(Model().Value(0, "textname.text").toString(), "Warned Clip-id1.mp4");
     EXPECT_EQ(Model().Value(0, "depth").toString(), "Warned Clip");
 }
@@ -101,12 +109,12 @@ TEST_F(QueueTest, QueryWithoutAnswerGivesANamelessRowThatFails)
     EXPECT_EQ(Model().Value(1, "textname.text").toString(), "");
     EXPECT_EQ(Model().Value(1, "depth").toString(), "stub://empty/x");
     EXPECT_TRUE(Model().Picture(1).isNull());
-    Form().dones = 1;
     Form().CornerButton2Click(nullptr);
     ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Status(0), "Done");
     EXPECT_EQ(Status(1), "Failed");
     EXPECT_EQ(Bar(1), 100);
-    EXPECT_TRUE(Downloads().isEmpty());
+    EXPECT_EQ(Downloads().size(), 1); // the nameless row never ran the tool
 }
 
 TEST_F(QueueTest, ThreeRowsRunOneAfterAnother)
@@ -115,7 +123,7 @@ TEST_F(QueueTest, ThreeRowsRunOneAfterAnother)
     Paste("stub://fail/Two");
     Paste("stub://ok/Three");
     QList<QString> seen;
-    QObject::connect(&Form(), &TFrmMain::QueueStepped, [&] { seen << Status(Form().dones - 1); });
+    QObject::connect(&Form().queue(), &DownloadQueue::stepped, [&] { seen << Status(Form().queue().dones() - 1); });
     Form().CornerButton2Click(nullptr);
     Form().CornerButton2Click(nullptr); // a second press while it runs starts nothing
     ASSERT_TRUE(WaitIdle());
@@ -127,7 +135,7 @@ TEST_F(QueueTest, ThreeRowsRunOneAfterAnother)
         EXPECT_EQ(Bar(row), 100);
         EXPECT_EQ(Model().Value(row, "textProgress.text").toString(), "");
     }
-    EXPECT_EQ(Form().dones, 3);
+    EXPECT_EQ(Form().queue().dones(), 3);
     EXPECT_EQ(Downloads().size(), 3);
     EXPECT_TRUE(QFileInfo(OutputDir() + "/One-id1.mp4").isFile());
     EXPECT_TRUE(QFileInfo(OutputDir() + "/Three-id1.mp4").isFile());
@@ -136,7 +144,7 @@ TEST_F(QueueTest, ThreeRowsRunOneAfterAnother)
     EXPECT_EQ(args, (QStringList{"--no-playlist", "-o", OutputDir() + "/One-id1.mp4", "--", "stub://ok/One"}));
     // Everything finished: Download does nothing; a new row is fetched alone.
     Form().CornerButton2Click(nullptr);
-    EXPECT_FALSE(Form().IsWorking());
+    EXPECT_FALSE(Form().queue().isWorking());
     Paste("stub://ok/Four");
     Form().CornerButton2Click(nullptr);
     ASSERT_TRUE(WaitIdle());
@@ -153,20 +161,20 @@ TEST_F(QueueTest, ProgressShowsInTheDownloadingRowAndRowsAddedMeanwhileJoin)
     EXPECT_TRUE(Model().Value(0, "textProgress.text").toString().endsWith(" MB of 12.34 MB"));
     Paste("stub://ok/Late");
     EXPECT_EQ(Status(1), "Waiting");
-    EXPECT_EQ(Form().intItems, 2);
+    EXPECT_EQ(Form().queue().intItems(), 2);
     // Removing the downloading row stops its tool, removes its part file, and the queue goes on.
     const qint64 pid = Downloads().first().value("pid").toInteger();
     ASSERT_TRUE(ProcessAlive(pid));
     ASSERT_TRUE(QFileInfo::exists(OutputDir() + "/Slow-id1.mp4.part"));
     Form().DoInfoClick(Model().RowId(0));
     EXPECT_EQ(Model().Count(), 1);
-    EXPECT_EQ(Form().intItems, 1);
+    EXPECT_EQ(Form().queue().intItems(), 1);
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(pid); }, 10000));
     EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/Slow-id1.mp4.part"));
     EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/Slow-id1.mp4"));
     EXPECT_EQ(Status(0), "Done");
-    EXPECT_EQ(Form().dones, 1);
+    EXPECT_EQ(Form().queue().dones(), 1);
 }
 
 TEST_F(QueueTest, RemovingRowsAboveTheDownloadKeepsItsProgressInItsOwnRow)
@@ -178,15 +186,15 @@ TEST_F(QueueTest, RemovingRowsAboveTheDownloadKeepsItsProgressInItsOwnRow)
     Form().CornerButton2Click(nullptr);
     ASSERT_TRUE(WaitFor([&] { return Status(2).startsWith("Speed: "); }));
     const quint64 slow = Model().RowId(2);
-    EXPECT_EQ(Form().dones, 2);
+    EXPECT_EQ(Form().queue().dones(), 2);
     // A waiting row may not be dragged above the downloading row, nor a finished one below it.
     EXPECT_FALSE(Model().MoveRow(3, 0));
     EXPECT_FALSE(Model().MoveRow(0, 3));
     EXPECT_FALSE(Model().MoveRow(2, 3));
     Form().DoInfoClick(Model().RowId(0)); // "Done"
     Form().DoInfoClick(Model().RowId(0)); // "Failed"
-    EXPECT_EQ(Form().dones, 0);
-    EXPECT_EQ(Form().intItems, 2);
+    EXPECT_EQ(Form().queue().dones(), 0);
+    EXPECT_EQ(Form().queue().intItems(), 2);
     EXPECT_EQ(Model().RowOf(slow), 0);
     EXPECT_EQ(Status(1), "Waiting");
     // The slow row is removed too: the last row is fetched next and nothing lands on another row.
@@ -195,8 +203,8 @@ TEST_F(QueueTest, RemovingRowsAboveTheDownloadKeepsItsProgressInItsOwnRow)
     ASSERT_EQ(Model().Count(), 1);
     EXPECT_EQ(Model().Value(0, "depth").toString(), "D");
     EXPECT_EQ(Status(0), "Done");
-    EXPECT_EQ(Form().dones, 1);
-    EXPECT_EQ(Form().intItems, 1);
+    EXPECT_EQ(Form().queue().dones(), 1);
+    EXPECT_EQ(Form().queue().intItems(), 1);
 }
 
 TEST_F(QueueTest, RemovalKeepsTheCountersRight)
@@ -212,18 +220,23 @@ TEST_F(QueueTest, RemovalKeepsTheCountersRight)
         SCOPED_TRACE(c.status.toStdString());
         while (Model().Count() > 0)
             Form().DoInfoClick(Model().RowId(0));
-        EXPECT_EQ(Form().intItems, 0);
-        Form().dones = 0;
+        EXPECT_EQ(Form().queue().intItems(), 0);
+        const QString scenario = c.status == "Failed" ? "fail" : "ok";
+        // Files of an earlier case would make a failing download "Done".
+        ASSERT_TRUE(QDir(OutputDir()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(OutputDir()));
         for (int i = 0; i < 3; ++i)
-            Paste("stub://ok/R" + QString::number(i));
+            Paste("stub://" + scenario + "/R" + QString::number(i));
         if (c.status != "Waiting") {
+            Form().CornerButton2->click();
+            ASSERT_TRUE(WaitIdle());
             for (int i = 0; i < 3; ++i)
-                Model().SetValue(i, "texteta.text", c.status);
-            Form().dones = 3;
+                ASSERT_EQ(Status(i), c.status);
+            EXPECT_EQ(Form().queue().dones(), 3);
         }
         Form().DoInfoClick(Model().RowId(1));
-        EXPECT_EQ(Form().intItems, 2);
-        EXPECT_EQ(Form().dones, c.donesAfter);
+        EXPECT_EQ(Form().queue().intItems(), 2);
+        EXPECT_EQ(Form().queue().dones(), c.donesAfter);
         EXPECT_EQ(Model().Value(0, "depth").toString(), "R0");
         EXPECT_EQ(Model().Value(1, "depth").toString(), "R2");
     }
@@ -237,8 +250,8 @@ TEST_F(QueueTest, RemovalKeepsTheCountersRight)
     // Removing the only row leaves an empty list.
     while (Model().Count() > 0)
         Form().DoInfoClick(Model().RowId(0));
-    EXPECT_EQ(Form().intItems, 0);
-    EXPECT_EQ(Form().dones, 0);
+    EXPECT_EQ(Form().queue().intItems(), 0);
+    EXPECT_EQ(Form().queue().dones(), 0);
 }
 
 TEST_F(QueueTest, TheXOfARowRemovesThatRowAfterTheClick)
@@ -253,7 +266,7 @@ TEST_F(QueueTest, TheXOfARowRemovesThatRowAfterTheClick)
     ASSERT_TRUE(WaitFor([&] { return Model().Count() == 2; }, 5000));
     EXPECT_EQ(Model().Value(0, "depth").toString(), "R0");
     EXPECT_EQ(Model().Value(1, "depth").toString(), "R2");
-    EXPECT_EQ(Form().intItems, 2);
+    EXPECT_EQ(Form().queue().intItems(), 2);
 }
 
 class ConvertQueueTest : public QueueTest
@@ -289,8 +302,7 @@ TEST_F(ConvertQueueTest, EachDownloadIsConvertedBeforeTheNextStarts)
     EXPECT_EQ(Status(0), "Done");
     EXPECT_EQ(Status(1), "Failed");
     EXPECT_EQ(Status(2), "Done");
-    EXPECT_EQ(Form().dones, 3);
-    EXPECT_EQ(Form().sType, "Convert");
+    EXPECT_EQ(Form().queue().dones(), 3);
     EXPECT_TRUE(trail.contains("Converting,Waiting,Waiting")) << trail.join(" | ").toStdString();
     // The second download never ran while the first row was converting.
     for (const QString& step : trail)
@@ -309,17 +321,173 @@ TEST_F(ConvertQueueTest, RemovingTheConvertingRowBreaksItsJobOffAndTheQueueGoesO
     Paste("stub://fail/Next");
     Form().CheckBox1->setChecked(true);
     // A slow preset: H.264 at 1280x720.
-    Form().sOutputType = "Video";
-    Form().LVideoCodec = "libx264";
-    Form().LFrameSize = "1280x720";
-    Form().LFileExt = ".mp4";
+    TPresetFields preset = Form().conversion().preset();
+    preset.sOutputType = "Video";
+    preset.LVideoCodec = "libx264";
+    preset.LFrameSize = "1280x720";
+    preset.LFileExt = ".mp4";
+    Form().conversion().setPreset(preset);
     Form().CornerButton2Click(nullptr);
     ASSERT_TRUE(WaitFor([&] { return Status(0) == "Converting"; }));
     Form().DoInfoClick(Model().RowId(0));
-    EXPECT_EQ(Form().dones, 0);
+    EXPECT_EQ(Form().queue().dones(), 0);
     ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(Model().Count(), 1);
     EXPECT_EQ(Status(0), "Failed"); // the next row was fetched after the broken-off job
-    EXPECT_EQ(Form().dones, 1);
+    EXPECT_EQ(Form().queue().dones(), 1);
     EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/Long-id1_(new).mp4"));
+}
+
+// Each download's target is fixed when it starts: choosing another folder meanwhile changes
+// where later downloads go, not where this one is looked for.
+TEST_F(QueueTest, ChangingSaveToDuringADownloadKeepsThatDownloadsTarget)
+{
+    Paste("stub://ok/Kept");
+    Paste("stub://ok/Next");
+    const QString elsewhere = Home() + "/Elsewhere";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    Form().CornerButton2->click();
+    ASSERT_EQ(Status(0), "Downloading");
+    Form().setFolderChooser([&](const QString&, const QString&) { return elsewhere; });
+    Form().Button8->click();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Status(0), "Done");
+    EXPECT_TRUE(QFileInfo(OutputDir() + "/Kept-id1.mp4").isFile());
+    EXPECT_EQ(Status(1), "Done");
+    EXPECT_TRUE(QFileInfo(elsewhere + "/Next-id1.mp4").isFile());
+}
+
+// Closing while a download runs asks first; Cancel keeps everything running, Quit stops the
+// tool's group and removes what it left. Nothing is asked when nothing runs.
+TEST_F(QueueTest, ClosingWhileADownloadRunsAsksFirst)
+{
+    QStringList asked;
+    bool answer = false;
+    Form().setQuitQuestion([&](const QString& question) {
+        asked << question;
+        return answer;
+    });
+    Form().show();
+    Paste("stub://slow/Slow");
+    Form().CornerButton2->click();
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(OutputDir() + "/Slow-id1.mp4.part"); }));
+    const qint64 pid = Downloads().first().value("pid").toInteger();
+    EXPECT_FALSE(Form().close());
+    ASSERT_EQ(asked, QStringList{"A download is in progress. Quit Vantelo?"});
+    EXPECT_TRUE(Form().isVisible());
+    EXPECT_TRUE(ProcessAlive(pid));
+    EXPECT_TRUE(Form().queue().isDownloading());
+    answer = true;
+    EXPECT_TRUE(Form().close());
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(pid); }, 10000));
+    QTest::qWait(300);
+    EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/Slow-id1.mp4.part"));
+    EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/Slow-id1.mp4"));
+}
+
+TEST_F(QueueTest, ClosingWhenIdleAsksNothing)
+{
+    int asked = 0;
+    Form().setQuitQuestion([&](const QString&) {
+        ++asked;
+        return false;
+    });
+    Form().show();
+    Paste("stub://ok/Done");
+    Form().CornerButton2->click();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(Form().close());
+    EXPECT_EQ(asked, 0);
+}
+
+// One tool run per paste answers both the name and the picture.
+TEST_F(QueueTest, OnePasteIsOneToolRun)
+{
+    Paste("stub://ok/Single");
+    ASSERT_EQ(Calls().size(), 1);
+    const QStringList args = Calls().first().value("args").toVariant().toStringList();
+    ASSERT_EQ(args.size(), 13);
+    const QString thumb = args[8];
+    EXPECT_EQ(args.mid(0, 8), (QStringList{"--no-warnings", "--skip-download", "--write-thumbnail", "--no-simulate",
+                                           "--no-playlist", "-o", "%(title)s-%(id)s.%(ext)s", "-o"}));
+    EXPECT_TRUE(QRegularExpression(R"(^thumbnail:\{[0-9A-F-]{36}\}\.%\(ext\)s$)").match(thumb).hasMatch())
+        << thumb.toStdString();
+    EXPECT_EQ(args.mid(9), (QStringList{"--print", "filename", "--", "stub://ok/Single"}));
+    EXPECT_EQ(Model().Value(0, "textname.text").toString(), "Single-id1.mp4");
+}
+
+// The picture is found under the GUID with the picture's own extension, loaded and deleted.
+TEST_F(QueueTest, PictureOfEachKindIsLoadedAndDeleted)
+{
+    const struct
+    {
+        const char* ext;
+        const char* format;
+        QColor colour;
+    } cases[] = {
+        {"jpg", "JPG", QColor("#c03030")}, {"webp", "WEBP", QColor("#30c030")}, {"png", "PNG", QColor("#3030c0")}};
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ext);
+        QImage picture(160, 90, QImage::Format_RGB32);
+        picture.fill(c.colour);
+        ASSERT_TRUE(picture.save(ToolDir() + "/thumb." + c.ext, c.format));
+        Paste(QString("stub://ok/pic-") + c.ext);
+        const QImage shown = Model().Picture(row++);
+        ASSERT_FALSE(shown.isNull());
+        const QColor mid = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+        EXPECT_NEAR(mid.red(), c.colour.red(), 12);
+        EXPECT_NEAR(mid.green(), c.colour.green(), 12);
+        EXPECT_TRUE(QDir(ToolDir()).entryList({"{*"}).isEmpty());
+    }
+}
+
+// Pastes join in paste order, whichever answer comes first; the window works meanwhile.
+TEST_F(QueueTest, PastesJoinInPasteOrderWhileTheWindowKeepsWorking)
+{
+    Form().show();
+    QGuiApplication::clipboard()->setText("stub://delay/Slow");
+    Form().CornerButton1->click();
+    QGuiApplication::clipboard()->setText("stub://ok/Fast");
+    Form().CornerButton1->click();
+    EXPECT_TRUE(Form().Panel1->isVisible());
+    // The user-interface thread handles events while the query runs.
+    bool fired = false;
+    QTimer::singleShot(0, &Form(), [&] { fired = true; });
+    ASSERT_TRUE(WaitFor([&] { return fired; }, 1000));
+    EXPECT_TRUE(Form().intake().isBusy());
+    EXPECT_EQ(Model().Count(), 0);
+    ASSERT_TRUE(WaitFor([&] { return !Form().intake().isBusy(); }));
+    EXPECT_FALSE(Form().Panel1->isVisible());
+    ASSERT_EQ(Model().Count(), 2);
+    EXPECT_EQ(Model().Value(0, "depth").toString(), "Slow");
+    EXPECT_EQ(Model().Value(1, "depth").toString(), "Fast");
+}
+
+// A query that hangs is stopped at its deadline; the row joins with its address as its title.
+TEST_F(QueueTest, HungQueryIsStoppedAndItsRowJoinsWithItsAddress)
+{
+    Form().intake().setQueryDeadline(std::chrono::milliseconds(5000));
+    Paste("stub://hang/Never");
+    ASSERT_EQ(Model().Count(), 1);
+    ASSERT_EQ(Calls().size(), 1);
+    EXPECT_EQ(Model().Value(0, "depth").toString(), "stub://hang/Never");
+    EXPECT_TRUE(Model().Picture(0).isNull());
+    const qint64 pid = Calls().first().value("pid").toInteger();
+    EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(pid); }, 10000));
+}
+
+// Closing the window stops a running query.
+TEST_F(QueueTest, ClosingStopsARunningQuery)
+{
+    Form().show();
+    QGuiApplication::clipboard()->setText("stub://hang/Never");
+    Form().CornerButton1->click();
+    ASSERT_TRUE(WaitFor([&] { return !Calls().isEmpty(); }));
+    const qint64 pid = Calls().first().value("pid").toInteger();
+    ASSERT_TRUE(ProcessAlive(pid));
+    Form().close();
+    EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(pid); }, 10000));
+    EXPECT_FALSE(Form().intake().isBusy());
 }

@@ -9,7 +9,10 @@ page address that follows "--":  stub://<scenario>/<name>
   warn    every name query adds a warning line on stderr
   empty   every query prints nothing
   media   like ok, but the download copies media.mp4 (beside this script) to the target
-A file "thumb.png" beside the script is copied to the thumbnail name + ".png".
+  delay   like ok, but the intake's query answers after about 2 s
+  hang    the intake's query never answers (sleeps 10 minutes)
+A file "thumb.<ext>" beside the script is copied as the thumbnail: the first of png, jpg,
+webp that exists; a name "pic-<ext>" (e.g. stub://ok/pic-webp) asks for that extension.
 """
 import json
 import os
@@ -30,6 +33,31 @@ scenario, _, name = rest.partition("/")
 def option(flag):
     return args[args.index(flag) + 1] if flag in args else None
 
+
+def thumbnail_source():
+    wanted = name[4:] if name.startswith("pic-") else None
+    for ext in ([wanted] if wanted else ["png", "jpg", "webp"]):
+        path = os.path.join(here, "thumb." + ext)
+        if os.path.exists(path):
+            return path, ext
+    return None, None
+
+
+if "--print" in args:
+    # The intake's one query: the name on stdout, the picture under the "thumbnail:" template.
+    if scenario == "hang":
+        time.sleep(600)
+    if scenario == "delay":
+        time.sleep(2)
+    if scenario != "empty":
+        sys.stdout.write(name + "-id1.mp4\n")
+        src, ext = thumbnail_source()
+        for i, a in enumerate(args):
+            if a == "-o" and args[i + 1].startswith("thumbnail:") and src:
+                shutil.copyfile(src, args[i + 1][len("thumbnail:"):].replace("%(ext)s", ext))
+    if scenario == "warn":
+        sys.stderr.write("WARNING: [generic] Falling back on generic information extractor\n")
+    sys.exit(0)
 
 if "--get-filename" in args:
     if scenario != "empty":

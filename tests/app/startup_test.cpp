@@ -49,12 +49,12 @@ TEST_P(StartupTest, FirstStartMakesFoldersSettingsAndTool)
 
     EXPECT_TRUE(QFileInfo(SupportDir()).isDir());
     EXPECT_TRUE(QFileInfo(ToolDir()).isDir());
-    EXPECT_EQ(form.appPath, ToolDir());
-    EXPECT_EQ(form.spath, SupportDir() + "/Settings.plist");
+    EXPECT_EQ(form.paths().appPath, ToolDir());
+    EXPECT_EQ(form.paths().spath, SupportDir() + "/Settings.plist");
     QString stored;
-    ReadPlist(form.spath, "OutputDir", stored);
+    ReadPlist(form.paths().spath, "OutputDir", stored);
     EXPECT_EQ(stored, OutputDir());
-    EXPECT_EQ(form.outputdir, OutputDir());
+    EXPECT_EQ(form.paths().outputdir, OutputDir());
     EXPECT_EQ(form.Edit7->text(), OutputDir());
     // The default output folder is made one level deep only.
     EXPECT_EQ(QFileInfo(OutputDir()).isDir(), withDocuments);
@@ -82,7 +82,7 @@ TEST_F(AppTest, SecondStartCreatesAndExtractsNothing)
     EXPECT_EQ(Stamp(ToolFile()), tool);
     EXPECT_EQ(Stamp(SupportDir() + "/Settings.plist"), settingsStamp);
     EXPECT_EQ(ReadAll(SupportDir() + "/Settings.plist"), settings);
-    EXPECT_EQ(form.outputdir, OutputDir());
+    EXPECT_EQ(form.paths().outputdir, OutputDir());
 }
 
 TEST_F(AppTest, ToolIsExtractedWhenMissingAndKeptWhenReplaced)
@@ -121,12 +121,12 @@ TEST_F(AppTest, StoredOutputFolderIsUsedAsStored)
         ASSERT_TRUE(CreatePlist(SupportDir() + "/Settings.plist"));
         WritePlist(SupportDir() + "/Settings.plist", "OutputDir", c.stored);
         TFrmMain& form = Start();
-        EXPECT_EQ(form.outputdir, c.expected);
+        EXPECT_EQ(form.paths().outputdir, c.expected);
         EXPECT_EQ(form.Edit7->text(), c.expected);
         EXPECT_FALSE(QFileInfo::exists(missing));
         EXPECT_EQ(QFileInfo(OutputDir()).isDir(), c.defaultMade);
         QString stored;
-        ReadPlist(form.spath, "OutputDir", stored);
+        ReadPlist(form.paths().spath, "OutputDir", stored);
         EXPECT_EQ(stored, c.expected);
         FForm.reset();
     }
@@ -135,19 +135,19 @@ TEST_F(AppTest, StoredOutputFolderIsUsedAsStored)
 TEST_F(AppTest, PathsAndPresetAtStartUp)
 {
     TFrmMain& form = Start();
-    EXPECT_EQ(form.appname, "Vantelo");
-    EXPECT_EQ(form.vs, "1.0.0");
+    EXPECT_EQ(form.paths().appname, "Vantelo");
+    EXPECT_EQ(form.paths().vs, "1.0.0");
     EXPECT_EQ(form.MenuItem15->text(), "About Vantelo");
     // The test program lies in the bundle's Contents/MacOS, like the application.
-    EXPECT_EQ(form.AVlib, QCoreApplication::applicationDirPath().chopped(5) + "Resources/lib/");
-    EXPECT_EQ(form.xmlFile, form.AVlib + "profile.xml");
+    EXPECT_EQ(form.paths().AVlib, QCoreApplication::applicationDirPath().chopped(5) + "Resources/lib/");
+    EXPECT_EQ(form.paths().xmlFile, form.paths().AVlib + "profile.xml");
     EXPECT_TRUE(TFFEncoder::AVLibLoaded());
-    EXPECT_EQ(form.Profilename, "mp3_audio");
+    EXPECT_EQ(form.conversion().preset().Profilename, "mp3_audio");
     EXPECT_EQ(form.formatbutton->text(), "MP3 Audio (*.mp3)");
     // The shipped catalogue is loaded: the start-up preset's values are in place.
-    EXPECT_EQ(form.sOutputType, "Audio");
-    EXPECT_EQ(form.LFileExt, ".mp3");
-    EXPECT_EQ(form.LAudioCodec, "mp3");
+    EXPECT_EQ(form.conversion().preset().sOutputType, "Audio");
+    EXPECT_EQ(form.conversion().preset().LFileExt, ".mp3");
+    EXPECT_EQ(form.conversion().preset().LAudioCodec, "mp3");
     EXPECT_FALSE(form.MenuAudio->actions().isEmpty());
 }
 

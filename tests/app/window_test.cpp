@@ -80,23 +80,25 @@ TEST_F(AppTest, ToolBarClicksRunTheirCommandOnce)
     const Click pasteClicks[] = {{form.CornerButton1, {4, 10}}, {form.Image7, {16, 16}}, {form.Label13, {32, 8}}};
     const Click downloadClicks[] = {{form.CornerButton2, {4, 10}}, {form.Image8, {16, 16}}, {form.Label14, {32, 8}}};
     auto downloads = [this] {
-        return CallsWith("--no-playlist") - CallsWith("--write-thumbnail") - CallsWith("--get-filename");
+        return CallsWith("--no-playlist") - CallsWith("--write-thumbnail");
     };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(pasteClicks[i].widget->objectName().toStdString() + " then " +
                      downloadClicks[i].widget->objectName().toStdString());
         QGuiApplication::clipboard()->setText("stub://ok/Row" + QString::number(i));
         QTest::mouseClick(pasteClicks[i].widget, Qt::LeftButton, {}, pasteClicks[i].at);
+        // The row joins once the tool has answered.
+        ASSERT_TRUE(WaitFor([&] { return !form.intake().isBusy(); }));
         EXPECT_EQ(form.ListModel->Count(), i + 1);
-        EXPECT_EQ(form.intItems, i + 1);
+        EXPECT_EQ(form.queue().intItems(), i + 1);
         EXPECT_EQ(CallsWith("--write-thumbnail"), i + 1);
         // Download: one click fetches the one waiting row once.
         QTest::mouseClick(downloadClicks[i].widget, Qt::LeftButton, {}, downloadClicks[i].at);
-        ASSERT_TRUE(WaitFor([&] { return !form.IsWorking(); }));
+        ASSERT_TRUE(WaitFor([&] { return !form.queue().isWorking(); }));
         EXPECT_EQ(downloads(), i + 1);
         EXPECT_EQ(Status(i), "Done");
     }
-    EXPECT_EQ(form.dones, 3);
+    EXPECT_EQ(form.queue().dones(), 3);
 }
 
 TEST_F(AppTest, AboutBoxShowsVersionAtItsPlace)
@@ -145,22 +147,22 @@ TEST_F(AppTest, ChoosingTheOutputFolderAlwaysWritesTheSettings)
         SCOPED_TRACE(c.what);
         TFrmMain& form = Start();
         QString askedTitle, askedFolder;
-        form.ChooseFolder = [&](const QString& title, const QString& folder) {
+        form.setFolderChooser([&](const QString& title, const QString& folder) {
             askedTitle = title;
             askedFolder = folder;
             return c.answer;
-        };
+        });
         if (c.deleteSettings)
-            ASSERT_TRUE(QFile::remove(form.spath));
-        const QString before = form.outputdir;
+            ASSERT_TRUE(QFile::remove(form.paths().spath));
+        const QString before = form.paths().outputdir;
         form.Button8->click();
         EXPECT_EQ(askedTitle, "Open");
         EXPECT_EQ(askedFolder, Home() + "/Documents");
         const QString expected = c.answer.isEmpty() ? before : c.answer;
-        EXPECT_EQ(form.outputdir, expected);
+        EXPECT_EQ(form.paths().outputdir, expected);
         EXPECT_EQ(form.Edit7->text(), expected);
         QString stored;
-        ReadPlist(form.spath, "OutputDir", stored);
+        ReadPlist(form.paths().spath, "OutputDir", stored);
         EXPECT_EQ(stored, expected);
         FForm.reset();
         WritePlist(SupportDir() + "/Settings.plist", "OutputDir", OutputDir());
@@ -168,16 +170,17 @@ TEST_F(AppTest, ChoosingTheOutputFolderAlwaysWritesTheSettings)
     // Typing into the box changes nothing.
     TFrmMain& form = Start();
     form.Edit7->setText("/somewhere/else");
-    EXPECT_EQ(form.outputdir, OutputDir());
+    EXPECT_EQ(form.paths().outputdir, OutputDir());
 }
 
 TEST_F(AppTest, OpenAndHelpPassOneArgumentToTheOpener)
 {
     TFrmMain& form = Start();
-    form.OpenerTool = InstallOpener(Home());
+    form.setOpener(InstallOpener(Home()));
     const QString log = Home() + "/opener.log";
     const QString cwd = QDir::currentPath();
-    form.outputdir = Home() + "/a b;c/";
+    form.setFolderChooser([&](const QString&, const QString&) { return Home() + "/a b;c/"; });
+    form.Button8->click();
     // The opener runs on its own: its line is awaited before the next command.
     form.Button10->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ReadLines(log).size() == 1; }, 30000));
@@ -185,7 +188,7 @@ TEST_F(AppTest, OpenAndHelpPassOneArgumentToTheOpener)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ReadLines(log).size() == 2; }, 30000));
     const QStringList calls = ReadLines(log);
     EXPECT_EQ(calls[0], Home() + "/a b;c|1"); // trailing "/" dropped, one argument
-    EXPECT_EQ(calls[1], form.myURL + "|1");
+    EXPECT_EQ(calls[1], form.paths().myURL + "|1");
     EXPECT_EQ(QDir::currentPath(), cwd) << "the program's own folder never moves";
 }
 
@@ -201,7 +204,7 @@ TEST_F(AppTest, OpenAndHelpDoNotWaitForTheOpener)
                           "i=0\nwhile [ ! -e \"" +
                           Home().toUtf8() + "/go\" ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n");
     QFile::setPermissions(opener, QFile::permissions(opener) | QFileDevice::ExeOwner);
-    form.OpenerTool = opener;
+    form.setOpener(opener);
     const QString pids = Home() + "/opener.pids";
     form.Button10->click();
     form.MenuItem13Click(form.MenuItem13);
@@ -235,8 +238,93 @@ TEST_F(AppTest, FormatMenuOpensAtItsPlaceAndChoosingAPresetLoadsIt)
     QAction* preset = group->actions().first();
     preset->trigger();
     EXPECT_EQ(form.formatbutton->text(), preset->text());
-    EXPECT_EQ(form.Profilename, preset->objectName());
-    EXPECT_EQ(form.sOutputType, "Video");
-    EXPECT_FALSE(form.LVideoCodec.isEmpty());
-    EXPECT_FALSE(form.LAudioCodec.isEmpty());
+    EXPECT_EQ(form.conversion().preset().Profilename, preset->objectName());
+    EXPECT_EQ(form.conversion().preset().sOutputType, "Video");
+    EXPECT_FALSE(form.conversion().preset().LVideoCodec.isEmpty());
+    EXPECT_FALSE(form.conversion().preset().LAudioCodec.isEmpty());
+}
+
+// "..." says why the choice could not be remembered: a message box with the error's message.
+TEST_F(AppTest, ChoosingAFolderShowsASettingsFileErrorInAMessageBox)
+{
+    const struct
+    {
+        const char* what;
+        bool supportIsAFile;    // the settings file cannot be created
+        bool settingsIsAFolder; // the settings file cannot be written
+    } cases[] = {{"cannot be created", true, false}, {"cannot be written", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFrmMain& form = Start();
+        QStringList shown;
+        form.setErrorBox([&](const QString& message) { shown << message; });
+        const QString chosen = Home() + "/Chosen";
+        form.setFolderChooser([&](const QString&, const QString&) { return chosen; });
+        form.Button8->click(); // works: nothing is shown
+        EXPECT_TRUE(shown.isEmpty());
+        const QString support = form.paths().SupportPath;
+        const QString spath = form.paths().spath;
+        if (c.supportIsAFile) {
+            ASSERT_TRUE(QDir(support).removeRecursively());
+            ASSERT_TRUE(WriteFile(support, "not a folder"));
+        }
+        if (c.settingsIsAFolder) {
+            ASSERT_TRUE(QFile::remove(spath));
+            ASSERT_TRUE(QDir().mkdir(spath));
+        }
+        form.Button8->click();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_FALSE(shown.first().isEmpty());
+        EXPECT_EQ(form.paths().outputdir, chosen); // in use for this run all the same
+        FForm.reset();
+        if (c.supportIsAFile)
+            QFile::remove(support);
+        else
+            QDir(spath).removeRecursively();
+    }
+}
+
+// A preset description with "&" is shown as written in the menu and on the format button.
+TEST_F(AppTest, AmpersandInAPresetDescriptionIsShownAsWritten)
+{
+    TFrmMain& form = Start();
+    const QString xml = Home() + "/profile.xml";
+    ASSERT_TRUE(WriteFile(xml, R"xml(<?xml version="1.0"?>
+<root>
+  <video_groups><group name="g" desc="Phones &amp; Tablets"/></video_groups>
+  <presets>
+    <preset name="rock" desc="Rock &amp; Roll (*.mp3)" groups="audio" file_ext="mp3">
+      <params><audio><codec><value>mp3</value></codec><bitrate><value>128</value></bitrate>
+        <samplerate><value>44100</value></samplerate><channel><value>2</value></channel></audio></params>
+    </preset>
+    <preset name="tab" desc="Tab &amp; Co" groups="video" video_groups="g" file_ext="mp4">
+      <params><video><codec><value>mpeg4</value></codec><size><value>640x480</value></size>
+        <bitrate><value>800</value></bitrate><framerate><value>25</value></framerate></video>
+        <audio><codec><value>aac</value></codec><bitrate><value>128</value></bitrate>
+        <samplerate><value>44100</value></samplerate><channel><value>2</value></channel></audio></params>
+    </preset>
+  </presets>
+</root>
+)xml"));
+    form.MenuVideo->clear();
+    form.MenuAudio->clear();
+    ASSERT_TRUE(form.conversion().loadCatalogue(xml).ok());
+    form.GetFormatMenu();
+    // What a menu entry or button shows: its text with "&&" read as "&" and any lone "&" as a mnemonic.
+    auto shownAs = [](const QString& text) {
+        EXPECT_TRUE(QKeySequence::mnemonic(text).isEmpty()) << text.toStdString();
+        QString shown = text;
+        return shown.replace("&&", "&");
+    };
+    ASSERT_EQ(form.MenuAudio->actions().size(), 1);
+    QAction* rock = form.MenuAudio->actions().first();
+    EXPECT_EQ(shownAs(rock->text()), "Rock & Roll (*.mp3)");
+    ASSERT_EQ(form.MenuVideo->actions().size(), 1);
+    QMenu* group = form.MenuVideo->actions().first()->menu();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(shownAs(group->title()), "Phones & Tablets");
+    EXPECT_EQ(shownAs(group->actions().first()->text()), "Tab & Co");
+    rock->trigger();
+    EXPECT_EQ(shownAs(form.formatbutton->text()), "Rock & Roll (*.mp3)");
+    EXPECT_EQ(form.conversion().preset().Profilename, "rock");
 }

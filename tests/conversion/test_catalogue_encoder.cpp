@@ -10,7 +10,12 @@
 #include <QTest>
 
 #include "app/frmmain.h"
-#include "links/linklistmodel.h"
+#include <QMenu>
+
+#include "conversion/conversionservice.h"
+#include "downloads/downloadqueue.h"
+#include "links/ui/linklistmodel.h"
+#include "platform/ffencoder.h"
 
 using namespace vantelo;
 using namespace vantelo::shipped;
@@ -42,28 +47,28 @@ TEST_P(ShippedPresetEncodes, ThroughAConversionJob)
     qputenv("HOME", home.path().toUtf8());
     TFrmMain form;
     qputenv("HOME", oldHome);
-    form.outputdir = dir->path();
 
     QAction* preset = FindPreset(form.PopupMenu1, GetParam().name);
     ASSERT_NE(preset, nullptr) << "the preset is not in the format menu";
     form.MyMenuClick(preset);
     const TPresetFields f = FieldsOf(GetParam().name);
-    EXPECT_EQ(form.LAudioCodec, f.LAudioCodec);
-    EXPECT_EQ(form.LFileExt, f.LFileExt);
+    EXPECT_EQ(form.conversion().preset().LAudioCodec, f.LAudioCodec);
+    EXPECT_EQ(form.conversion().preset().LFileExt, f.LFileExt);
 
-    // The finished download's row, as the queue leaves it.
-    form.sURL = "http://127.0.0.1/clip";
-    form.FFileName = QFileInfo(clip).fileName();
-    form.FfileTitle = "clip";
-    form.AddLink();
-    ++form.intItems;
-    form.ListModel->SetValue(0, "texteta.text", "Converting");
-    form.dones = 1;
+    // The finished download's row, as the queue leaves it, handed to the conversion service
+    // the way the window hands it on.
+    QueueEntry converting;
+    converting.address = "http://127.0.0.1/clip";
+    converting.fileName = QFileInfo(clip).fileName();
+    converting.title = "clip";
+    converting.targetPath = clip;
+    converting.state = EntryState::Converting;
+    const quint64 id = form.queue().restore(converting);
 
-    const QString output = form.GetOutputOptions(clip).FileName;
-    QSignalSpy stepped(&form, &TFrmMain::QueueStepped);
-    form.AddTasks(clip, 0);
-    ASSERT_TRUE(stepped.count() > 0 || stepped.wait(15 * 60 * 1000)) << "the job never ended";
+    const QString output = form.conversion().GetOutputOptions(dir->path(), clip).FileName;
+    QSignalSpy ended(&form.conversion(), &ConversionService::ended);
+    form.conversion().start(id, clip, dir->path());
+    ASSERT_TRUE(ended.count() > 0 || ended.wait(15 * 60 * 1000)) << "the job never ended";
     EXPECT_EQ(form.ListModel->Value(0, "texteta.text").toString(), "Done") << output.toStdString();
     EXPECT_EQ(form.ListModel->Value(0, "p1.value").toInt(), 100);
     ExpectMatchesPreset(output, f);

@@ -70,6 +70,8 @@ protected:
         ASSERT_TRUE(server_->ok()) << server_->error().toStdString();
         ASSERT_TRUE(writeFile(r.filePath("index.html"),
                               page("My Clip", server_->url("/thumb.jpg"), server_->url("/clip.mp4"))));
+        ASSERT_TRUE(writeFile(r.filePath("percent.html"),
+                              page("50% off %(id)s", server_->url("/thumb.jpg"), server_->url("/clip.mp4"))));
         ASSERT_TRUE(
             writeFile(r.filePath("slow.html"), page("Slow Clip", server_->url("/thumb.jpg"),
                                                     server_->url(QStringLiteral("/slow/%1/big.mp4").arg(kSlowRate)))));
@@ -257,6 +259,23 @@ TEST_F(ToolAgainstLocalServer, MissingPageGivesNoFile)
     ASSERT_FALSE(r.timedOut);
     EXPECT_FALSE(QFileInfo(target).exists());
     EXPECT_TRUE(folderEntries(outputFolder()).isEmpty());
+}
+
+// A title with "%" and template-like text is saved under exactly the listed name: the
+// download's -o path has every "%" written "%%".
+TEST_F(ToolAgainstLocalServer, PercentInTheTitleIsSavedUnderTheListedName)
+{
+    const QString url = server_->url("/percent.html");
+    NameChoice choice; // the generic extractor's warning comes first: the rule's fallback
+    choice.take(tool(NameQueryArguments(url)).text());
+    choice.finish();
+    const QString fileName = choice.FFileName;
+    ASSERT_EQ(fileName, QStringLiteral("50% off %(id)s-clip.mp4"));
+    const QString target = outputFolder() + "/" + fileName;
+    const ProcessResult run = tool(DownloadArguments(url, target));
+    ASSERT_TRUE(run.started);
+    EXPECT_TRUE(QFileInfo(target).isFile()) << run.text().toStdString();
+    EXPECT_EQ(folderEntries(outputFolder()), QStringList{fileName});
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// The link list's rows: keyed values, identities, moves, batches and pictures.
-#include "links/linklistmodel.h"
+// The link list's model over the download queue: the keyed reading of typed entries,
+// identities, moves, batches and pictures.
+#include "links/ui/linklistmodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -10,30 +11,33 @@
 
 #include <vector>
 
-using vantelo::TLinkListModel;
+#include "downloads/downloadqueue.h"
+
+using namespace vantelo;
 
 namespace {
 
-// A model with `n` rows, each filled with values that name the row it was created as.
-struct FilledModel
+// A queue with `n` entries shown by a model; each entry names the number it was created as.
+// The first `finished` entries are "Done".
+struct Listed
 {
-    TLinkListModel model;
+    DownloadQueue queue;
+    TLinkListModel model{&queue};
     std::vector<quint64> ids;
 
-    explicit FilledModel(int n)
+    explicit Listed(int n, int finished = 0)
     {
         for (int i = 0; i < n; ++i) {
-            const int row = model.AppendRow();
-            ids.push_back(model.RowId(row));
-            model.SetTagString(row, QStringLiteral("https://example.test/v/%1").arg(i));
-            model.SetValue(row, QStringLiteral("depth"), QStringLiteral("Title %1").arg(i));
-            model.SetValue(row, QStringLiteral("textname.text"), QStringLiteral("file%1.mp4").arg(i));
-            model.SetValue(row, QStringLiteral("texteta.text"), QStringLiteral("Waiting"));
-            model.SetValue(row, QStringLiteral("p1.value"), i * 10);
-            model.SetValue(row, QStringLiteral("info.name"), QStringLiteral("button%1").arg(i));
+            QueueEntry e;
+            e.address = QStringLiteral("https://example.test/v/%1").arg(i);
+            e.title = QStringLiteral("Title %1").arg(i);
+            e.fileName = QStringLiteral("file%1.mp4").arg(i);
+            e.progress = i * 10;
+            e.state = i < finished ? EntryState::Done : EntryState::Waiting;
+            ids.push_back(queue.restore(e));
             QImage pic(40, 20, QImage::Format_RGB32);
             pic.fill(QColor(i * 20, 0, 255 - i * 20));
-            model.SetPicture(row, pic);
+            model.SetPicture(model.RowOf(ids.back()), pic);
         }
     }
 
@@ -55,96 +59,122 @@ struct FilledModel
 
 } // namespace
 
-TEST(LinkListModel, KeysAreCaseInsensitiveAndOwnValuesHaveTheirProperty)
+TEST(LinkListModel, KeysAreReadWithoutRegardToCaseAndOwnValuesHaveTheirProperty)
 {
-    // written under the first key, read back under the second
+    Listed f(1);
     const struct
     {
-        const char* write;
-        const char* read;
+        const char* key;
         QVariant value;
     } cases[] = {
-        {"depth", "depth.text", QStringLiteral("A title")},
-        {"DEPTH.Text", "depth", QStringLiteral("Another title")},
-        {"textETA.text", "texteta.text", QStringLiteral("Waiting")},
-        {"texteta", "TextEta.TEXT", QStringLiteral("Done")},
-        {"textProgress.text", "textprogress", QStringLiteral("1.2MiB")},
-        {"textname.text", "TEXTNAME", QStringLiteral("a-b.mp4")},
-        {"p1.value", "P1", 42},
-        {"p1", "p1.Value", 17},
-        {"Rectangle2.visible", "rectangle2.VISIBLE", false},
-        {"info.name", "Info.Name", QStringLiteral("button0")},
-        {"Rectangle1.name", "rectangle1.name", QStringLiteral("item0")},
-        {"info.OnClick", "INFO.onclick", QStringLiteral("DoInfoClick")},
-        // unknown parts and properties are kept as they are
-        {"somepart.someprop", "SomePart.SomeProp", 3.5},
-        {"lonely", "LONELY", QStringLiteral("own value of an unknown part")},
+        {"depth", QStringLiteral("Title 0")},
+        {"DEPTH.Text", QStringLiteral("Title 0")},
+        {"textETA.text", QStringLiteral("Waiting")},
+        {"TextEta", QStringLiteral("Waiting")},
+        {"textProgress.text", QString()},
+        {"TEXTNAME", QStringLiteral("file0.mp4")},
+        {"P1", 0},
+        {"p1.Value", 0},
+        {"rectangle2.VISIBLE", false},
+        {"Info.Name", QStringLiteral("button0")},
+        {"info", QStringLiteral("X")},
+        {"Rectangle1.name", QStringLiteral("item0")},
+        {"INFO.onclick", QStringLiteral("DoInfoClick")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(f.model.Value(0, QString::fromLatin1(c.key)), c.value) << c.key;
+    // keys a row does not have give nothing
+    for (const char* key : {"p1.min", "somepart.someprop", "lonely"})
+        EXPECT_FALSE(f.model.Value(0, QString::fromLatin1(key)).isValid()) << key;
+    EXPECT_TRUE(f.model.Keys(0).contains("texteta.text"));
+}
+
+TEST(LinkListModel, StatusFollowsTheEntryState)
+{
+    const struct
+    {
+        EntryState state;
+        const char* speed;
+        const char* shown;
+    } cases[] = {
+        {EntryState::Waiting, "", "Waiting"},
+        {EntryState::Downloading, "", "Downloading"},
+        {EntryState::Downloading, "Speed: 12 KB/s ETA: 00:10", "Speed: 12 KB/s ETA: 00:10"},
+        {EntryState::Converting, "Speed: 12 KB/s ETA: 00:10", "Converting"},
+        {EntryState::Done, "", "Done"},
+        {EntryState::Failed, "", "Failed"},
     };
     for (const auto& c : cases) {
-        TLinkListModel model;
-        const int row = model.AppendRow();
-        model.SetValue(row, QString::fromLatin1(c.write), c.value);
-        EXPECT_EQ(model.Value(row, QString::fromLatin1(c.read)), c.value) << c.write << " -> " << c.read;
+        DownloadQueue queue;
+        TLinkListModel model(&queue);
+        QueueEntry e;
+        e.state = c.state;
+        e.speedText = QString::fromLatin1(c.speed);
+        queue.restore(e);
+        EXPECT_EQ(model.Value(0, "texteta.text").toString(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(model.index(0).data(TLinkListModel::StatusRole).toString(), QString::fromLatin1(c.shown));
     }
 }
 
-TEST(LinkListModel, DistinctPropertiesOfOnePartAreKeptApart)
+TEST(LinkListModel, RolesShowTheEntry)
 {
-    TLinkListModel model;
-    const int row = model.AppendRow();
-    model.SetValue(row, "info.name", "button0");
-    model.SetValue(row, "info", "X");
-    model.SetValue(row, "p1.value", 30);
-    model.SetValue(row, "p1.max", 100);
-    EXPECT_EQ(model.Value(row, "info.name").toString(), "button0");
-    EXPECT_EQ(model.Value(row, "info.text").toString(), "X");
-    EXPECT_EQ(model.Value(row, "p1").toInt(), 30);
-    EXPECT_EQ(model.Value(row, "p1.max").toInt(), 100);
-    EXPECT_FALSE(model.Value(row, "p1.min").isValid());
-}
-
-TEST(LinkListModel, RolesShowTheKeptValues)
-{
-    TLinkListModel model;
-    const int row = model.AppendRow();
-    model.SetValue(row, "depth", "My video");
-    model.SetValue(row, "textETA.text", "Speed: 12 KB/s ETA: 00:10");
-    model.SetValue(row, "textprogress.text", "3.46MiB");
-    model.SetValue(row, "p1.value", 150); // the encoder may report more than 100
-    model.SetValue(row, "Rectangle2.visible", true);
-    model.SetTagString(row, "https://example.test/watch?v=1");
-    const QModelIndex i = model.index(row);
+    DownloadQueue queue;
+    TLinkListModel model(&queue);
+    QueueEntry e;
+    e.title = "My video";
+    e.state = EntryState::Downloading;
+    e.speedText = "Speed: 12 KB/s ETA: 00:10";
+    e.progressText = "3.46MiB";
+    e.progress = 150; // the encoder may report more than 100
+    e.address = "https://example.test/watch?v=1";
+    const quint64 id = queue.restore(e);
+    const QModelIndex i = model.index(0);
     EXPECT_EQ(i.data(Qt::DisplayRole).toString(), "My video");
     EXPECT_EQ(i.data(TLinkListModel::TitleRole).toString(), "My video");
     EXPECT_EQ(i.data(TLinkListModel::StatusRole).toString(), "Speed: 12 KB/s ETA: 00:10");
     EXPECT_EQ(i.data(TLinkListModel::ProgressTextRole).toString(), "3.46MiB");
     EXPECT_EQ(i.data(TLinkListModel::ProgressRole).toInt(), 150); // kept, clamped only on paint
-    EXPECT_EQ(model.Value(row, "p1.value").toInt(), 150);
-    EXPECT_TRUE(i.data(TLinkListModel::BaseLayerRole).toBool());
+    EXPECT_EQ(model.Value(0, "p1.value").toInt(), 150);
+    EXPECT_FALSE(i.data(TLinkListModel::BaseLayerRole).toBool());
     EXPECT_EQ(i.data(TLinkListModel::UrlRole).toString(), "https://example.test/watch?v=1");
-    EXPECT_EQ(i.data(TLinkListModel::RowIdRole).toULongLong(), model.RowId(row));
+    EXPECT_EQ(i.data(TLinkListModel::RowIdRole).toULongLong(), id);
+}
+
+TEST(LinkListModel, QueueChangesReachTheViewAsModelSignals)
+{
+    DownloadQueue queue;
+    TLinkListModel model(&queue);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const quint64 a = queue.add({"a://1", "a-1.mp4", "a"});
+    const quint64 b = queue.add({"b://1", "b-1.mp4", "b"});
+    EXPECT_EQ(inserted.count(), 2);
+    EXPECT_EQ(model.Count(), 2);
+    queue.conversionProgress(b, 10); // not converting: nothing changes
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_TRUE(queue.remove(a));
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 0);
+    EXPECT_EQ(model.RowOf(b), 0);
 }
 
 TEST(LinkListModel, PositionsOutsideTheListGiveNothingAndTakeNothing)
 {
-    FilledModel f(3);
+    Listed f(3);
     QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
-    QSignalSpy removed(&f.model, &QAbstractItemModel::rowsRemoved);
     for (int row : {-1, 3, 100, -100}) {
         SCOPED_TRACE(row);
         EXPECT_FALSE(f.model.Value(row, "depth").isValid());
         EXPECT_EQ(f.model.RowId(row), 0u);
         EXPECT_TRUE(f.model.TagString(row).isNull());
         EXPECT_TRUE(f.model.Picture(row).isNull());
-        f.model.SetValue(row, "depth", "lost");
-        f.model.SetTagString(row, "lost");
         f.model.SetPicture(row, QImage(10, 10, QImage::Format_RGB32));
-        f.model.RemoveRowAt(row);
         EXPECT_FALSE(f.model.MoveRow(row, 0));
         EXPECT_FALSE(f.model.MoveRow(0, row));
     }
     EXPECT_EQ(changed.count(), 0);
-    EXPECT_EQ(removed.count(), 0);
     ASSERT_EQ(f.model.Count(), 3);
     for (int i = 0; i < 3; ++i)
         f.ExpectRowIs(i, i);
@@ -152,15 +182,14 @@ TEST(LinkListModel, PositionsOutsideTheListGiveNothingAndTakeNothing)
 
 TEST(LinkListModel, IdentitiesStayWithTheirRowsAndAreNeverReused)
 {
-    FilledModel f(5);
+    Listed f(5);
     QAbstractItemModelTester tester(&f.model, QAbstractItemModelTester::FailureReportingMode::Warning);
-    // all distinct and non-zero
     for (size_t i = 0; i < f.ids.size(); ++i) {
         EXPECT_NE(f.ids[i], 0u);
         for (size_t j = i + 1; j < f.ids.size(); ++j)
             EXPECT_NE(f.ids[i], f.ids[j]);
     }
-    f.model.RemoveRowAt(1); // rows: 0 2 3 4
+    f.queue.remove(f.ids[1]); // rows: 0 2 3 4
     EXPECT_EQ(f.model.RowOf(f.ids[1]), -1);
     EXPECT_EQ(f.model.RowOf(f.ids[0]), 0);
     EXPECT_EQ(f.model.RowOf(f.ids[2]), 1);
@@ -169,11 +198,12 @@ TEST(LinkListModel, IdentitiesStayWithTheirRowsAndAreNeverReused)
     EXPECT_EQ(f.model.RowOf(f.ids[4]), 0);
     EXPECT_EQ(f.model.RowOf(f.ids[0]), 1);
     EXPECT_EQ(f.model.RowOf(f.ids[3]), 3);
-    f.model.RemoveRowAt(3); // the last one goes; a new row must not take its identity
-    const int fresh = f.model.AppendRow();
+    f.queue.remove(f.ids[3]); // the last one goes; a new row must not take its identity
+    const quint64 fresh = f.queue.add({"x://y", "", ""});
     for (quint64 old : f.ids)
-        EXPECT_NE(f.model.RowId(fresh), old);
-    EXPECT_EQ(f.model.RowOf(f.model.RowId(fresh)), fresh);
+        EXPECT_NE(fresh, old);
+    EXPECT_EQ(f.model.RowOf(fresh), 3);
+    EXPECT_TRUE(f.model.Picture(3).isNull()); // pictures are kept by identity
     EXPECT_EQ(f.model.RowOf(0), -1);
     EXPECT_EQ(f.model.RowOf(987654), -1);
 }
@@ -190,7 +220,7 @@ TEST(LinkListModel, MoveRowKeepsEveryRowWhole)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "move " << c.from << " -> " << c.to);
-        FilledModel f(5);
+        Listed f(5);
         QAbstractItemModelTester tester(&f.model, QAbstractItemModelTester::FailureReportingMode::Warning);
         QSignalSpy moved(&f.model, &QAbstractItemModel::rowsMoved);
         EXPECT_TRUE(f.model.MoveRow(c.from, c.to));
@@ -205,7 +235,7 @@ TEST(LinkListModel, MoveRowKeepsEveryRowWhole)
 
 TEST(LinkListModel, QtMoveRowsCountsTheDestinationBeforeTheMove)
 {
-    FilledModel f(4);
+    Listed f(4);
     // Qt's destination is "insert in front of": row 0 in front of row 3 lands at 2.
     EXPECT_TRUE(f.model.moveRows(QModelIndex(), 0, 1, QModelIndex(), 3));
     f.ExpectRowIs(2, 0);
@@ -215,50 +245,45 @@ TEST(LinkListModel, QtMoveRowsCountsTheDestinationBeforeTheMove)
     EXPECT_FALSE(f.model.moveRows(QModelIndex(), 0, 1, QModelIndex(), 5));
 }
 
-TEST(LinkListModel, CanMoveRefusesAndNothingChanges)
+TEST(LinkListModel, MovesAcrossTheFinishedBoundaryAreRefusedAndNothingChanges)
 {
-    FilledModel f(5);
-    std::vector<std::pair<int, int>> asked;
     // rows 0 and 1 are finished, the rest still to do: no move across that boundary
-    f.model.CanMove = [&](int from, int to) {
-        asked.emplace_back(from, to);
-        return (from < 2) == (to < 2);
-    };
+    Listed f(5, 2);
     QSignalSpy moved(&f.model, &QAbstractItemModel::rowsMoved);
     EXPECT_FALSE(f.model.MoveRow(0, 3));
     EXPECT_FALSE(f.model.MoveRow(4, 1));
+    EXPECT_FALSE(f.model.CanMoveRow(2, 1));
     EXPECT_EQ(moved.count(), 0);
     for (int i = 0; i < 5; ++i)
         f.ExpectRowIs(i, i);
     EXPECT_TRUE(f.model.MoveRow(4, 2));
     f.ExpectRowIs(2, 4);
-    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{0, 3}, {4, 1}, {4, 2}}));
+    EXPECT_TRUE(f.model.MoveRow(1, 0));
+    f.ExpectRowIs(0, 1);
 }
 
 TEST(LinkListModel, BatchAnnouncesChangesOnceWhenItEnds)
 {
-    FilledModel f(3);
+    Listed f(3);
     QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
     f.model.BeginBatch();
     f.model.BeginBatch(); // nested
-    f.model.SetValue(1, "texteta.text", "Waiting");
-    f.model.SetValue(1, "depth", "New title");
-    f.model.SetTagString(2, "https://example.test/other");
+    f.model.SetPicture(1, QImage(4, 4, QImage::Format_RGB32));
+    f.model.SetPicture(2, QImage(4, 4, QImage::Format_RGB32));
     f.model.EndBatch();
     EXPECT_EQ(changed.count(), 0);
-    EXPECT_EQ(f.model.Value(1, "depth").toString(), "New title"); // readable at once
     f.model.EndBatch();
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 1);
     EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), 2);
     f.model.EndBatch(); // unbalanced: ignored
-    f.model.SetValue(0, "depth", "x");
+    f.model.SetPicture(0, QImage());
     EXPECT_EQ(changed.count(), 2);
 }
 
 TEST(LinkListModel, BatchSurvivesRowsLeavingInsideIt)
 {
-    FilledModel f(4);
+    Listed f(4);
     QAbstractItemModelTester tester(&f.model, QAbstractItemModelTester::FailureReportingMode::Warning);
     // every announced range must name rows that exist when it is announced
     std::vector<std::pair<int, int>> announced;
@@ -267,21 +292,23 @@ TEST(LinkListModel, BatchSurvivesRowsLeavingInsideIt)
         EXPECT_LT(b.row(), f.model.Count());
         announced.emplace_back(a.row(), b.row());
     });
+    const QImage pic(4, 4, QImage::Format_RGB32);
     f.model.BeginBatch();
-    f.model.SetValue(3, "depth", "changed");
-    f.model.RemoveRowAt(3);
-    f.model.SetValue(0, "depth", "changed too");
+    f.model.SetPicture(3, pic);
+    f.queue.remove(f.ids[3]);
+    f.model.SetPicture(0, pic);
     ASSERT_TRUE(f.model.MoveRow(0, 2));
-    f.model.SetValue(1, "depth", "and this");
+    f.model.SetPicture(1, pic);
     f.model.EndBatch();
     EXPECT_EQ(announced, (std::vector<std::pair<int, int>>{{3, 3}, {0, 0}, {1, 1}}));
-    EXPECT_EQ(f.model.Value(2, "depth").toString(), "changed too");
+    EXPECT_EQ(f.model.RowOf(f.ids[0]), 2);
 }
 
 TEST(LinkListModel, PictureIsKeptAtTheFrameSize)
 {
-    TLinkListModel model;
-    const int row = model.AppendRow();
+    Listed f(1);
+    TLinkListModel& model = f.model;
+    const int row = 0;
     // left half red, right half blue: stretched, each half keeps its side
     QImage big(1280, 720, QImage::Format_RGB32);
     big.fill(Qt::blue);
@@ -336,8 +363,9 @@ TEST(LinkListModel, LoadPictureReadsFilesAtTheFrameSize)
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(c.bytes);
         }
-        TLinkListModel model;
-        const int row = model.AppendRow();
+        Listed f(1);
+        TLinkListModel& model = f.model;
+        const int row = 0;
         QImage before(10, 10, QImage::Format_RGB32);
         before.fill(Qt::green);
         model.SetPicture(row, before);
@@ -351,6 +379,6 @@ TEST(LinkListModel, LoadPictureReadsFilesAtTheFrameSize)
         else
             EXPECT_EQ(mid, QColor(Qt::green)); // a failed load leaves the row as it was
     }
-    TLinkListModel model;
-    EXPECT_FALSE(model.LoadPicture(0, dir.filePath("a.jpg"))); // no such row
+    Listed none(0);
+    EXPECT_FALSE(none.model.LoadPicture(0, dir.filePath("a.jpg"))); // no such row
 }

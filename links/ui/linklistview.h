@@ -29,15 +29,15 @@ public:
     // Shows `model` (the view does not take ownership). setModel() with any other model is
     // accepted but rows then have no "X" handling or dragging.
     void SetLinkModel(TLinkListModel* model);
-    TLinkListModel* LinkModel() const { return linkModel_; }
-    TLinkRowDelegate* RowDelegate() const { return delegate_; }
+    TLinkListModel* LinkModel() const { return m_linkModel; }
+    TLinkRowDelegate* RowDelegate() const { return m_delegate; }
 
     void setModel(QAbstractItemModel* model) override;
 
     // True while a row is being dragged.
-    bool IsDragging() const { return dragging_; }
+    bool IsDragging() const { return m_dragging; }
     // The position the dragged row would take if dropped now, or -1.
-    int DropTarget() const { return dropTarget_; }
+    int DropTarget() const { return m_dropTarget; }
 
     // The row under a point of the viewport, or -1.
     int RowAt(const QPoint& viewportPos) const;
@@ -70,25 +70,25 @@ private:
     bool OnInfo(const QPoint& pos, quint64* id = nullptr) const;
     QRect DropIndicatorRect() const;
 
-    TLinkListModel* linkModel_ = nullptr;
-    TLinkRowDelegate* delegate_ = nullptr;
+    TLinkListModel* m_linkModel = nullptr;
+    TLinkRowDelegate* m_delegate = nullptr;
 
-    quint64 hoverRow_ = 0;
+    quint64 m_hoverRow = 0;
 
-    quint64 infoPressedRow_ = 0; // the row whose "X" the mouse went down on
-    quint64 infoHot_ = 0;        // the row whose "X" is under the mouse
-    quint64 infoDown_ = 0;       // the row whose "X" is drawn pressed
-    bool lastInfoClick_ = false; // when and where the last "X" click was
-    quint64 lastInfoClickTime_ = 0;
-    QPoint lastInfoClickPos_;
-    bool swallowRelease_ = false; // a press ignored as the second half of a double click
+    quint64 m_infoPressedRow = 0; // the row whose "X" the mouse went down on
+    quint64 m_infoHot = 0;        // the row whose "X" is under the mouse
+    quint64 m_infoDown = 0;       // the row whose "X" is drawn pressed
+    bool m_lastInfoClick = false; // when and where the last "X" click was
+    quint64 m_lastInfoClickTime = 0;
+    QPoint m_lastInfoClickPos;
+    bool m_swallowRelease = false; // a press ignored as the second half of a double click
 
-    quint64 dragRow_ = 0; // a press on the selected row arms a drag of it
-    QPoint pressPos_;
-    QPoint lastDragPos_;
-    bool dragging_ = false;
-    int dropTarget_ = -1;
-    QTimer autoScroll_;
+    quint64 m_dragRow = 0; // a press on the selected row arms a drag of it
+    QPoint m_pressPos;
+    QPoint m_lastDragPos;
+    bool m_dragging = false;
+    int m_dropTarget = -1;
+    QTimer m_autoScroll;
 };
 
 } // namespace vantelo

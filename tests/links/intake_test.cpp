@@ -94,7 +94,8 @@ TEST(NameRetry, ResolveOverSuccessiveQueries)
          "My Clip-clip.mp4",
          "My Clip",
          3},
-        {"OnlyWarningsKeepsTheWarning", {kWarn + "\n", kWarn + "\n", kWarn + "\n"}, kWarn, kOld, 3},
+        // a warning is never a file name: the row gets none and its download fails
+        {"OnlyWarningsGiveNoName", {kWarn + "\n", kWarn + "\n", kWarn + "\n"}, "", kOld, 3},
         {"FewerOutputsThanRetries", {warnAfterName}, "My Clip-clip.mp4", "My Clip", 1},
         {"ErrorLineIsNotRetried",
          {kWarn + "\nERROR: [generic] Unable to download webpage\n"},
@@ -125,6 +126,13 @@ TEST(Arguments, AddressAlwaysComesAfterEndOfOptions)
                                   "--playlist-start", "1", "--playlist-end", "1", "--", url}));
     const QStringList dl = DownloadArguments(url, QStringLiteral("/out/a-b.mp4"));
     EXPECT_EQ(dl, (QStringList{"--no-playlist", "-o", "/out/a-b.mp4", "--", url}));
+    // The download's -o is a template: every "%" stands for itself.
+    EXPECT_EQ(DownloadArguments(url, QStringLiteral("/out/50% off %(id)s-x.mp4"))[2],
+              QStringLiteral("/out/50%% off %%(id)s-x.mp4"));
+    const QStringList one = IntakeQueryArguments(url, QStringLiteral("{G}"));
+    EXPECT_EQ(one, (QStringList{"--no-warnings", "--skip-download", "--write-thumbnail", "--no-simulate",
+                                "--no-playlist", "-o", "%(title)s-%(id)s.%(ext)s", "-o", "thumbnail:{G}.%(ext)s",
+                                "--print", "filename", "--", url}));
 }
 
 TEST(CreateTempFileName, NewUpperCaseGuidEachTime)

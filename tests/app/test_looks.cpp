@@ -1,7 +1,8 @@
 // The window's pictures and style sheets.
 #include "app/looks.h"
-#include "links/linklistmodel.h"
-#include "links/linklistview.h"
+#include "downloads/downloadqueue.h"
+#include "links/ui/linklistmodel.h"
+#include "links/ui/linklistview.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -68,9 +69,10 @@ TEST(Looks, WindowThemeGivesTheListItsLook)
     QWidget window;
     window.setStyleSheet(WindowStyleSheet());
     window.resize(880, 384);
-    TLinkListModel model;
+    DownloadQueue queue;
+    TLinkListModel model(&queue);
     for (int i = 0; i < 10; ++i)
-        model.SetValue(model.AppendRow(), "depth", QStringLiteral("Row %1").arg(i));
+        queue.add({QStringLiteral("x://%1").arg(i), QString(), QStringLiteral("Row %1").arg(i)});
     TLinkListView list(&window);
     list.SetLinkModel(&model);
     list.setGeometry(0, 0, 880, 384);
@@ -78,9 +80,9 @@ TEST(Looks, WindowThemeGivesTheListItsLook)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(list.verticalScrollBar()->width(), 16);
     EXPECT_EQ(list.viewport()->width(), 880 - 16); // no frame drawn
-    model.RemoveRowAt(0);
+    queue.remove(queue.at(0).id);
     while (model.Count() > 3)
-        model.RemoveRowAt(0);
+        queue.remove(queue.at(0).id);
     QApplication::processEvents();
     const QImage img = list.viewport()->grab().toImage();
     EXPECT_EQ(img.pixelColor(400, 300), QColor(0x69, 0x69, 0x69));

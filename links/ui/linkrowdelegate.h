@@ -39,22 +39,22 @@ public:
     static QRect InfoRect(const QRect& row);
 
     // Interaction state the view keeps up to date (row identities, 0 for none).
-    void SetHoverRow(quint64 id) { hoverRow_ = id; }
-    quint64 HoverRow() const { return hoverRow_; }
+    void SetHoverRow(quint64 id) { m_hoverRow = id; }
+    quint64 HoverRow() const { return m_hoverRow; }
     // The "X" of row `id` is under the mouse (hot) and/or held down with the mouse inside it.
     void SetInfoState(quint64 hotRow, quint64 downRow)
     {
-        infoHotRow_ = hotRow;
-        infoDownRow_ = downRow;
+        m_infoHotRow = hotRow;
+        m_infoDownRow = downRow;
     }
-    quint64 InfoDownRow() const { return infoDownRow_; }
+    quint64 InfoDownRow() const { return m_infoDownRow; }
 
 private:
-    QPointer<QPushButton> buttonLook_;
-    QPointer<QProgressBar> barLook_;
-    quint64 hoverRow_ = 0;
-    quint64 infoHotRow_ = 0;
-    quint64 infoDownRow_ = 0;
+    QPointer<QPushButton> m_buttonLook;
+    QPointer<QProgressBar> m_barLook;
+    quint64 m_hoverRow = 0;
+    quint64 m_infoHotRow = 0;
+    quint64 m_infoDownRow = 0;
 };
 
 } // namespace vantelo

@@ -1,7 +1,7 @@
-#include "links/linklistview.h"
+#include "links/ui/linklistview.h"
 
-#include "links/linklistmodel.h"
-#include "links/linkrowdelegate.h"
+#include "links/ui/linklistmodel.h"
+#include "links/ui/linkrowdelegate.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -46,11 +46,11 @@ TLinkListView::TLinkListView(QWidget* parent) : QListView(parent)
     pal.setColor(QPalette::AlternateBase, QColor(0x69, 0x69, 0x69));
     setPalette(pal);
 
-    delegate_ = new TLinkRowDelegate(this);
-    setItemDelegate(delegate_);
+    m_delegate = new TLinkRowDelegate(this);
+    setItemDelegate(m_delegate);
 
-    autoScroll_.setInterval(40);
-    connect(&autoScroll_, &QTimer::timeout, this, &TLinkListView::AutoScrollStep);
+    m_autoScroll.setInterval(40);
+    connect(&m_autoScroll, &QTimer::timeout, this, &TLinkListView::AutoScrollStep);
 }
 
 TLinkListView::~TLinkListView() = default;
@@ -62,28 +62,28 @@ void TLinkListView::SetLinkModel(TLinkListModel* model)
 
 void TLinkListView::setModel(QAbstractItemModel* model)
 {
-    if (linkModel_)
-        disconnect(linkModel_, nullptr, this, nullptr);
+    if (m_linkModel)
+        disconnect(m_linkModel, nullptr, this, nullptr);
     EndDrag(false);
-    infoPressedRow_ = 0;
+    m_infoPressedRow = 0;
     SetHover(0);
     QListView::setModel(model);
-    linkModel_ = qobject_cast<TLinkListModel*>(model);
-    if (linkModel_) {
+    m_linkModel = qobject_cast<TLinkListModel*>(model);
+    if (m_linkModel) {
         // A row that comes or goes under a resting mouse changes which row is hovered.
         auto later = [this] {
             QMetaObject::invokeMethod(
                 this, [this] { UpdateHoverFromCursor(); }, Qt::QueuedConnection);
         };
-        connect(linkModel_, &QAbstractItemModel::rowsRemoved, this, later);
-        connect(linkModel_, &QAbstractItemModel::rowsInserted, this, later);
-        connect(linkModel_, &QAbstractItemModel::rowsMoved, this, later);
-        connect(linkModel_, &QAbstractItemModel::rowsRemoved, this, [this] {
+        connect(m_linkModel, &QAbstractItemModel::rowsRemoved, this, later);
+        connect(m_linkModel, &QAbstractItemModel::rowsInserted, this, later);
+        connect(m_linkModel, &QAbstractItemModel::rowsMoved, this, later);
+        connect(m_linkModel, &QAbstractItemModel::rowsRemoved, this, [this] {
             // A drag whose row has gone ends without a drop.
-            if (dragRow_ && linkModel_->RowOf(dragRow_) < 0)
+            if (m_dragRow && m_linkModel->RowOf(m_dragRow) < 0)
                 EndDrag(false);
-            if (infoPressedRow_ && linkModel_->RowOf(infoPressedRow_) < 0) {
-                infoPressedRow_ = 0;
+            if (m_infoPressedRow && m_linkModel->RowOf(m_infoPressedRow) < 0) {
+                m_infoPressedRow = 0;
                 UpdateInfoState(QPoint(-1, -1));
             }
         });
@@ -98,45 +98,45 @@ int TLinkListView::RowAt(const QPoint& viewportPos) const
 
 bool TLinkListView::OnInfo(const QPoint& pos, quint64* id) const
 {
-    if (!linkModel_)
+    if (!m_linkModel)
         return false;
     const QModelIndex i = indexAt(pos);
     if (!i.isValid() || !TLinkRowDelegate::InfoRect(visualRect(i)).contains(pos))
         return false;
     if (id)
-        *id = linkModel_->RowId(i.row());
+        *id = m_linkModel->RowId(i.row());
     return true;
 }
 
 void TLinkListView::UpdateRow(quint64 id)
 {
-    if (!linkModel_ || id == 0)
+    if (!m_linkModel || id == 0)
         return;
-    const int row = linkModel_->RowOf(id);
+    const int row = m_linkModel->RowOf(id);
     if (row >= 0)
-        viewport()->update(visualRect(linkModel_->index(row)));
+        viewport()->update(visualRect(m_linkModel->index(row)));
 }
 
 void TLinkListView::SetHover(quint64 id)
 {
-    if (id == hoverRow_)
+    if (id == m_hoverRow)
         return;
-    const quint64 old = hoverRow_;
-    hoverRow_ = id;
-    delegate_->SetHoverRow(id);
+    const quint64 old = m_hoverRow;
+    m_hoverRow = id;
+    m_delegate->SetHoverRow(id);
     UpdateRow(old);
     UpdateRow(id);
 }
 
 void TLinkListView::UpdateHoverFromCursor()
 {
-    if (!linkModel_ || !viewport()->underMouse()) {
+    if (!m_linkModel || !viewport()->underMouse()) {
         SetHover(0);
         return;
     }
     const QPoint pos = viewport()->mapFromGlobal(QCursor::pos());
     const int row = RowAt(pos);
-    SetHover(row >= 0 ? linkModel_->RowId(row) : 0);
+    SetHover(row >= 0 ? m_linkModel->RowId(row) : 0);
 }
 
 void TLinkListView::UpdateInfoState(const QPoint& pos)
@@ -145,13 +145,13 @@ void TLinkListView::UpdateInfoState(const QPoint& pos)
     OnInfo(pos, &hot);
     // Like a push button: drawn down only while the mouse is held inside the "X" it went
     // down on.
-    const quint64 down = (infoPressedRow_ && hot == infoPressedRow_) ? infoPressedRow_ : 0;
-    if (hot == infoHot_ && down == infoDown_)
+    const quint64 down = (m_infoPressedRow && hot == m_infoPressedRow) ? m_infoPressedRow : 0;
+    if (hot == m_infoHot && down == m_infoDown)
         return;
-    const quint64 oldHot = infoHot_, oldDown = infoDown_;
-    infoHot_ = hot;
-    infoDown_ = down;
-    delegate_->SetInfoState(hot, down);
+    const quint64 oldHot = m_infoHot, oldDown = m_infoDown;
+    m_infoHot = hot;
+    m_infoDown = down;
+    m_delegate->SetInfoState(hot, down);
     for (quint64 id : {oldHot, oldDown, hot, down})
         UpdateRow(id);
 }
@@ -162,25 +162,25 @@ void TLinkListView::mousePressEvent(QMouseEvent* event)
     quint64 id = 0;
     if (event->button() == Qt::LeftButton && OnInfo(pos, &id)) {
         // The "X" takes the press: no selection, no drag.
-        if (lastInfoClick_ && event->timestamp() >= lastInfoClickTime_ &&
-            event->timestamp() - lastInfoClickTime_ < quint64(QApplication::doubleClickInterval()) &&
-            (pos - lastInfoClickPos_).manhattanLength() <= QApplication::startDragDistance()) {
+        if (m_lastInfoClick && event->timestamp() >= m_lastInfoClickTime &&
+            event->timestamp() - m_lastInfoClickTime < quint64(QApplication::doubleClickInterval()) &&
+            (pos - m_lastInfoClickPos).manhattanLength() <= QApplication::startDragDistance()) {
             // The second half of a double click: the first click has removed (or is about to
             // remove) its row, and another row's "X" may lie under the mouse by now.
-            swallowRelease_ = true;
+            m_swallowRelease = true;
             event->accept();
             return;
         }
-        infoPressedRow_ = id;
+        m_infoPressedRow = id;
         UpdateInfoState(pos);
         event->accept();
         return;
     }
-    if (event->button() == Qt::LeftButton && linkModel_) {
+    if (event->button() == Qt::LeftButton && m_linkModel) {
         const QModelIndex i = indexAt(pos);
         if (i.isValid() && selectionModel() && selectionModel()->isSelected(i)) {
-            dragRow_ = linkModel_->RowId(i.row());
-            pressPos_ = pos;
+            m_dragRow = m_linkModel->RowId(i.row());
+            m_pressPos = pos;
         }
     }
     QListView::mousePressEvent(event);
@@ -189,22 +189,22 @@ void TLinkListView::mousePressEvent(QMouseEvent* event)
 void TLinkListView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
-    if (linkModel_) {
+    if (m_linkModel) {
         const int row = RowAt(pos);
-        SetHover(row >= 0 ? linkModel_->RowId(row) : 0);
+        SetHover(row >= 0 ? m_linkModel->RowId(row) : 0);
     }
-    if (infoPressedRow_) {
+    if (m_infoPressedRow) {
         UpdateInfoState(pos);
         event->accept();
         return;
     }
     UpdateInfoState(pos);
-    if (dragRow_ && (event->buttons() & Qt::LeftButton)) {
-        if (!dragging_ && (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
-            dragging_ = true;
-            autoScroll_.start();
+    if (m_dragRow && (event->buttons() & Qt::LeftButton)) {
+        if (!m_dragging && (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+            m_dragging = true;
+            m_autoScroll.start();
         }
-        if (dragging_)
+        if (m_dragging)
             UpdateDrag(pos);
         // Holding the row: the selection does not follow the mouse.
         event->accept();
@@ -216,28 +216,28 @@ void TLinkListView::mouseMoveEvent(QMouseEvent* event)
 void TLinkListView::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint pos = event->position().toPoint();
-    if (swallowRelease_ && event->button() == Qt::LeftButton) {
-        swallowRelease_ = false;
+    if (m_swallowRelease && event->button() == Qt::LeftButton) {
+        m_swallowRelease = false;
         event->accept();
         return;
     }
-    if (infoPressedRow_ && event->button() == Qt::LeftButton) {
-        const quint64 pressed = infoPressedRow_;
+    if (m_infoPressedRow && event->button() == Qt::LeftButton) {
+        const quint64 pressed = m_infoPressedRow;
         quint64 hit = 0;
         const bool onIt = OnInfo(pos, &hit) && hit == pressed;
-        infoPressedRow_ = 0;
+        m_infoPressedRow = 0;
         UpdateInfoState(pos);
         event->accept();
         if (onIt) {
-            lastInfoClick_ = true;
-            lastInfoClickTime_ = event->timestamp();
-            lastInfoClickPos_ = pos;
+            m_lastInfoClick = true;
+            m_lastInfoClickTime = event->timestamp();
+            m_lastInfoClickPos = pos;
             emit InfoClicked(pressed);
         }
         return;
     }
-    if (dragRow_ && event->button() == Qt::LeftButton) {
-        const bool wasDragging = dragging_;
+    if (m_dragRow && event->button() == Qt::LeftButton) {
+        const bool wasDragging = m_dragging;
         if (wasDragging) {
             UpdateDrag(pos);
             EndDrag(true);
@@ -245,7 +245,7 @@ void TLinkListView::mouseReleaseEvent(QMouseEvent* event)
             event->accept();
             return;
         }
-        dragRow_ = 0;
+        m_dragRow = 0;
     }
     QListView::mouseReleaseEvent(event);
 }
@@ -254,7 +254,7 @@ void TLinkListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // The second click of a double click on an "X" is not a new click: by then the first one
     // may already have removed the row and put another row's "X" under the mouse.
-    if (OnInfo(event->position().toPoint()) || infoPressedRow_ || swallowRelease_) {
+    if (OnInfo(event->position().toPoint()) || m_infoPressedRow || m_swallowRelease) {
         event->accept();
         return;
     }
@@ -263,7 +263,7 @@ void TLinkListView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TLinkListView::keyPressEvent(QKeyEvent* event)
 {
-    if (dragging_ && event->key() == Qt::Key_Escape) {
+    if (m_dragging && event->key() == Qt::Key_Escape) {
         EndDrag(false);
         event->accept();
         return;
@@ -275,7 +275,7 @@ bool TLinkListView::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::Leave) {
         SetHover(0);
-        if (!infoPressedRow_)
+        if (!m_infoPressedRow)
             UpdateInfoState(QPoint(-1, -1));
     }
     return QListView::viewportEvent(event);
@@ -284,49 +284,49 @@ bool TLinkListView::viewportEvent(QEvent* event)
 void TLinkListView::scrollContentsBy(int dx, int dy)
 {
     QListView::scrollContentsBy(dx, dy);
-    if (viewport()->underMouse() && !dragging_)
+    if (viewport()->underMouse() && !m_dragging)
         UpdateHoverFromCursor();
 }
 
 void TLinkListView::UpdateDrag(const QPoint& pos)
 {
-    if (!linkModel_ || !dragging_)
+    if (!m_linkModel || !m_dragging)
         return;
-    lastDragPos_ = pos;
-    const int from = linkModel_->RowOf(dragRow_);
+    m_lastDragPos = pos;
+    const int from = m_linkModel->RowOf(m_dragRow);
     int target = -1;
-    if (from >= 0 && linkModel_->Count() > 0) {
+    if (from >= 0 && m_linkModel->Count() > 0) {
         const int y = std::clamp(pos.y(), 0, std::max(0, viewport()->height() - 1));
         target = RowAt(QPoint(viewport()->width() / 2, y));
         if (target < 0) // below the last row
-            target = linkModel_->Count() - 1;
+            target = m_linkModel->Count() - 1;
     }
-    const bool allowed = target >= 0 && (target == from || !linkModel_->CanMove || linkModel_->CanMove(from, target));
+    const bool allowed = target >= 0 && (target == from || m_linkModel->CanMoveRow(from, target));
     viewport()->setCursor(allowed ? Qt::ClosedHandCursor : Qt::ForbiddenCursor);
     const QRect oldLine = DropIndicatorRect();
-    dropTarget_ = allowed ? target : -1;
+    m_dropTarget = allowed ? target : -1;
     viewport()->update(oldLine);
     viewport()->update(DropIndicatorRect());
 }
 
 void TLinkListView::EndDrag(bool drop)
 {
-    const bool was = dragging_;
-    const quint64 id = dragRow_;
-    const int target = dropTarget_;
+    const bool was = m_dragging;
+    const quint64 id = m_dragRow;
+    const int target = m_dropTarget;
     const QRect oldLine = DropIndicatorRect();
-    dragging_ = false;
-    dragRow_ = 0;
-    dropTarget_ = -1;
-    autoScroll_.stop();
+    m_dragging = false;
+    m_dragRow = 0;
+    m_dropTarget = -1;
+    m_autoScroll.stop();
     if (!was)
         return;
     viewport()->unsetCursor();
     viewport()->update(oldLine);
-    if (drop && linkModel_ && target >= 0) {
-        const int from = linkModel_->RowOf(id);
-        if (from >= 0 && from != target && linkModel_->MoveRow(from, target)) {
-            const QModelIndex moved = linkModel_->index(target);
+    if (drop && m_linkModel && target >= 0) {
+        const int from = m_linkModel->RowOf(id);
+        if (from >= 0 && from != target && m_linkModel->MoveRow(from, target)) {
+            const QModelIndex moved = m_linkModel->index(target);
             setCurrentIndex(moved);
             scrollTo(moved);
             emit RowDragged(from, target);
@@ -336,12 +336,12 @@ void TLinkListView::EndDrag(bool drop)
 
 void TLinkListView::AutoScrollStep()
 {
-    if (!dragging_) {
-        autoScroll_.stop();
+    if (!m_dragging) {
+        m_autoScroll.stop();
         return;
     }
     QScrollBar* bar = verticalScrollBar();
-    const int y = lastDragPos_.y();
+    const int y = m_lastDragPos.y();
     int step = 0;
     if (y < kAutoScrollMargin)
         step = -kAutoScrollStep;
@@ -352,19 +352,19 @@ void TLinkListView::AutoScrollStep()
     const int before = bar->value();
     bar->setValue(before + step);
     if (bar->value() != before)
-        UpdateDrag(lastDragPos_);
+        UpdateDrag(m_lastDragPos);
 }
 
 QRect TLinkListView::DropIndicatorRect() const
 {
-    if (!dragging_ || dropTarget_ < 0 || !linkModel_)
+    if (!m_dragging || m_dropTarget < 0 || !m_linkModel)
         return {};
-    const int from = linkModel_->RowOf(dragRow_);
-    if (from < 0 || from == dropTarget_)
+    const int from = m_linkModel->RowOf(m_dragRow);
+    if (from < 0 || from == m_dropTarget)
         return {};
-    const QRect r = visualRect(linkModel_->index(dropTarget_));
+    const QRect r = visualRect(m_linkModel->index(m_dropTarget));
     // The row lands below the target when moving down, above it when moving up.
-    const int y = dropTarget_ > from ? r.bottom() - 1 : r.top() - 1;
+    const int y = m_dropTarget > from ? r.bottom() - 1 : r.top() - 1;
     return QRect(r.left(), y, r.width(), 3);
 }
 

@@ -1,6 +1,6 @@
-#include "links/linkrowdelegate.h"
+#include "links/ui/linkrowdelegate.h"
 
-#include "links/linklistmodel.h"
+#include "links/ui/linklistmodel.h"
 
 #include <QApplication>
 #include <QLinearGradient>
@@ -75,15 +75,15 @@ int ClampedProgress(const QVariant& v)
 TLinkRowDelegate::TLinkRowDelegate(QWidget* view) : QStyledItemDelegate(view)
 {
     if (view) {
-        buttonLook_ = new QPushButton(view);
-        buttonLook_->setObjectName(QStringLiteral("info"));
-        buttonLook_->setText(QStringLiteral("X"));
-        buttonLook_->hide();
-        barLook_ = new QProgressBar(view);
-        barLook_->setObjectName(QStringLiteral("p1"));
-        barLook_->setRange(0, 100);
-        barLook_->setTextVisible(false);
-        barLook_->hide();
+        m_buttonLook = new QPushButton(view);
+        m_buttonLook->setObjectName(QStringLiteral("info"));
+        m_buttonLook->setText(QStringLiteral("X"));
+        m_buttonLook->hide();
+        m_barLook = new QProgressBar(view);
+        m_barLook->setObjectName(QStringLiteral("p1"));
+        m_barLook->setRange(0, 100);
+        m_barLook->setTextVisible(false);
+        m_barLook->hide();
     }
 }
 
@@ -151,7 +151,7 @@ void TLinkRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
         FillWithBorder(p, row, kSteelBlue, kBorderGrey);
 
     // "Rectangle1": the hover layer, fully shown while the mouse is over the row.
-    if (id != 0 && id == hoverRow_)
+    if (id != 0 && id == m_hoverRow)
         FillWithBorder(p, row, kSteelBlue, kBorderGrey);
 
     if (option.state.testFlag(QStyle::State_Selected)) {
@@ -180,7 +180,7 @@ void TLinkRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
                 QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, titleRect.width()));
 
     // The progress bar.
-    QWidget* barWidget = barLook_ ? static_cast<QWidget*>(barLook_) : const_cast<QWidget*>(option.widget);
+    QWidget* barWidget = m_barLook ? static_cast<QWidget*>(m_barLook) : const_cast<QWidget*>(option.widget);
     QStyle* barStyle = barWidget ? barWidget->style() : QApplication::style();
     QStyleOptionProgressBar bar;
     if (barWidget)
@@ -206,16 +206,16 @@ void TLinkRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
                 fm.elidedText(index.data(TLinkListModel::StatusRole).toString(), Qt::ElideRight, statusRect.width()));
 
     // The "X" remove control in the ordinary push-button look.
-    QWidget* buttonWidget = buttonLook_ ? static_cast<QWidget*>(buttonLook_) : const_cast<QWidget*>(option.widget);
+    QWidget* buttonWidget = m_buttonLook ? static_cast<QWidget*>(m_buttonLook) : const_cast<QWidget*>(option.widget);
     QStyle* buttonStyle = buttonWidget ? buttonWidget->style() : QApplication::style();
     QStyleOptionButton button;
     if (buttonWidget)
         button.initFrom(buttonWidget);
     button.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
     button.state |= QStyle::State_Enabled;
-    const bool down = id != 0 && id == infoDownRow_;
+    const bool down = id != 0 && id == m_infoDownRow;
     button.state |= down ? QStyle::State_Sunken : QStyle::State_Raised;
-    if (id != 0 && id == infoHotRow_)
+    if (id != 0 && id == m_infoHotRow)
         button.state |= QStyle::State_MouseOver;
     button.rect = InfoRect(row);
     button.text = QStringLiteral("X");

@@ -1,17 +1,18 @@
 #pragma once
-// The rows of the link list. A row is the only record of its link: the page address, the
-// thumbnail and every value written under a key ("depth", "texteta.text", "p1.value", ...)
-// live here. Rows are addressed by position (counted from 0 at the top) and also carry an
-// identity that never changes and is never reused during a run.
+// The link list's model: adapts the download queue's entries for the list view. It reads the
+// entries' typed fields and shows them under the row keys ("depth", "texteta.text",
+// "textProgress.text", "p1.value", ...) as a read-only mapping, for the painter and for tests.
+// Pictures are kept here, by the entry's identity. Rows are addressed by position (counted
+// from 0 at the top) and by that identity.
 
 #include <QAbstractListModel>
 #include <QHash>
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 
-#include <functional>
-#include <vector>
+#include "downloads/downloadqueue.h"
 
 namespace vantelo {
 
@@ -29,7 +30,7 @@ public:
         TitleRole = Qt::UserRole + 1, // "depth"
         StatusRole,                   // "texteta.text"
         ProgressTextRole,             // "textProgress.text"
-        ProgressRole,                 // "p1.value" as kept (may lie outside 0..100)
+        ProgressRole,                 // "p1.value" (may lie outside 0..100)
         PictureRole,                  // QImage, already scaled to the frame
         BaseLayerRole,                // "Rectangle2.visible" as bool
         FileNameRole,                 // "textname.text"
@@ -37,11 +38,10 @@ public:
         RowIdRole,                    // quint64 identity
     };
 
-    explicit TLinkListModel(QObject* parent = nullptr);
+    explicit TLinkListModel(DownloadQueue* queue, QObject* parent = nullptr);
     ~TLinkListModel() override;
 
-    // Appends an empty row at the end and returns its index.
-    int AppendRow();
+    DownloadQueue* Queue() const { return m_queue; }
     int Count() const;
 
     // Identity of the row at `row`; 0 for a position outside the list.
@@ -51,41 +51,32 @@ public:
 
     // The page address ("tag string").
     QString TagString(int row) const;
-    void SetTagString(int row, const QString& url);
 
-    // Keeps the picture scaled (stretched) to the 76x42 frame it is drawn in; a null image
-    // clears it.
+    // Keeps the picture of the row's entry scaled (stretched) to the 76x42 frame it is drawn
+    // in; a null image clears it.
     void SetPicture(int row, const QImage& image);
     QImage Picture(int row) const;
-    // Reads the picture file (any format the platform reads) straight at the frame size,
-    // which spares decoding a large thumbnail in full. Returns false, leaving the row as it
-    // was, when the file cannot be read as a picture.
+    // Reads the picture file (any format the platform reads) straight at the frame size.
+    // Returns false, leaving the row as it was, when the file cannot be read as a picture.
     bool LoadPicture(int row, const QString& fileName);
 
-    // Keyed access: "part.property", or "part" for the part's own value. Part and property
-    // names are matched without regard to letter case. Reading a row outside the list gives
-    // an invalid QVariant; writing to it does nothing.
+    // Keyed reading: "part.property", or "part" for the part's own value. Part and property
+    // names are matched without regard to letter case. A row outside the list, or a key the
+    // row does not have, gives an invalid QVariant.
     QVariant Value(int row, const QString& key) const;
-    void SetValue(int row, const QString& key, const QVariant& value);
-
-    // Every key kept for a row, in its normalised form ("part.property", lower case).
+    // Every key a row answers, in its normalised form ("part.property", lower case).
     QStringList Keys(int row) const;
 
-    void RemoveRowAt(int row);
-
-    // Moves one row to position `to`; the rows between shift by one. All data travels with
-    // the row. Returns false (and changes nothing) for positions outside the list or when
-    // CanMove refuses; moving a row onto itself succeeds without a change.
+    // Moves one row to position `to` through the queue, which refuses moves across the
+    // finished/waiting boundary. Moving a row onto itself succeeds without a change.
     bool MoveRow(int from, int to);
-
-    // Policy set by the owner, asked before every move (also moves by dragging).
-    std::function<bool(int from, int to)> CanMove;
+    bool CanMoveRow(int from, int to) const;
 
     // While a batch is open, value changes are not announced one by one; closing the
     // outermost batch announces the changed rows with one dataChanged. Batches nest.
     void BeginBatch();
     void EndBatch();
-    bool InBatch() const { return batchDepth_ > 0; }
+    bool InBatch() const { return m_batchDepth > 0; }
 
     // The normalised form of a key: lower case, and a key without "." is completed with the
     // part's own property ("depth" -> "depth.text", "p1" -> "p1.value").
@@ -97,28 +88,21 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool moveRows(const QModelIndex& sourceParent, int sourceRow, int count, const QModelIndex& destinationParent,
                   int destinationChild) override;
-    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
     QHash<int, QByteArray> roleNames() const override;
 
 private:
-    struct Row
-    {
-        quint64 id = 0;
-        QString url;
-        QImage picture;
-        QHash<QString, QVariant> values; // normalised key -> value
-    };
-
-    bool Valid(int row) const { return row >= 0 && row < static_cast<int>(rows_.size()); }
+    bool Valid(int row) const { return row >= 0 && row < Count(); }
     void RowChanged(int row);
-    void RebuildIndexFrom(int first);
+    void FlushBatch();
+    QString StatusText(int row) const;
 
-    std::vector<Row> rows_;
-    QHash<quint64, int> rowOfId_; // identity -> position, kept in step with rows_
-    quint64 nextId_ = 1;
-    int batchDepth_ = 0;
-    int dirtyFirst_ = -1;
-    int dirtyLast_ = -1;
+    QPointer<DownloadQueue> m_queue;
+    QHash<quint64, QImage> m_pictures; // identity -> picture at the frame size
+    QHash<quint64, int> m_labels;      // identity -> its position when it was added
+    bool m_moving = false;
+    int m_batchDepth = 0;
+    int m_dirtyFirst = -1;
+    int m_dirtyLast = -1;
 };
 
 } // namespace vantelo

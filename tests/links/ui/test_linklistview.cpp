@@ -1,7 +1,8 @@
 // The link list on screen (offscreen platform): painting, the "X" control, hover, dragging.
-#include "links/linklistmodel.h"
-#include "links/linklistview.h"
-#include "links/linkrowdelegate.h"
+#include "downloads/downloadqueue.h"
+#include "links/ui/linklistmodel.h"
+#include "links/ui/linklistview.h"
+#include "links/ui/linkrowdelegate.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -12,7 +13,7 @@
 
 #include <memory>
 
-using vantelo::TLinkListModel;
+using namespace vantelo;
 using vantelo::TLinkListView;
 using vantelo::TLinkRowDelegate;
 
@@ -33,22 +34,22 @@ namespace {
 class LinkListViewTest : public ::testing::Test
 {
 protected:
-    void Fill(int n)
+    // The first `finished` entries are "Done"; the others are in `state`.
+    void Fill(int n, int finished, EntryState state)
     {
         for (int i = 0; i < n; ++i) {
-            const int row = model_.AppendRow();
-            model_.SetValue(row, "depth", QStringLiteral("Title %1").arg(i));
-            model_.SetValue(row, "texteta.text", "Waiting");
-            model_.SetValue(row, "textname.text", QStringLiteral("file%1.mp4").arg(i));
-            model_.SetValue(row, "Rectangle2.visible", false);
-            model_.SetValue(row, "order", i);
-            model_.SetTagString(row, QStringLiteral("https://example.test/%1").arg(i));
+            QueueEntry e;
+            e.title = QStringLiteral("Title %1").arg(i);
+            e.fileName = QStringLiteral("file%1.mp4").arg(i);
+            e.address = QStringLiteral("https://example.test/%1").arg(i);
+            e.state = i < finished ? EntryState::Done : state;
+            queue_.restore(e);
         }
     }
 
-    void Show(int n)
+    void Show(int n, int finished = 0, EntryState state = EntryState::Waiting)
     {
-        Fill(n);
+        Fill(n, finished, state);
         view_ = std::make_unique<TLinkListView>();
         view_->SetLinkModel(&model_);
         view_->resize(880, 384);
@@ -65,7 +66,7 @@ protected:
     {
         std::vector<int> order;
         for (int i = 0; i < model_.Count(); ++i)
-            order.push_back(model_.Value(i, "order").toInt());
+            order.push_back(model_.Value(i, "depth").toString().mid(6).toInt()); // "Title <n>"
         return order;
     }
 
@@ -86,7 +87,8 @@ protected:
         QTest::mouseRelease(Port(), Qt::LeftButton, {}, b);
     }
 
-    TLinkListModel model_;
+    DownloadQueue queue_;
+    TLinkListModel model_{&queue_};
     std::unique_ptr<TLinkListView> view_;
 };
 
@@ -118,7 +120,6 @@ TEST_F(LinkListViewTest, SixRowsFitWithoutScrollBar)
 TEST_F(LinkListViewTest, RowIsPaintedAsItsLookSays)
 {
     Show(3);
-    model_.SetValue(2, "Rectangle2.visible", true);
     QImage red(200, 100, QImage::Format_RGB32);
     red.fill(Qt::red);
     model_.SetPicture(0, red);
@@ -143,7 +144,7 @@ TEST_F(LinkListViewTest, RowIsPaintedAsItsLookSays)
         {"picture fills to its far corner", {86, 52}, QColor(Qt::red)},
         {"empty frame of a row without picture", {40, r1 + 30}, QColor(Qt::white)},
         {"alternate row is a shade darker", {400, r1 + 31}, QColor(0xDD, 0xDD, 0xDD)},
-        {"blue base layer when Rectangle2.visible", {400, r2 + 31}, QColor(0xB0, 0xC4, 0xDE)},
+        {"no blue base layer: Rectangle2 stays hidden", {400, r2 + 31}, QColor(0xE1, 0xE1, 0xE1)},
         {"background below the rows", {400, 300}, QColor(0x69, 0x69, 0x69)},
     };
     for (const auto& c : cases)
@@ -152,22 +153,23 @@ TEST_F(LinkListViewTest, RowIsPaintedAsItsLookSays)
 
 TEST_F(LinkListViewTest, BarValueIsClampedWhenPainted)
 {
-    Show(4);
+    // Converting entries take any figure the encoder reports.
+    Show(4, 0, EntryState::Converting);
     const struct
     {
-        QVariant value, paintedAs;
-    } cases[] = {{150, 100}, {-20, 0}, {QStringLiteral("55"), 55}, {QStringLiteral("junk"), 0}};
+        int value, paintedAs;
+    } cases[] = {{150, 100}, {-20, 0}, {55, 55}};
     auto barOf = [&](int row) { return Grab().copy(TLinkRowDelegate::BarRect(RowRect(row))); };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.value.toString().toStdString());
-        model_.SetValue(0, "p1.value", c.value);
-        model_.SetValue(2, "p1.value", c.paintedAs); // same alternation as row 0
+        SCOPED_TRACE(c.value);
+        queue_.conversionProgress(model_.RowId(0), c.value);
+        queue_.conversionProgress(model_.RowId(2), c.paintedAs); // same alternation as row 0
         QApplication::processEvents();
         EXPECT_EQ(barOf(0), barOf(2));
-        EXPECT_EQ(model_.Value(0, "p1.value"), c.value); // the value itself is kept
+        EXPECT_EQ(model_.Value(0, "p1.value").toInt(), c.value); // the value itself is kept
     }
-    model_.SetValue(0, "p1.value", 0);
-    model_.SetValue(2, "p1.value", 100);
+    queue_.conversionProgress(model_.RowId(0), 0);
+    queue_.conversionProgress(model_.RowId(2), 100);
     QApplication::processEvents();
     EXPECT_NE(barOf(0), barOf(2));
 }
@@ -235,7 +237,7 @@ TEST_F(LinkListViewTest, DoubleClickOnTheXRemovesOneRow)
         QMetaObject::invokeMethod(
             view_.get(),
             [&, id] {
-                model_.RemoveRowAt(model_.RowOf(id));
+                queue_.remove(id);
                 ++removed;
             },
             Qt::QueuedConnection);
@@ -311,7 +313,8 @@ TEST_F(LinkListViewTest, DraggingTheSelectedRowMovesItAndKeepsAllData)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
-        model_.removeRows(0, model_.Count());
+        while (queue_.count() > 0)
+            queue_.remove(queue_.at(0).id);
         view_.reset();
         Show(6);
         QImage pic(80, 40, QImage::Format_RGB32);
@@ -347,8 +350,7 @@ TEST_F(LinkListViewTest, DragFromAnUnselectedRowOnlySelects)
 
 TEST_F(LinkListViewTest, DragRefusedByCanMoveChangesNothing)
 {
-    Show(5);
-    model_.CanMove = [](int from, int to) { return (from < 2) == (to < 2); };
+    Show(5, 2); // rows 0 and 1 are finished
     Select(3);
     Drag(3, 0);
     EXPECT_EQ(Order(), (std::vector<int>{0, 1, 2, 3, 4}));
@@ -379,7 +381,7 @@ TEST_F(LinkListViewTest, RemovingTheDraggedRowEndsTheDrag)
     QTest::mousePress(Port(), Qt::LeftButton, {}, a);
     QTest::mouseMove(Port(), b);
     ASSERT_TRUE(view_->IsDragging());
-    model_.RemoveRowAt(1);
+    queue_.remove(model_.RowId(1));
     EXPECT_FALSE(view_->IsDragging());
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, b);
     EXPECT_EQ(Order(), (std::vector<int>{0, 2, 3, 4}));

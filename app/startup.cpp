@@ -1,0 +1,86 @@
+#include "app/startup.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSaveFile>
+
+#include "platform/ffencoder.h"
+#include "platform/plist.h"
+#include "platform/process.h"
+#include "resources/tool/embedded_tool.h"
+
+Q_LOGGING_CATEGORY(lcStartup, "vantelo.startup")
+
+namespace vantelo {
+
+namespace {
+
+// Creates one folder level when no folder is there; whether it worked is not looked at.
+void MakeFolder(const QString& path)
+{
+    if (!QFileInfo(path).isDir())
+        QDir().mkdir(path);
+}
+
+} // namespace
+
+AppPaths FixPaths(const QString& exeDir, const QString& home)
+{
+    AppPaths p;
+    p.appname = QStringLiteral("Vantelo");
+    p.myURL = QStringLiteral("https://www.orrindale.com/vantelo/");
+    p.vs = QStringLiteral("1.0.0");
+    p.AVlib = exeDir.left(std::max<qsizetype>(0, exeDir.size() - 6)) + "Resources/lib/";
+    p.xmlFile = p.AVlib + "profile.xml";
+    p.SupportPath = home + "/Library/Application Support/com.orrindale.vantelo";
+    p.appPath = p.SupportPath + "/lib";
+    p.spath = p.SupportPath + "/Settings.plist";
+    return p;
+}
+
+void LoadMediaLibraries(const AppPaths& paths)
+{
+    if (!TFFEncoder::AVLibLoaded())
+        TFFEncoder::LoadAVLib(paths.AVlib);
+}
+
+void PrepareSupportFolder(AppPaths& paths, const QString& home)
+{
+    if (!QFileInfo(paths.SupportPath).isDir())
+        QDir().mkpath(paths.SupportPath);
+    MakeFolder(paths.appPath);
+    if (!QFileInfo::exists(paths.spath)) {
+        try {
+            CreatePlist(paths.spath);
+        } catch (const std::exception& e) {
+            qCWarning(lcStartup).noquote() << "The settings file could not be created:" << e.what();
+        }
+    }
+    getresource(paths.appPath);
+    ReadPlist(paths.spath, "OutputDir", paths.outputdir);
+    if (paths.outputdir.isEmpty()) {
+        const QString def = home + "/Documents/Vantelo";
+        MakeFolder(def);
+        paths.outputdir = def;
+        WritePlist(paths.spath, "OutputDir", paths.outputdir);
+    }
+}
+
+void getresource(const QString& appPath)
+{
+    const QString target = appPath + "/youtube-dl";
+    if (QFileInfo::exists(target))
+        return; // a tool that is there is never replaced: that is how a user updates it
+    const QByteArrayView bytes = resourceData(u"Resource_1");
+    // Written to a temporary file and renamed, so an interrupted start never leaves half a tool behind
+    // (a file that exists is never replaced, so it would stay broken).
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), bytes.size()) != bytes.size() || !file.commit()) {
+        qCWarning(lcStartup).noquote() << "The downloader tool could not be written to" << target << file.errorString();
+        return;
+    }
+    runOSX("chmod", "/bin", {"+x", target});
+}
+
+} // namespace vantelo

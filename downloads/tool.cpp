@@ -1,0 +1,91 @@
+#include "downloads/tool.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace vantelo {
+
+QStringList NameQueryArguments(const QString& url)
+{
+    return {QStringLiteral("--skip-download"),
+            QStringLiteral("-i"),
+            QStringLiteral("--no-playlist"),
+            QStringLiteral("--playlist-start"),
+            QStringLiteral("1"),
+            QStringLiteral("--playlist-end"),
+            QStringLiteral("1"),
+            QStringLiteral("--get-filename"),
+            QStringLiteral("-o"),
+            QStringLiteral("%(title)s-%(id)s.%(ext)s"),
+            QStringLiteral("--"),
+            url};
+}
+
+QStringList ThumbnailQueryArguments(const QString& url, const QString& imageName)
+{
+    return {QStringLiteral("-i"),
+            QStringLiteral("--skip-download"),
+            QStringLiteral("--write-thumbnail"),
+            QStringLiteral("-o"),
+            imageName,
+            QStringLiteral("--no-playlist"),
+            QStringLiteral("--playlist-start"),
+            QStringLiteral("1"),
+            QStringLiteral("--playlist-end"),
+            QStringLiteral("1"),
+            QStringLiteral("--"),
+            url};
+}
+
+QStringList IntakeQueryArguments(const QString& url, const QString& pictureStem)
+{
+    return {QStringLiteral("--no-warnings"),
+            QStringLiteral("--skip-download"),
+            QStringLiteral("--write-thumbnail"),
+            QStringLiteral("--no-simulate"),
+            QStringLiteral("--no-playlist"),
+            QStringLiteral("-o"),
+            QStringLiteral("%(title)s-%(id)s.%(ext)s"),
+            QStringLiteral("-o"),
+            QStringLiteral("thumbnail:") + EscapeOutputTemplate(pictureStem) + QStringLiteral(".%(ext)s"),
+            QStringLiteral("--print"),
+            QStringLiteral("filename"),
+            QStringLiteral("--"),
+            url};
+}
+
+QString EscapeOutputTemplate(const QString& path)
+{
+    QString out = path;
+    out.replace(u'%', QStringLiteral("%%"));
+    return out;
+}
+
+QStringList DownloadArguments(const QString& url, const QString& outputPath)
+{
+    return {QStringLiteral("--no-playlist"), QStringLiteral("-o"), EscapeOutputTemplate(outputPath),
+            QStringLiteral("--"), url};
+}
+
+void RemovePartialDownload(const QString& targetPath)
+{
+    const QFileInfo target(targetPath);
+    const QString fileName = target.fileName();
+    if (fileName.isEmpty())
+        return;
+    const QDir dir = target.dir();
+    const QString stem = target.completeBaseName();
+    const QRegularExpression formatPart("^" + QRegularExpression::escape(stem) +
+                                        R"(\.f[0-9A-Za-z_-]+\.[0-9A-Za-z]+(\.part.*|\.ytdl)?$)");
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries) {
+        const bool own =
+            entry.startsWith(fileName + ".part") || entry == fileName + ".ytdl" || formatPart.match(entry).hasMatch();
+        if (own && !QFileInfo(dir.filePath(entry)).isSymLink())
+            QFile::remove(dir.filePath(entry));
+    }
+}
+
+} // namespace vantelo

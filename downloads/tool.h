@@ -1,0 +1,37 @@
+#pragma once
+// The downloader tool's command lines and the files it leaves behind.
+//
+// Every list ends with "--" and the page address, so a copied text that begins with "-" is
+// always read as an address, never as an option. The tool is run without a shell, each
+// argument passed as one argument.
+
+#include <QString>
+#include <QStringList>
+
+namespace vantelo {
+
+// The tool's file name inside the tool folder.
+inline const QString kToolName = QStringLiteral("youtube-dl");
+
+// Name query: prints the file name "title-id.ext" the video would be saved under.
+QStringList NameQueryArguments(const QString& url);
+// Thumbnail query: writes the picture at imageName (or imageName + "." + the picture's own
+// extension) without fetching the video.
+QStringList ThumbnailQueryArguments(const QString& url, const QString& imageName);
+// The intake's one query: prints the file name "title-id.ext" on standard output and writes the
+// thumbnail as pictureStem + "." + the picture's own extension in the working folder, without
+// fetching the video; warnings are left out.
+QStringList IntakeQueryArguments(const QString& url, const QString& pictureStem);
+// Download: saves the video at exactly outputPath. The -o value is a template for the tool,
+// so every "%" of the path is written "%%".
+QStringList DownloadArguments(const QString& url, const QString& outputPath);
+
+// A path as the tool's output template that stands for exactly that path: "%" becomes "%%".
+QString EscapeOutputTemplate(const QString& path);
+
+// The unfinished data the tool keeps beside a target path while it downloads:
+// "<name>.part", "<name>.ytdl", "<name>.part-Frag<n>", and for separate formats
+// "<stem>.f<id>.<ext>" (+ ".part"). Removes them; symbolic links are left alone.
+void RemovePartialDownload(const QString& targetPath);
+
+} // namespace vantelo

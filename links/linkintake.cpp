@@ -1,0 +1,130 @@
+#include "links/linkintake.h"
+
+#include <QDir>
+#include <QImageReader>
+#include <QTimer>
+
+#include "links/intake.h"
+#include "platform/process.h"
+
+namespace vantelo {
+
+struct LinkIntake::Lookup
+{
+    Link link;
+    QString pictureStem; // the GUID the thumbnail is written under
+    NameChoice choice;
+    bool hung = false;
+};
+
+LinkIntake::LinkIntake(QObject* parent) : QObject(parent) {}
+
+LinkIntake::~LinkIntake() = default;
+
+bool LinkIntake::paste(const QString& text)
+{
+    if (!text.contains(QStringLiteral("://")))
+        return false;
+    m_waiting.push_back(text);
+    setBusy(true);
+    if (!m_lookup)
+        next();
+    return true;
+}
+
+void LinkIntake::stop()
+{
+    m_waiting.clear();
+    m_run.reset(); // ends the query's process group and joins its thread
+    if (m_lookup)
+        RemoveThumbnailFiles(QDir(m_toolFolder), m_lookup->pictureStem);
+    m_lookup.reset();
+    setBusy(false);
+}
+
+void LinkIntake::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    emit busyChanged(busy);
+}
+
+void LinkIntake::next()
+{
+    if (m_waiting.empty()) {
+        setBusy(false);
+        return;
+    }
+    m_lookup = std::make_unique<Lookup>();
+    m_lookup->link.address = m_waiting.front();
+    m_waiting.pop_front();
+    m_lookup->pictureStem = CreateTempFileName();
+    startQuery();
+}
+
+void LinkIntake::startQuery()
+{
+    m_run = std::make_unique<MonitoredRun>();
+    m_run->setCollectAll(true);
+    connect(m_run.get(), &MonitoredRun::finished, this, &LinkIntake::queryEnded);
+    RunLimits limits;
+    limits.deadline = m_deadline;
+    m_run->start(
+        {kToolName, m_toolFolder, IntakeQueryArguments(m_lookup->link.address, m_lookup->pictureStem), limits});
+}
+
+void LinkIntake::queryEnded()
+{
+    const RunOutput output = m_run->result();
+    // The run is inside its own signal: it goes once the signal has returned.
+    m_run.release()->deleteLater();
+    if (output.end == RunEnd::DeadlinePassed) {
+        // A query that hangs: the link joins with its address as its title and no picture.
+        m_lookup->hung = true;
+        finishLookup();
+        return;
+    }
+    // The warning retry: a tool that still writes a warning first is asked again, bounded.
+    if (GetTitle(output.text())) {
+        startQuery();
+        return;
+    }
+    finishLookup();
+}
+
+bool LinkIntake::GetTitle(const QString& output)
+{
+    return m_lookup->choice.take(output);
+}
+
+void LinkIntake::GetImage()
+{
+    const QDir folder(m_toolFolder);
+    const QString picture = FindThumbnailFile(folder, m_lookup->pictureStem);
+    if (!picture.isEmpty() && !m_lookup->hung) {
+        QImageReader reader(picture);
+        reader.setDecideFormatFromContent(true);
+        m_lookup->link.picture = reader.read();
+    }
+    RemoveThumbnailFiles(folder, m_lookup->pictureStem);
+}
+
+void LinkIntake::finishLookup()
+{
+    Link& link = m_lookup->link;
+    if (!m_lookup->hung) {
+        m_lookup->choice.finish();
+        link.fileName = m_lookup->choice.FFileName;
+        link.title = m_lookup->choice.FfileTitle;
+    }
+    if (link.title.trimmed().isEmpty())
+        link.title = link.address.trimmed();
+    GetImage();
+    const Link ready = link;
+    m_lookup.reset();
+    emit linkReady(ready);
+    next();
+}
+
+} // namespace vantelo

@@ -1,0 +1,255 @@
+// The download queue driven with the stand-in tool: the state changes are recorded from the
+// queue's own signals.
+#include "downloads/downloadqueue.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <map>
+
+using namespace vantelo;
+
+namespace {
+
+bool ProcessAlive(qint64 pid)
+{
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+class DownloadQueueTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(ToolDir()));
+        ASSERT_TRUE(QDir().mkpath(OutputDir()));
+        const QString tool = ToolDir() + "/youtube-dl";
+        ASSERT_TRUE(QFile::copy(VANTELO_SOURCE_DIR "/tests/app/stand_in_tool.py", tool));
+        QFile(tool).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_queue.setToolFolder(ToolDir());
+        m_queue.setOutputFolder(OutputDir());
+        // Every state an entry passes through, in order, from the queue's signals.
+        QObject::connect(&m_queue, &DownloadQueue::changed, [this](quint64 id) {
+            const QueueEntry* e = m_queue.find(id);
+            ASSERT_NE(e, nullptr);
+            QStringList& trail = m_trail[id];
+            const QString word = StateWord(e->state);
+            if (trail.isEmpty() || trail.last() != word)
+                trail << word;
+            int downloading = 0;
+            for (int i = 0; i < m_queue.count(); ++i)
+                downloading += m_queue.at(i).state == EntryState::Downloading;
+            m_mostAtOnce = std::max(m_mostAtOnce, downloading);
+        });
+    }
+
+    QString ToolDir() const { return m_dir.path() + "/tool"; }
+    QString OutputDir() const { return m_dir.path() + "/out"; }
+    quint64 Add(const QString& scenario, const QString& name)
+    {
+        return m_queue.add({"stub://" + scenario + "/" + name, name + "-id1.mp4", name});
+    }
+    bool WaitIdle(int ms = 60000)
+    {
+        return QTest::qWaitFor([this] { return !m_queue.isWorking(); }, ms);
+    }
+    QList<QJsonObject> Downloads() const
+    {
+        QList<QJsonObject> out;
+        QFile log(ToolDir() + "/calls.log");
+        if (!log.open(QIODevice::ReadOnly))
+            return out;
+        for (const QByteArray& line : log.readAll().split('\n'))
+            if (!line.trimmed().isEmpty())
+                out << QJsonDocument::fromJson(line).object();
+        return out;
+    }
+
+    QTemporaryDir m_dir;
+    DownloadQueue m_queue;
+    std::map<quint64, QStringList> m_trail;
+    int m_mostAtOnce = 0;
+};
+
+TEST_F(DownloadQueueTest, EntriesRunOneAfterAnotherAndAFailureDoesNotStopTheQueue)
+{
+    const quint64 one = Add("ok", "One"), two = Add("fail", "Two"), three = Add("ok", "Three");
+    QSignalSpy stepped(&m_queue, &DownloadQueue::stepped);
+    EXPECT_EQ(m_queue.intItems(), 3);
+    EXPECT_EQ(m_queue.dones(), 0);
+    m_queue.start();
+    m_queue.start(); // a second start while it runs starts nothing
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_trail[one], (QStringList{"Downloading", "Done"}));
+    EXPECT_EQ(m_trail[two], (QStringList{"Downloading", "Failed"}));
+    EXPECT_EQ(m_trail[three], (QStringList{"Downloading", "Done"}));
+    EXPECT_EQ(m_mostAtOnce, 1);
+    EXPECT_EQ(stepped.count(), 3);
+    EXPECT_EQ(m_queue.dones(), 3);
+    EXPECT_EQ(Downloads().size(), 3);
+    for (quint64 id : {one, two, three}) {
+        EXPECT_EQ(m_queue.find(id)->progress, 100);
+        EXPECT_TRUE(m_queue.find(id)->progressText.isEmpty());
+    }
+    EXPECT_EQ(m_queue.find(one)->targetPath, OutputDir() + "/One-id1.mp4");
+    EXPECT_TRUE(QFileInfo(OutputDir() + "/One-id1.mp4").isFile());
+    // Everything finished: start does nothing; a new entry is fetched alone.
+    m_queue.start();
+    EXPECT_FALSE(m_queue.isWorking());
+    const quint64 four = Add("ok", "Four");
+    m_queue.start();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_trail[four], (QStringList{"Downloading", "Done"}));
+    EXPECT_EQ(Downloads().size(), 4);
+}
+
+TEST_F(DownloadQueueTest, AnEntryWithoutAFileNameFailsWithoutARun)
+{
+    const quint64 id = m_queue.add({"stub://ok/x", "", "x"});
+    m_queue.start();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_trail[id], (QStringList{"Downloading", "Failed"}));
+    EXPECT_TRUE(Downloads().isEmpty());
+}
+
+TEST_F(DownloadQueueTest, FinishedFilesWaitForTheirConversionBeforeTheNextDownload)
+{
+    m_queue.setConvertFinished(true);
+    const quint64 one = Add("ok", "One"), two = Add("fail", "Two"), three = Add("ok", "Three");
+    QList<quint64> asked;
+    QObject::connect(&m_queue, &DownloadQueue::wantsConverting, [&](quint64 id, const QString& path) {
+        asked << id;
+        EXPECT_EQ(path, m_queue.find(id)->targetPath);
+        EXPECT_TRUE(QFileInfo(path).isFile());
+    });
+    m_queue.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1; }, 30000));
+    // Waiting for the conversion: nothing else runs, and the entry shows "Converting".
+    QTest::qWait(300);
+    EXPECT_TRUE(m_queue.isWorking());
+    EXPECT_FALSE(m_queue.isDownloading());
+    EXPECT_EQ(m_queue.find(two)->state, EntryState::Waiting);
+    EXPECT_EQ(m_queue.dones(), 1);
+    m_queue.conversionProgress(one, 40);
+    EXPECT_EQ(m_queue.find(one)->progress, 40);
+    m_queue.conversionEnded(one, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2; }, 30000));
+    m_queue.conversionEnded(three, false); // a failed conversion marks its entry "Failed"
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(asked, (QList<quint64>{one, three}));
+    EXPECT_EQ(m_trail[one], (QStringList{"Downloading", "Converting", "Done"}));
+    EXPECT_EQ(m_trail[two], (QStringList{"Downloading", "Failed"}));
+    EXPECT_EQ(m_trail[three], (QStringList{"Downloading", "Converting", "Failed"}));
+    EXPECT_EQ(m_mostAtOnce, 1);
+}
+
+TEST_F(DownloadQueueTest, MovesNeverCrossTheFinishedBoundary)
+{
+    const quint64 a = Add("ok", "A"), b = Add("fail", "B"), c = Add("slow", "C"), d = Add("ok", "D"),
+                  e = Add("ok", "E");
+    m_queue.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_queue.downloadingId() == c; }, 30000));
+    EXPECT_EQ(m_queue.dones(), 2);
+    const struct
+    {
+        int from, to;
+        bool allowed;
+    } cases[] = {{3, 0, false}, {0, 3, false}, {2, 3, false}, {3, 2, false}, {1, 0, true}, {4, 3, true}};
+    QSignalSpy moved(&m_queue, &DownloadQueue::moved);
+    for (const auto& m : cases) {
+        SCOPED_TRACE(testing::Message() << m.from << " -> " << m.to);
+        EXPECT_EQ(m_queue.canMove(m.from, m.to), m.allowed);
+        EXPECT_EQ(m_queue.move(m.from, m.to), m.allowed);
+    }
+    EXPECT_EQ(moved.count(), 2);
+    EXPECT_EQ(m_queue.at(0).id, b);
+    EXPECT_EQ(m_queue.at(1).id, a);
+    EXPECT_EQ(m_queue.at(3).id, e);
+    EXPECT_EQ(m_queue.at(4).id, d);
+    m_queue.remove(c);
+    ASSERT_TRUE(WaitIdle());
+    // The waiting entries ran in their new order.
+    EXPECT_EQ(m_queue.at(2).id, e);
+    EXPECT_EQ(m_trail[e], (QStringList{"Downloading", "Done"}));
+    EXPECT_EQ(m_trail[d], (QStringList{"Downloading", "Done"}));
+}
+
+TEST_F(DownloadQueueTest, RemovingKeepsTheCountersRight)
+{
+    const quint64 a = Add("ok", "A"), b = Add("fail", "B");
+    m_queue.start();
+    ASSERT_TRUE(WaitIdle());
+    const quint64 c = Add("ok", "C");
+    EXPECT_EQ(m_queue.dones(), 2);
+    EXPECT_EQ(m_queue.intItems(), 3);
+    const struct
+    {
+        quint64 id;
+        int dones, items;
+    } steps[] = {{c, 2, 2}, {a, 1, 1}, {b, 0, 0}};
+    for (const auto& s : steps) {
+        EXPECT_TRUE(m_queue.remove(s.id));
+        EXPECT_EQ(m_queue.dones(), s.dones);
+        EXPECT_EQ(m_queue.intItems(), s.items);
+    }
+    EXPECT_FALSE(m_queue.remove(a)); // gone already
+    EXPECT_EQ(m_queue.dones(), 0);
+}
+
+TEST_F(DownloadQueueTest, RemovingTheDownloadingEntryStopsItsToolAndRemovesItsPartFile)
+{
+    const quint64 slow = Add("slow", "Slow");
+    const quint64 late = Add("ok", "Late");
+    m_queue.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(OutputDir() + "/Slow-id1.mp4.part"); }, 30000));
+    // Progress shows in the entry while it downloads.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_queue.find(slow)->speedText.startsWith("Speed: "); }, 30000));
+    EXPECT_TRUE(m_queue.find(slow)->progressText.endsWith(" MB of 12.34 MB"));
+    const qint64 pid = Downloads().first().value("pid").toInteger();
+    ASSERT_TRUE(ProcessAlive(pid));
+    QSignalSpy removed(&m_queue, &DownloadQueue::removed);
+    EXPECT_TRUE(m_queue.remove(slow));
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(m_queue.intItems(), 1);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ProcessAlive(pid); }, 10000));
+    EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/Slow-id1.mp4.part"));
+    EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/Slow-id1.mp4"));
+    EXPECT_EQ(m_queue.find(late)->state, EntryState::Done);
+}
+
+TEST_F(DownloadQueueTest, RemovingTheConvertingEntryAsksItsConversionToStopAndGoesOn)
+{
+    m_queue.setConvertFinished(true);
+    const quint64 one = Add("ok", "One"), two = Add("fail", "Two");
+    QSignalSpy stop(&m_queue, &DownloadQueue::stopConverting);
+    m_queue.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_queue.isConverting(); }, 30000));
+    m_queue.remove(one);
+    ASSERT_EQ(stop.count(), 1);
+    EXPECT_EQ(stop[0][0].toULongLong(), one);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_queue.find(two)->state, EntryState::Failed);
+    m_queue.conversionEnded(one, false); // the stopped job's late end changes nothing
+    EXPECT_EQ(m_queue.count(), 1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
