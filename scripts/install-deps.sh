@@ -12,6 +12,7 @@ PACKAGES=(
   xdg-utils
   xvfb xauth imagemagick xdotool xclip
   time ccache
+  dpkg-dev lintian desktop-file-utils appstream librsvg2-bin strace procps
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
