@@ -58,6 +58,16 @@ endif()
 install(TARGETS Vantelo BUNDLE DESTINATION . COMPONENT app)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/profile.xml
         DESTINATION Vantelo.app/Contents/Resources/lib COMPONENT app)
+# Qt's deployment (macdeployqt) copies the Qt frameworks and the other libraries the program
+# links into the installed bundle, so that it runs on a Mac without them.
+if(COMMAND qt_generate_deploy_app_script)
+  if(Qt6_VERSION VERSION_GREATER_EQUAL 6.5)
+    qt_generate_deploy_app_script(TARGET Vantelo OUTPUT_SCRIPT _deploy NO_UNSUPPORTED_PLATFORM_ERROR)
+  else()
+    qt_generate_deploy_app_script(TARGET Vantelo FILENAME_VARIABLE _deploy NO_UNSUPPORTED_PLATFORM_ERROR)
+  endif()
+  install(SCRIPT ${_deploy} COMPONENT app)
+endif()
 set(CPACK_GENERATOR DragNDrop)
 set(CPACK_PACKAGE_NAME Vantelo)
 set(CPACK_PACKAGE_VENDOR Orrindale)

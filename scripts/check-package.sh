@@ -3,7 +3,7 @@
 # package itself (lintian errors fail), its files, and a start of the unpacked program
 # offscreen with a fresh HOME, which must write the settings file and the downloader tool as
 # the build folder's program does and read the catalogue from its bundle. Reuses build/ (or
-# $VANTELO_BUILD_DIR). Prints "N passed, N failed" at the end; exits non-zero on a failure.
+# $VANTELO_BUILD_DIR). Prints one line per check and exits non-zero when one fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${VANTELO_BUILD_DIR:-build}
@@ -27,8 +27,7 @@ check() { # check <description> <command...>
 
 deb=$(./scripts/package.sh | tail -n 1)
 if [ ! -f "$deb" ]; then
-  echo "check-package.sh: no package was built" >&2
-  echo "0 passed, 1 failed"
+  echo "check-package: no package was built" >&2
   exit 1
 fi
 echo "package: $deb"
@@ -113,7 +112,8 @@ stop_programs() {
 PKG_HOME=$WORK/home-package
 BUILD_HOME=$WORK/home-build
 TRACE=""
-command -v strace >/dev/null && TRACE=$WORK/trace
+# strace shows which catalogue the program opens; where tracing is not allowed that check is skipped.
+command -v strace >/dev/null && strace -qq -e trace=none true 2>/dev/null && TRACE=$WORK/trace
 check "unpacked program starts through /usr/bin/vantelo" start_program "$ROOT/usr/bin/vantelo" "$PKG_HOME" "$TRACE"
 check "build folder's program starts" start_program "$BUILD_DIR/Vantelo.app/Contents/MacOS/Vantelo" "$BUILD_HOME" ""
 sleep 1
@@ -134,9 +134,13 @@ if [ -n "$TRACE" ]; then
   check "unpacked program reads the catalogue from its bundle" \
     grep -q "openat(.*\"$ROOT/$BUNDLE/Contents/Resources/lib/profile.xml\"" "$TRACE"
 else
-  echo "skip - catalogue read (strace is not installed)"
+  echo "skip - catalogue read (strace is missing or may not trace here)"
 fi
 
-echo "check-package: $passed passed, $failed failed"
-echo "$passed passed, $failed failed"
+# Worded so that it is not taken for the test suite's own summary line.
+if [ "$failed" -eq 0 ]; then
+  echo "check-package: all $passed checks of the package passed"
+else
+  echo "check-package: $failed of $((passed + failed)) checks of the package FAILED"
+fi
 [ "$failed" -eq 0 ]
