@@ -48,8 +48,13 @@ if(VANTELO_ICONUTIL)
     COMMAND ${VANTELO_ICONUTIL} -c icns -o ${_icns} ${_iconset}
     DEPENDS ${_inputs}
     COMMENT "Making the bundle's icon")
+  # The program may be defined in another folder, where this rule is not seen: a target of
+  # this folder makes the file, the program's own folder learns that it is generated.
+  add_custom_target(vantelo_icns DEPENDS ${_icns})
+  add_dependencies(Vantelo vantelo_icns)
   target_sources(Vantelo PRIVATE ${_icns})
-  set_source_files_properties(${_icns} PROPERTIES MACOSX_PACKAGE_LOCATION Resources)
+  set_source_files_properties(${_icns} TARGET_DIRECTORY Vantelo
+                              PROPERTIES GENERATED TRUE MACOSX_PACKAGE_LOCATION Resources)
 else()
   message(STATUS "iconutil not found: the bundle gets no Vantelo.icns")
 endif()
