@@ -5,7 +5,7 @@
 # the build folder's program does and read the catalogue from its bundle. Reuses build/ (or
 # $VANTELO_BUILD_DIR). Prints one line per check and exits non-zero when one fails.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 BUILD_DIR=${VANTELO_BUILD_DIR:-build}
 ID=com.orrindale.vantelo
 BUNDLE=usr/lib/vantelo/Vantelo.app
@@ -70,8 +70,8 @@ check "copyright file" test -s "$ROOT/usr/share/doc/vantelo/copyright"
 check "nothing but the program and its data is packed" \
   test -z "$(find "$ROOT" -type f \( -name 'test_*' -o -name 'bench_*' -o -name '*.a' -o -name 'window_demo' \))"
 deps=$(dpkg-deb -f "$deb" Depends)
-check "depends on python3 and on the computed libraries" \
-  bash -c '[[ "$1" == *python3* && "$1" == *libqt6widgets6* && "$1" == *libavcodec* ]]' _ "$deps"
+has_depends() { [[ "$deps" == *python3* && "$deps" == *libqt6widgets6* && "$deps" == *libavcodec* ]]; }
+check "depends on python3 and on the computed libraries" has_depends
 
 # Starts a program offscreen with a fresh HOME (a Documents folder in it) and waits until its
 # start-up has written the settings file and the tool; the program is stopped afterwards.
@@ -128,7 +128,8 @@ check "tool written and executable" test -x "$PKG_SUPPORT/lib/youtube-dl"
 check "tool is the build folder program's tool, byte for byte" cmp -s "$PKG_SUPPORT/lib/youtube-dl" "$BUILD_SUPPORT/lib/youtube-dl"
 check "both programs make the same files" \
   test "$(cd "$PKG_HOME" && find . | sort)" = "$(cd "$BUILD_HOME" && find . | sort)"
-check "written tool runs" bash -c '"$1" --version >/dev/null 2>&1' _ "$PKG_SUPPORT/lib/youtube-dl"
+tool_runs() { "$PKG_SUPPORT/lib/youtube-dl" --version >/dev/null 2>&1; }
+check "written tool runs" tool_runs
 if [ -n "$TRACE" ]; then
   # Started through the link, the program still finds the catalogue inside its bundle.
   check "unpacked program reads the catalogue from its bundle" \
