@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <iterator>
 
 // The style sheets are compiled into this static library; referring to them here makes
 // the linker keep them.
@@ -133,52 +134,45 @@ QPixmap DownloadPicture(int size, qreal dpr)
     return c.Take();
 }
 
+// The application icon is drawn once as resources/icons/com.orrindale.vantelo.svg and kept
+// rendered at these sizes in the compiled-in resources, so that the window, the About box,
+// the desktop menu and the macOS bundle all show the same picture.
+namespace {
+
+constexpr int kAppIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+QString AppIconFile(int size)
+{
+    return QStringLiteral(":/vantelo/icons/com.orrindale.vantelo-%1.png").arg(size);
+}
+
+} // namespace
+
 QPixmap AppPicture(int size, qreal dpr)
 {
-    Canvas c(size, dpr);
-    QPainter& p = c.P();
-    // A rounded blue tile with a film strip, a play mark and a down arrow.
-    QPainterPath tile;
-    tile.addRoundedRect(QRectF(1, 1, 30, 30), 6.5, 6.5);
-    p.setPen(QPen(QColor(0x1E, 0x3A, 0x5F), 0.8));
-    p.setBrush(Vertical(1, 31, QColor(0x6F, 0x9F, 0xD8), QColor(0x23, 0x4E, 0x8C)));
-    p.drawPath(tile);
-    // The film strip's holes along the top and the bottom.
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 120));
-    for (int i = 0; i < 6; ++i) {
-        p.drawRoundedRect(QRectF(4.5 + i * 4.2, 3.2, 2.4, 2.2), 0.6, 0.6);
-        p.drawRoundedRect(QRectF(4.5 + i * 4.2, 26.6, 2.4, 2.2), 0.6, 0.6);
+    InitLookResources();
+    const int pixels = qRound(size * dpr);
+    // The smallest stored size that is not smaller than wanted, else the largest one.
+    int source = kAppIconSizes[std::size(kAppIconSizes) - 1];
+    for (int s : kAppIconSizes) {
+        if (s >= pixels) {
+            source = s;
+            break;
+        }
     }
-    // The play mark.
-    QPainterPath play;
-    play.moveTo(9, 8.5);
-    play.lineTo(20.5, 15);
-    play.lineTo(9, 21.5);
-    play.closeSubpath();
-    p.setBrush(QColor(0xFF, 0xFF, 0xFF));
-    p.drawPath(play);
-    // The down arrow in the lower right.
-    QPainterPath arrow;
-    arrow.moveTo(21.5, 12);
-    arrow.lineTo(25.5, 12);
-    arrow.lineTo(25.5, 17.5);
-    arrow.lineTo(28.5, 17.5);
-    arrow.lineTo(23.5, 24);
-    arrow.lineTo(18.5, 17.5);
-    arrow.lineTo(21.5, 17.5);
-    arrow.closeSubpath();
-    p.setPen(QPen(QColor(0x1F, 0x5E, 0x1F), 0.7));
-    p.setBrush(Vertical(12, 24, QColor(0x9C, 0xE6, 0x7E), QColor(0x3C, 0xA0, 0x3C)));
-    p.drawPath(arrow);
-    return c.Take();
+    QPixmap pm(AppIconFile(source));
+    if (!pm.isNull() && pm.width() != pixels)
+        pm = pm.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    pm.setDevicePixelRatio(dpr);
+    return pm;
 }
 
 QIcon AppIcon()
 {
+    InitLookResources();
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(AppPicture(size, 1));
+    for (int size : kAppIconSizes)
+        icon.addFile(AppIconFile(size), QSize(size, size));
     return icon;
 }
 

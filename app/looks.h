@@ -1,6 +1,6 @@
 #pragma once
-// The window's looks: the pictures of the tool-bar buttons and the application icon, all
-// drawn here with QPainter paths, and the style sheets kept in resources/styles.
+// The window's looks: the pictures of the tool-bar buttons, drawn here with QPainter paths,
+// the application icon, kept in resources/icons, and the style sheets kept in resources/styles.
 
 #include <QIcon>
 #include <QPixmap>

@@ -1,9 +1,13 @@
 #include <QApplication>
 
 #include "app/frmmain.h"
+#include "app/looks.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // Every window, the About box's too, shows the icon the desktop's menu entry names.
+    QApplication::setWindowIcon(vantelo::AppIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.orrindale.vantelo"));
     return vantelo::runApplication(app);
 }

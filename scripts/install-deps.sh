@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth imagemagick xdotool xclip
   time ccache
   clang-14 libclang-rt-14-dev
+  dpkg-dev lintian desktop-file-utils appstream librsvg2-bin strace procps
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -52,6 +52,23 @@ TEST(Looks, PicturesHaveTheirSizeAndSomethingOnThem)
     EXPECT_TRUE(icon.availableSizes().contains(QSize(16, 16)));
 }
 
+// The window shows the icon that the package installs for the desktop's menu: each size
+// comes from the PNG rendered from the SVG, not from a picture of its own.
+TEST(Looks, AppIconIsTheInstalledIcon)
+{
+    const QString folder = QStringLiteral(VANTELO_SOURCE_DIR "/resources/icons/com.orrindale.vantelo-%1.png");
+    for (int size : {16, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        const QImage file = QImage(folder.arg(size)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_EQ(file.size(), QSize(size, size));
+        EXPECT_EQ(AppIcon().pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), file);
+        EXPECT_EQ(AppPicture(size, 1).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), file);
+    }
+    // A size between the stored ones is scaled down from the next larger one.
+    EXPECT_EQ(AppPicture(40, 1).size(), QSize(40, 40));
+    EXPECT_EQ(AppPicture(100, 2).size(), QSize(200, 200));
+}
+
 TEST(Looks, StyleSheetsAreCompiledIn)
 {
     const QString window = WindowStyleSheet();

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 
 #include "app/frmabout.h"
+#include "app/looks.h"
 #include "app/widgets.h"
 #include "app_fixture.h"
 #include "platform/plist.h"
@@ -118,6 +119,16 @@ TEST_F(AppTest, AboutBoxShowsVersionAtItsPlace)
     about.FormDeactivate();
     EXPECT_FALSE(about.isVisible());
     form.frmAbout = nullptr;
+}
+
+TEST_F(AppTest, WindowAndAboutBoxShowTheSameIcon)
+{
+    TFrmMain& form = Start();
+    TfrmAbout about(&form);
+    const QImage shown = about.Image1->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(shown.size(), QSize(64, 64));
+    EXPECT_EQ(form.windowIcon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), shown);
+    EXPECT_EQ(vantelo::AppIcon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), shown);
 }
 
 TEST(RoundHalfEvenTest, HalvesGoToTheEvenNeighbour)
