@@ -1,5 +1,6 @@
 #include "downloads/queuestore.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -402,7 +403,16 @@ QImage QueueStore::loadPicture(const QString& name) const
     // Only the store's own files: no link out of the folder, nothing large.
     if (info.isSymLink() || !info.isFile() || info.size() > kMaxPictureFileSize)
         return QImage();
-    QImageReader reader(path);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QImage();
+    QByteArray bytes = f.read(kMaxPictureFileSize + 1);
+    if (bytes.size() > kMaxPictureFileSize)
+        return QImage();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    // The store writes PNG only; naming the format spares probing every reader.
+    QImageReader reader(&buffer, "png");
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
         return QImage();
