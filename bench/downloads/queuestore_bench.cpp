@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -71,6 +72,7 @@ void BM_Save1000Rows(benchmark::State& state)
         if (!s)
             state.SkipWithError(s.error().toStdString().c_str());
     }
+    state.counters["list_KiB"] = double(QFileInfo(k.store.filePath()).size()) / 1024;
 }
 BENCHMARK(BM_Save1000Rows)->Unit(benchmark::kMillisecond);
 
@@ -113,6 +115,9 @@ void BM_StoreOnePicture(benchmark::State& state)
             state.SkipWithError(name.error().toStdString().c_str());
         benchmark::DoNotOptimize(name);
     }
+    const QFileInfoList files = QDir(store.picturesPath()).entryInfoList(QDir::Files);
+    if (!files.isEmpty())
+        state.counters["picture_bytes"] = double(files.first().size());
 }
 BENCHMARK(BM_StoreOnePicture)->Unit(benchmark::kMicrosecond);
 
