@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 #include <QUuid>
 
@@ -433,6 +434,32 @@ Status QueueStore::removePicture(const QString& name) const
     if (!QFile::remove(path))
         return fail(QStringLiteral("The picture \"%1\" could not be deleted.").arg(path));
     return success();
+}
+
+int QueueStore::removeUnusedPictures(const std::vector<KeptEntry>& kept) const
+{
+    QSet<QString> used;
+    for (const KeptEntry& e : kept)
+        used.insert(e.pictureFile);
+    QByteArray setAside;
+    const QFileInfo list(m_filePath);
+    for (const QFileInfo& bad :
+         QDir(m_supportPath).entryInfoList({list.fileName() + QStringLiteral(".bad*")}, QDir::Files)) {
+        QFile f(bad.filePath());
+        if (f.open(QIODevice::ReadOnly))
+            setAside += f.read(kMaxListSize);
+    }
+    int removed = 0;
+    for (const QFileInfo& file : QDir(m_picturesPath).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString name = file.fileName();
+        if (!isPictureName(name) || !name.endsWith(QLatin1String(".png")) || used.contains(name) ||
+            setAside.contains(name.toUtf8()))
+            continue;
+        if (!file.isSymLink() && !file.isFile())
+            continue;
+        removed += QFile::remove(file.filePath()) ? 1 : 0;
+    }
+    return removed;
 }
 
 bool QueueStore::isPictureName(const QString& name)

@@ -79,6 +79,12 @@ public:
     // file name of this store is refused and nothing is deleted.
     Status removePicture(const QString& name) const;
 
+    // Deletes the pictures that no row of kept names, left by a run that ended between keeping a
+    // picture and saving its row. A picture named anywhere in a set-aside list ("Queue.plist.bad",
+    // ".bad.1" ...) stays with it. Only plain ".png" files with picture names are deleted. Gives the
+    // number deleted; meant for start-up, right after a load that succeeded.
+    int removeUnusedPictures(const std::vector<KeptEntry>& kept) const;
+
     // Whether name can be a picture of this store: letters, digits, ".", "-" and "_", starting
     // with a letter or digit, at most 128 characters; so never a path and never "." or "..".
     static bool isPictureName(const QString& name);

@@ -493,6 +493,33 @@ TEST_F(KeptListTest, PicturesAreKeptSmallWithTheirShapeAndComeBackInTheNextStart
     EXPECT_TRUE(next.removePicture(names[0]).ok()) << "removing a missing picture is no failure";
 }
 
+TEST_F(KeptListTest, PicturesOfNoRowAreRemovedButThoseOfASetAsideListStay)
+{
+    QueueStore store(m_support);
+    QStringList names;
+    for (int i = 0; i < 4; ++i)
+        names << store.storePicture(picture(76, 42)).valueOr(QString());
+    ASSERT_FALSE(names.contains(QString()));
+    // names[0] belongs to a list that was set aside, names[1] to the kept list; names[2] and
+    // names[3] were kept just before a crash, their rows never saved.
+    writeBytes(listPath(), listOf(dictOf("<key>Address</key><string>https://a.test/0</string>"
+                                         "<key>State</key><string>Resting</string>"
+                                         "<key>Picture</key><string>" +
+                                         names[0].toUtf8() + "</string>")));
+    ASSERT_FALSE(store.load().ok());
+    const std::vector<KeptEntry> kept = {row("https://a.test/1", "one", EntryState::Done, names[1])};
+    ASSERT_TRUE(store.save(kept).ok());
+    writeBytes(store.picturesPath() + "/notes.txt", "a file of someone else's");
+    ASSERT_TRUE(QDir().mkdir(store.picturesPath() + "/folder.png"));
+
+    const auto loaded = QueueStore(m_support).load();
+    ASSERT_TRUE(loaded.ok());
+    EXPECT_EQ(store.removeUnusedPictures(*loaded), 2);
+    QStringList left = {"folder.png", "notes.txt", names[0], names[1]};
+    left.sort();
+    EXPECT_EQ(QDir(store.picturesPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), left);
+}
+
 TEST_F(KeptListTest, APictureThatCannotBeKeptSaysWhy)
 {
     QueueStore store(m_support);
