@@ -29,7 +29,7 @@ constexpr char kHeader[] =
     "<plist version=\"1.0\">\n";
 constexpr char kFooter[] = "</plist>\n";
 
-// Far more than any real list (1,000 rows are about 400 KB); a larger file is not read.
+// Far more than any real list (1,000 rows are about 600 KB); a larger file is not read.
 constexpr qint64 kMaxListSize = 64 * 1024 * 1024;
 // The pictures the store writes are 76 x 42; a file far off that is not one of them.
 constexpr qint64 kMaxPictureFileSize = 1024 * 1024;
