@@ -9,6 +9,7 @@ page address that follows "--":  stub://<scenario>/<name>
   warn    every name query adds a warning line on stderr
   empty   every query prints nothing
   media   like ok, but the download copies media.mp4 (beside this script) to the target
+  hold    like ok, but the download goes on while a file "hold" lies beside this script (60 s at most)
 A file "thumb.png" beside the script is copied to the thumbnail name + ".png".
 """
 import json
@@ -59,6 +60,13 @@ with open(part, "wb") as f:
         f.write(b"x" * 1000)
         f.flush()
         time.sleep(0.2)
+    if scenario == "hold":
+        for _ in range(600):
+            if not os.path.exists(os.path.join(here, "hold")):
+                break
+            sys.stdout.write("\r[download]  50.0% of   12.34MiB at  512.00KiB/s ETA 00:10")
+            sys.stdout.flush()
+            time.sleep(0.1)
 if scenario == "media":
     shutil.copyfile(os.path.join(here, "media.mp4"), part)
 os.replace(part, target)
