@@ -18,6 +18,7 @@
 #include "app/widgets.h"
 #include "conversion/conversionservice.h"
 #include "downloads/downloadqueue.h"
+#include "downloads/queuekeeper.h"
 #include "links/linkintake.h"
 #include "links/ui/linklistmodel.h"
 #include "links/ui/linklistview.h"
@@ -70,11 +71,14 @@ TFrmMain::TFrmMain(QWidget* parent)
     BuildWindow();
     BuildMenus();
     ConnectServices();
+    ConnectRowMenu();
     FormCreate();
 }
 
 TFrmMain::~TFrmMain()
 {
+    if (m_keeper)
+        m_keeper->finish();
     m_intake->stop();
     m_queue->stopAll();
     m_conversion->cancelAll();
@@ -140,6 +144,7 @@ void TFrmMain::FormCreate()
     m_intake->setToolFolder(m_paths.appPath);
     m_queue->setToolFolder(m_paths.appPath);
     m_queue->setOutputFolder(m_paths.outputdir);
+    LoadKeptList();
     // 16.
     Edit7->setText(m_paths.outputdir);
 }
@@ -166,12 +171,14 @@ void TFrmMain::FormShow()
 
 void TFrmMain::closeEvent(QCloseEvent* event)
 {
-    // Nothing is saved. Running work is stopped with its children so none outlives the
+    // The list is kept, a running row as "Waiting". Running work is stopped with its children so none outlives the
     // program, and what it leaves half-written goes; but a person is asked first.
     if (m_queue->isWorking() && m_askQuit && !m_askQuit(QStringLiteral("A download is in progress. Quit Vantelo?"))) {
         event->ignore();
         return;
     }
+    if (m_keeper)
+        m_keeper->finish();
     m_intake->stop();
     m_queue->stopAll();
     m_conversion->cancelAll();
@@ -279,6 +286,8 @@ void TFrmMain::AddLink(const Link& link)
     if (!link.picture.isNull())
         ListModel->SetPicture(ListModel->RowOf(id), link.picture);
     ListModel->EndBatch();
+    if (m_keeper)
+        m_keeper->keepPicture(id, link.picture);
 }
 
 void TFrmMain::DoInfoClick(quint64 rowId)

@@ -26,6 +26,7 @@ namespace vantelo {
 class ConversionService;
 class DownloadQueue;
 class LinkIntake;
+class QueueKeeper;
 class TLinkListModel;
 class TLinkListView;
 struct Link;
@@ -74,6 +75,7 @@ public:
     vantelo::DownloadQueue& queue() const { return *m_queue; }
     vantelo::LinkIntake& intake() const { return *m_intake; }
     vantelo::ConversionService& conversion() const { return *m_conversion; }
+    vantelo::QueueKeeper& keeper() const { return *m_keeper; }
 
     // Seams that tests answer without modal dialogs or outside programs.
     // The folder chooser: gives the chosen folder, or empty text when cancelled.
@@ -117,6 +119,13 @@ public:
     // Download queue.
     void CornerButton2Click(QObject* Sender);
 
+    // The kept list (read at start-up, written on every change) and the row menu.
+    void LoadKeptList();
+    void ListBox1ContextMenu(const QPoint& pos);
+    void RetryRow(quint64 rowId);
+    void ShowRowInFolder(quint64 rowId);
+    void CopyRowAddress(quint64 rowId);
+
     // Preset catalogue.
     void GetFormatMenu();
     void GetProfile();
@@ -132,11 +141,13 @@ private:
     void BuildWindow();
     void BuildMenus();
     void ConnectServices();
+    void ConnectRowMenu();
 
     vantelo::AppPaths m_paths;
     vantelo::DownloadQueue* m_queue = nullptr;
     vantelo::LinkIntake* m_intake = nullptr;
     vantelo::ConversionService* m_conversion = nullptr;
+    vantelo::QueueKeeper* m_keeper = nullptr;
     std::function<QString(const QString&, const QString&)> m_chooseFolder;
     std::function<bool(const QString&)> m_askQuit;
     std::function<void(const QString&)> m_showError;

@@ -137,6 +137,28 @@ bool DownloadQueue::move(int from, int to)
     return true;
 }
 
+bool DownloadQueue::retry(quint64 id)
+{
+    const int from = indexOf(id);
+    if (from < 0 || m_entries[static_cast<size_t>(from)].state != EntryState::Failed)
+        return false;
+    const int to = count() - 1;
+    if (from != to) {
+        emit aboutToMove(from, to);
+        QueueEntry e = std::move(m_entries[static_cast<size_t>(from)]);
+        m_entries.erase(m_entries.begin() + from);
+        m_entries.push_back(std::move(e));
+        emit moved(from, to);
+    }
+    QueueEntry& e = m_entries.back();
+    e.state = EntryState::Waiting;
+    e.progress = 0;
+    e.progressText.clear();
+    e.speedText.clear();
+    emit changed(id);
+    return true;
+}
+
 void DownloadQueue::start()
 {
     // One run at a time: a second run of the same entry would have two processes writing one file.

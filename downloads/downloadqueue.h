@@ -87,6 +87,9 @@ public:
     // themselves; the downloading entry stays put and no entry crosses between the two.
     bool canMove(int from, int to) const;
     bool move(int from, int to);
+    // A "Failed" entry goes to the end of the list as "Waiting"; a running queue reaches it in
+    // turn, an idle one on the Download command.
+    bool retry(quint64 id);
 
     // The Download command: starts the next waiting entry unless work is under way.
     void start();

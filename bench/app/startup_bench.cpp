@@ -1,12 +1,17 @@
 // Start-up time to the end of the creation handler, on a first start (fresh HOME: folders, settings
-// file and the 2.7 MB tool are made) and on a second start (everything is there).
+// file and the 2.7 MB tool are made), on a second start (everything is there), and on a start
+// with a kept list of 1,000 rows with pictures.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "app/frmmain.h"
+#include "downloads/downloadqueue.h"
+#include "downloads/queuestore.h"
 
 static void BM_FirstStart(benchmark::State& state)
 {
@@ -38,6 +43,41 @@ static void BM_SecondStart(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SecondStart)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Start-up with a kept list of 1,000 rows, each with its picture: the list is read, the rows
+// restored into the queue and their pictures loaded into the list.
+static void BM_StartWithKeptList(benchmark::State& state)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    QString support;
+    {
+        TFrmMain first;
+        support = first.paths().SupportPath;
+    }
+    const vantelo::QueueStore store(support);
+    std::vector<vantelo::KeptEntry> rows;
+    for (int i = 0; i < 1000; ++i) {
+        QImage picture(320, 180, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(i % 360, 160, 200));
+        const QString name = QStringLiteral("Clip number %1 with a title of some length-id%1.mp4").arg(i);
+        const auto state = i < 600 ? vantelo::EntryState::Done
+                                   : (i < 650 ? vantelo::EntryState::Failed : vantelo::EntryState::Waiting);
+        rows.push_back({QStringLiteral("https://video.example/watch?v=%1&list=x").arg(i),
+                        QStringLiteral("Clip number %1 with a title of some length").arg(i), name, support + "/" + name,
+                        state, store.storePicture(picture).valueOr({})});
+    }
+    if (!store.save(rows)) {
+        state.SkipWithError("the list could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        TFrmMain form;
+        if (form.queue().count() != 1000)
+            state.SkipWithError("the list did not come back");
+    }
+}
+BENCHMARK(BM_StartWithKeptList)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
 {

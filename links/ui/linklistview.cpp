@@ -268,6 +268,14 @@ void TLinkListView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    if (event->key() == Qt::Key_Menu && contextMenuPolicy() == Qt::CustomContextMenu) {
+        // The context-menu key opens the current row's menu.
+        if (const QModelIndex current = currentIndex(); current.isValid()) {
+            emit customContextMenuRequested(visualRect(current).center());
+            event->accept();
+            return;
+        }
+    }
     QListView::keyPressEvent(event);
 }
 

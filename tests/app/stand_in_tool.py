@@ -11,6 +11,7 @@ page address that follows "--":  stub://<scenario>/<name>
   media   like ok, but the download copies media.mp4 (beside this script) to the target
   delay   like ok, but the intake's query answers after about 2 s
   hang    the intake's query never answers (sleeps 10 minutes)
+  hold    like ok, but the download goes on while a file "hold" lies beside this script (60 s at most)
 A file "thumb.<ext>" beside the script is copied as the thumbnail: the first of png, jpg,
 webp that exists; a name "pic-<ext>" (e.g. stub://ok/pic-webp) asks for that extension.
 """
@@ -87,6 +88,13 @@ with open(part, "wb") as f:
         f.write(b"x" * 1000)
         f.flush()
         time.sleep(0.2)
+    if scenario == "hold":
+        for _ in range(600):
+            if not os.path.exists(os.path.join(here, "hold")):
+                break
+            sys.stdout.write("\r[download]  50.0% of   12.34MiB at  512.00KiB/s ETA 00:10")
+            sys.stdout.flush()
+            time.sleep(0.1)
 if scenario == "media":
     shutil.copyfile(os.path.join(here, "media.mp4"), part)
 os.replace(part, target)

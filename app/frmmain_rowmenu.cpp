@@ -1,0 +1,73 @@
+// The row menu: right click on a row, or the context-menu key on the current row.
+#include "app/frmmain.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QProcess>
+
+#include "downloads/downloadqueue.h"
+#include "links/ui/linklistmodel.h"
+#include "links/ui/linklistview.h"
+
+using namespace vantelo;
+
+Q_DECLARE_LOGGING_CATEGORY(lcApp)
+
+void TFrmMain::ConnectRowMenu()
+{
+    ListBox1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ListBox1, &QWidget::customContextMenuRequested, this, &TFrmMain::ListBox1ContextMenu);
+}
+
+void TFrmMain::ListBox1ContextMenu(const QPoint& pos)
+{
+    int row = ListBox1->RowAt(pos);
+    if (row < 0)
+        row = ListBox1->currentIndex().row();
+    if (row < 0 || row >= ListModel->Count())
+        return;
+    const quint64 id = ListModel->RowId(row);
+    const QueueEntry* entry = m_queue->find(id);
+    if (!entry)
+        return;
+    auto* menu = new QMenu(ListBox1);
+    menu->setObjectName("RowMenu");
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto add = [&](const QString& text, bool enabled, void (TFrmMain::*handler)(quint64)) {
+        QAction* action = menu->addAction(text);
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, [this, id, handler] { (this->*handler)(id); });
+    };
+    add(QStringLiteral("Retry"), entry->state == EntryState::Failed, &TFrmMain::RetryRow);
+    add(QStringLiteral("Show in Folder"), entry->state == EntryState::Done, &TFrmMain::ShowRowInFolder);
+    add(QStringLiteral("Copy Address"), true, &TFrmMain::CopyRowAddress);
+    menu->popup(ListBox1->viewport()->mapToGlobal(pos));
+}
+
+void TFrmMain::RetryRow(quint64 rowId)
+{
+    m_queue->retry(rowId);
+}
+
+void TFrmMain::ShowRowInFolder(quint64 rowId)
+{
+    const QueueEntry* entry = m_queue->find(rowId);
+    if (!entry || entry->state != EntryState::Done)
+        return;
+    const QString folder =
+        entry->targetPath.isEmpty() ? m_paths.outputdir : QFileInfo(entry->targetPath).absolutePath();
+    // The folder goes to the opener as one argument, never through a shell; the window does
+    // not wait for it.
+    const QString program = m_opener.startsWith(u'/') ? m_opener : QStringLiteral("/usr/bin/") + m_opener;
+    if (!QProcess::startDetached(program, {folder}, QStringLiteral("/usr/bin")))
+        qCWarning(lcApp).noquote() << "The opener" << program << "could not be started";
+}
+
+void TFrmMain::CopyRowAddress(quint64 rowId)
+{
+    if (const QueueEntry* entry = m_queue->find(rowId))
+        QGuiApplication::clipboard()->setText(entry->address);
+}

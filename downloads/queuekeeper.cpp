@@ -1,0 +1,141 @@
+#include "downloads/queuekeeper.h"
+
+#include <QLoggingCategory>
+
+#include "downloads/downloadqueue.h"
+
+namespace vantelo {
+
+Q_LOGGING_CATEGORY(lcKeeper, "vantelo.keptlist")
+
+QueueKeeper::QueueKeeper(DownloadQueue& queue, const QString& supportPath, QObject* parent)
+    : QObject(parent), m_queue(queue), m_saver(supportPath)
+{
+    connect(&m_saver, &QueueSaver::saveFailed, this, &QueueKeeper::saveFailed);
+    connect(&m_queue, &DownloadQueue::added, this, &QueueKeeper::onAdded);
+    connect(&m_queue, &DownloadQueue::removed, this, &QueueKeeper::onRemoved);
+    connect(&m_queue, &DownloadQueue::moved, this, [this] { save(); });
+    connect(&m_queue, &DownloadQueue::changed, this, &QueueKeeper::onChanged);
+}
+
+QueueKeeper::~QueueKeeper() = default;
+
+Status QueueKeeper::load()
+{
+    Result<std::vector<KeptEntry>> kept = store().load();
+    if (!kept)
+        return fail(kept.error());
+    store().removeUnusedPictures(*kept);
+    m_restoring = true;
+    for (const KeptEntry& k : *kept) {
+        QueueEntry e;
+        e.address = k.address;
+        e.title = k.title;
+        e.fileName = k.fileName;
+        e.targetPath = k.targetPath;
+        // The store gives no running row back; the work starts again on "Download".
+        e.state = (k.state == EntryState::Done || k.state == EntryState::Failed) ? k.state : EntryState::Waiting;
+        e.progress = e.state == EntryState::Waiting ? 0 : 100;
+        const quint64 id = m_queue.restore(e);
+        if (!k.pictureFile.isEmpty())
+            m_pictures.insert(id, k.pictureFile);
+    }
+    m_restoring = false;
+    return {};
+}
+
+QImage QueueKeeper::picture(quint64 id) const
+{
+    const QString name = m_pictures.value(id);
+    return name.isEmpty() ? QImage() : store().loadPicture(name);
+}
+
+void QueueKeeper::keepPicture(quint64 id, const QImage& picture)
+{
+    if (m_finished || picture.isNull() || m_queue.indexOf(id) < 0)
+        return;
+    Result<QString> name = store().storePicture(picture);
+    if (!name) {
+        qCWarning(lcKeeper).noquote() << "A row's picture could not be kept:" << name.error();
+        return;
+    }
+    if (const QString old = m_pictures.value(id); !old.isEmpty())
+        store().removePicture(old);
+    m_pictures.insert(id, *name);
+    save();
+}
+
+std::vector<KeptEntry> QueueKeeper::entries() const
+{
+    std::vector<KeptEntry> out;
+    out.reserve(static_cast<size_t>(m_queue.count()));
+    for (int i = 0; i < m_queue.count(); ++i) {
+        const QueueEntry& e = m_queue.at(i);
+        out.push_back({e.address, e.title, e.fileName, e.targetPath, e.state, m_pictures.value(e.id)});
+    }
+    return out;
+}
+
+Status QueueKeeper::finish()
+{
+    if (m_finished)
+        return {};
+    disconnect(&m_queue, nullptr, this, nullptr);
+    m_finished = true;
+    std::vector<KeptEntry> list = entries();
+    bool running = false;
+    for (KeptEntry& k : list)
+        if (k.state == EntryState::Downloading || k.state == EntryState::Converting) {
+            k.state = EntryState::Waiting;
+            running = true;
+        }
+    // A list that did not change since start-up is on disk already.
+    if (!running && !m_saved)
+        return {};
+    m_saver.save(std::move(list));
+    const Status written = m_saver.flush();
+    if (!written)
+        qCWarning(lcKeeper).noquote() << "The list could not be kept at closing:" << written.error();
+    return written;
+}
+
+void QueueKeeper::save()
+{
+    if (m_restoring || m_finished)
+        return;
+    m_saved = true;
+    m_saver.save(entries());
+}
+
+void QueueKeeper::onAdded(int, quint64 id)
+{
+    if (const QueueEntry* e = m_queue.find(id))
+        m_states.insert(id, e->state);
+    save();
+}
+
+void QueueKeeper::onRemoved(int, quint64 id)
+{
+    m_states.remove(id);
+    save();
+    // A run that ends before the list above is written leaves the row naming a missing picture:
+    // it comes back with an empty frame.
+    if (const QString name = m_pictures.take(id); !name.isEmpty())
+        if (const Status gone = store().removePicture(name); !gone)
+            qCWarning(lcKeeper).noquote() << "A row's picture could not be removed:" << gone.error();
+}
+
+void QueueKeeper::onChanged(quint64 id)
+{
+    // Progress ticks change figures only; only a new state is written.
+    const QueueEntry* e = m_queue.find(id);
+    if (!e)
+        return;
+    auto it = m_states.find(id);
+    if (it != m_states.end() && *it == e->state)
+        return;
+    m_states.insert(id, e->state);
+    save();
+}
+
+} // namespace vantelo

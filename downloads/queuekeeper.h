@@ -1,0 +1,70 @@
+#pragma once
+// Keeps the download queue's list across runs: every change a user would miss (a row added,
+// removed, moved, or changing state) hands the whole list to a QueueSaver, which writes it to
+// the support folder off the user-interface thread. Progress ticks are not written. Each row's
+// picture is kept as a small file and removed with its row. At start-up the kept rows come
+// back into the queue through DownloadQueue::restore.
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+
+#include <vector>
+
+#include "downloads/queuesaver.h"
+#include "downloads/queuestore.h"
+#include "platform/result.h"
+
+namespace vantelo {
+
+class DownloadQueue;
+
+class QueueKeeper : public QObject
+{
+    Q_OBJECT
+public:
+    // supportPath: the support folder holding "Queue.plist" and the pictures.
+    QueueKeeper(DownloadQueue& queue, const QString& supportPath, QObject* parent = nullptr);
+    ~QueueKeeper() override;
+
+    // Puts the kept rows into the queue, in their order: a row that was downloading or
+    // converting comes back "Waiting", "Done" and "Failed" rows keep their state (and a full
+    // bar). A file that cannot be read is set aside and the message says so, for the user;
+    // the queue then starts empty. Call once, before anything else adds a row.
+    Status load();
+
+    // The kept picture of a row (a null image when it has none or it cannot be read).
+    QImage picture(quint64 id) const;
+    // Keeps a row's picture as a file of its own; the list names it from then on.
+    void keepPicture(quint64 id, const QImage& picture);
+    QString pictureFile(quint64 id) const { return m_pictures.value(id); }
+
+    // The list as it is written: one entry per row, in list order.
+    std::vector<KeptEntry> entries() const;
+
+    // Writes the list now, with a running row as "Waiting", and waits until it is on disk;
+    // afterwards the keeper follows the queue no more (closing the window).
+    Status finish();
+
+    const QueueStore& store() const { return m_saver.store(); }
+
+signals:
+    // A write failed: the message is for the user, told once until a write succeeds again.
+    void saveFailed(const QString& message);
+
+private:
+    void save();
+    void onAdded(int index, quint64 id);
+    void onRemoved(int index, quint64 id);
+    void onChanged(quint64 id);
+
+    DownloadQueue& m_queue;
+    QueueSaver m_saver;
+    QHash<quint64, QString> m_pictures;  // row identity -> its picture file
+    QHash<quint64, EntryState> m_states; // row identity -> the state last written
+    bool m_restoring = false;
+    bool m_saved = false; // a list was handed to the saver
+    bool m_finished = false;
+};
+
+} // namespace vantelo

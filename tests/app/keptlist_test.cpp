@@ -1,0 +1,308 @@
+// The kept list through the window: written by one start and read by the next, a bad file set
+// aside, a kill during a download, closing while work runs, and the row menu.
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <csignal>
+
+#include "app_fixture.h"
+#include "downloads/downloadqueue.h"
+#include "downloads/queuekeeper.h"
+#include "downloads/queuestore.h"
+#include "links/ui/linklistview.h"
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class KeptListTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        InstallStandIn();
+        QImage picture(160, 90, QImage::Format_RGB32);
+        picture.fill(QColor("#3070c0"));
+        ASSERT_TRUE(picture.save(ToolDir() + "/thumb.png"));
+    }
+    QString ListFile() const { return SupportDir() + "/Queue.plist"; }
+    TFrmMain& Restart()
+    {
+        FForm.reset();
+        TFrmMain& form = Start();
+        form.setErrorBox([this](const QString& message) { FTold << message; });
+        QCoreApplication::processEvents();
+        return form;
+    }
+    bool WaitIdle()
+    {
+        return WaitFor([this] { return !FForm->queue().isWorking(); });
+    }
+    QStringList Statuses() const
+    {
+        QStringList out;
+        for (int i = 0; i < Model().Count(); ++i)
+            out << Status(i);
+        return out;
+    }
+    QStringList Titles() const
+    {
+        QStringList out;
+        for (int i = 0; i < Model().Count(); ++i)
+            out << Model().Value(i, "depth").toString();
+        return out;
+    }
+    // Opens the row menu as a right click on the row does, and gives it.
+    QMenu* OpenRowMenu(int row)
+    {
+        TLinkListView* view = FForm->ListBox1;
+        const QPoint pos = view->visualRect(Model().index(row)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, view->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(view->viewport(), &event);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    }
+    static QAction* Action(QMenu* menu, const QString& text)
+    {
+        for (QAction* a : menu->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+
+    QStringList FTold;
+};
+
+// Rows come back in their order with title, address, file name, picture and state; finished
+// rows keep a full bar, and a waiting row is fetched on "Download".
+TEST_F(KeptListTest, AListWrittenByOneStartIsReadByTheNext)
+{
+    Restart();
+    Paste("stub://ok/First & <one>");
+    Paste("stub://fail/Second é");
+    FForm->CornerButton2->click();
+    ASSERT_TRUE(WaitIdle());
+    Paste("stub://ok/Third");
+    ASSERT_EQ(Statuses(), (QStringList{"Done", "Failed", "Waiting"}));
+    FForm->queue().move(0, 1); // finished rows among themselves
+    ASSERT_EQ(Titles(), (QStringList{"Second é", "First & <one>", "Third"}));
+    const QString picture = FForm->keeper().pictureFile(Model().RowId(2));
+    ASSERT_FALSE(picture.isEmpty());
+
+    Restart();
+    EXPECT_TRUE(FTold.isEmpty());
+    ASSERT_EQ(Titles(), (QStringList{"Second é", "First & <one>", "Third"}));
+    EXPECT_EQ(Statuses(), (QStringList{"Failed", "Done", "Waiting"}));
+    EXPECT_EQ(Model().TagString(1), "stub://ok/First & <one>");
+    EXPECT_EQ(Model().Value(1, "textname.text").toString(), "First & <one>-id1.mp4");
+    EXPECT_EQ(Bar(0), 100);
+    EXPECT_EQ(Bar(2), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(Model().Picture(i).isNull()) << i;
+    EXPECT_EQ(FForm->queue().intItems(), 3);
+    EXPECT_EQ(FForm->queue().dones(), 2);
+
+    // The waiting row is fetched on "Download"; removing a row removes its picture.
+    FForm->CornerButton2->click();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (QStringList{"Failed", "Done", "Done"}));
+    EXPECT_TRUE(QFileInfo(OutputDir() + "/Third-id1.mp4").isFile());
+    const QString gone = FForm->keeper().pictureFile(Model().RowId(0));
+    FForm->DoInfoClick(Model().RowId(0));
+    EXPECT_FALSE(QFileInfo::exists(SupportDir() + "/Pictures/" + gone));
+
+    Restart();
+    EXPECT_EQ(Titles(), (QStringList{"First & <one>", "Third"}));
+    EXPECT_EQ(Statuses(), (QStringList{"Done", "Done"}));
+}
+
+// An unreadable list is set aside and told once; the program starts empty and keeps working.
+TEST_F(KeptListTest, ABadListIsSetAsideAndToldOnce)
+{
+    ASSERT_TRUE(WriteFile(ListFile(), "<?xml version=\"1.0\"?><plist><array><dict><key>Add"));
+    Restart();
+    ASSERT_EQ(FTold.size(), 1);
+    EXPECT_TRUE(FTold[0].contains("Queue.plist.bad")) << FTold[0].toStdString();
+    EXPECT_EQ(Model().Count(), 0);
+    EXPECT_EQ(ReadAll(ListFile() + ".bad"), "<?xml version=\"1.0\"?><plist><array><dict><key>Add");
+    Paste("stub://ok/After");
+    ASSERT_EQ(Model().Count(), 1);
+
+    FTold.clear();
+    Restart();
+    EXPECT_TRUE(FTold.isEmpty());
+    EXPECT_EQ(Titles(), QStringList{"After"});
+}
+
+// A failed write is told once; the program keeps working.
+TEST_F(KeptListTest, AFailedWriteIsToldOnce)
+{
+    Restart();
+    ASSERT_TRUE(QDir().mkpath(ListFile())); // a folder where the list goes
+    Paste("stub://ok/One");
+    Paste("stub://ok/Two");
+    ASSERT_TRUE(WaitFor([this] { return !FTold.isEmpty(); }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(FTold.size(), 1);
+    FForm->CornerButton2->click();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (QStringList{"Done", "Done"}));
+}
+
+// Closing while a download runs: once the question is answered, the list is on disk with the
+// running row as "Waiting".
+TEST_F(KeptListTest, ClosingWritesTheRunningRowAsWaiting)
+{
+    Restart();
+    FForm->setQuitQuestion([](const QString&) { return true; });
+    FForm->show();
+    Paste("stub://slow/Slow");
+    FForm->CornerButton2->click();
+    ASSERT_EQ(Status(0), "Downloading");
+    EXPECT_TRUE(FForm->close());
+    const QByteArray kept = ReadAll(ListFile());
+    EXPECT_TRUE(kept.contains("<string>Waiting</string>")) << kept.toStdString();
+    EXPECT_FALSE(kept.contains("Downloading"));
+    Restart();
+    EXPECT_EQ(Statuses(), QStringList{"Waiting"});
+}
+
+// The program is killed during a download: started again, the row is "Waiting" and completes
+// on "Download". The killed program is this test program in its driver role (below).
+TEST_F(KeptListTest, AKillDuringADownloadLeavesAWaitingRowThatCompletes)
+{
+    ASSERT_TRUE(WriteFile(ToolDir() + "/hold", "")); // the first download does not end by itself
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", Home());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=KeptListDriver.DISABLED_DownloadUntilKilled"});
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray said;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            said += child.readAllStandardOutput();
+            return said.contains("DOWNLOADING") || child.state() == QProcess::NotRunning;
+        },
+        60000));
+    ASSERT_EQ(child.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished());
+    // The tool runs in a group of its own and outlives the program; it is stopped here.
+    for (const QJsonObject& call : Calls())
+        if (call.value("args").toVariant().toStringList().contains(OutputDir() + "/Held-id1.mp4"))
+            ::kill(static_cast<pid_t>(call.value("pid").toInteger()), SIGKILL);
+    QFile::remove(ToolDir() + "/hold");
+    ASSERT_TRUE(QFileInfo::exists(OutputDir() + "/Held-id1.mp4.part"));
+
+    Restart();
+    EXPECT_TRUE(FTold.isEmpty());
+    ASSERT_EQ(Statuses(), QStringList{"Waiting"});
+    EXPECT_EQ(Titles(), QStringList{"Held"});
+    EXPECT_FALSE(Model().Picture(0).isNull());
+    FForm->CornerButton2->click();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), QStringList{"Done"});
+    EXPECT_TRUE(QFileInfo(OutputDir() + "/Held-id1.mp4").isFile());
+}
+
+// The driver: a window in the HOME it is given, one row downloading, its state on disk; then it
+// waits to be killed. Run only by the test above.
+TEST(KeptListDriver, DISABLED_DownloadUntilKilled)
+{
+    TFrmMain form;
+    form.setShowHold(0);
+    QGuiApplication::clipboard()->setText("stub://hold/Held");
+    form.CornerButton1Click(form.CornerButton1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.intake().isBusy(); }, 60000));
+    form.CornerButton2Click(form.CornerButton2);
+    const QString list = form.paths().SupportPath + "/Queue.plist";
+    const QString part = form.paths().outputdir + "/Held-id1.mp4.part";
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ReadAll(list).contains("Downloading") && QFileInfo::exists(part); }, 60000));
+    fputs("DOWNLOADING\n", stdout);
+    fflush(stdout);
+    QTest::qWait(120000);
+}
+
+// The row menu: "Retry" on a failed row, "Show in Folder" on a finished one, "Copy Address"
+// on any; the context-menu key opens the current row's menu.
+TEST_F(KeptListTest, TheRowMenuRetriesShowsAndCopies)
+{
+    Restart();
+    const QString opener = Home() + "/fake-open";
+    ASSERT_TRUE(
+        WriteFile(opener, "#!/bin/sh\nIFS='|'; echo \"$*|$#|$(pwd)\" >> \"" + Home().toUtf8() + "/opener.log\"\n"));
+    QFile::setPermissions(opener, QFile::permissions(opener) | QFileDevice::ExeOwner);
+    FForm->setOpener(opener);
+    FForm->show();
+    Paste("stub://fail/Broken");
+    Paste("stub://ok/Fine");
+    Paste("stub://ok/Later");
+    FForm->CornerButton2->click();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Statuses(), (QStringList{"Failed", "Done", "Done"}));
+
+    struct Case
+    {
+        int row;
+        bool retry, show;
+    };
+    for (const Case& c : {Case{0, true, false}, Case{1, false, true}}) {
+        QMenu* menu = OpenRowMenu(c.row);
+        ASSERT_NE(menu, nullptr) << c.row;
+        ASSERT_NE(Action(menu, "Retry"), nullptr);
+        EXPECT_EQ(Action(menu, "Retry")->isEnabled(), c.retry) << c.row;
+        EXPECT_EQ(Action(menu, "Show in Folder")->isEnabled(), c.show) << c.row;
+        EXPECT_TRUE(Action(menu, "Copy Address")->isEnabled()) << c.row;
+        menu->close();
+    }
+
+    // Copy Address.
+    QGuiApplication::clipboard()->clear();
+    QMenu* menu = OpenRowMenu(1);
+    ASSERT_NE(menu, nullptr);
+    Action(menu, "Copy Address")->trigger();
+    menu->close();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "stub://ok/Fine");
+
+    // Show in Folder, from the context-menu key on the current row: the opener gets the
+    // file's folder as one argument and the window does not wait for it.
+    FForm->ListBox1->setCurrentIndex(Model().index(1));
+    QTest::keyClick(FForm->ListBox1, Qt::Key_Menu);
+    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    Action(menu, "Show in Folder")->trigger();
+    menu->close();
+    ASSERT_TRUE(WaitFor([&] { return !ReadAll(Home() + "/opener.log").isEmpty(); }, 10000));
+    EXPECT_EQ(ReadAll(Home() + "/opener.log"), (OutputDir() + "|1|/usr/bin\n").toUtf8());
+
+    // Retry: the failed row goes to the end as "Waiting" and is fetched on "Download".
+    menu = OpenRowMenu(0);
+    ASSERT_NE(menu, nullptr);
+    Action(menu, "Retry")->trigger();
+    menu->close();
+    EXPECT_EQ(Titles(), (QStringList{"Fine", "Later", "Broken"}));
+    EXPECT_EQ(Statuses(), (QStringList{"Done", "Done", "Waiting"}));
+    EXPECT_EQ(Bar(2), 0);
+    EXPECT_EQ(FForm->queue().dones(), 2);
+    EXPECT_EQ(FForm->keeper().entries().back().state, EntryState::Waiting);
+    const int before = static_cast<int>(Calls().size());
+    FForm->CornerButton2->click();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Calls().size(), before + 1);
+    EXPECT_EQ(Statuses(), (QStringList{"Done", "Done", "Failed"}));
+}

@@ -1,0 +1,652 @@
+// The kept list in a real support folder under a temporary HOME: round trips, files from other
+// writers, bad files set aside, failed writes, and the row pictures.
+#include "downloads/queuesaver.h"
+#include "downloads/queuestore.h"
+#include "platform/plist.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using vantelo::EntryState;
+using vantelo::KeptEntry;
+using vantelo::QueueStore;
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+KeptEntry row(const QString& address, const QString& title, EntryState state, const QString& picture = {})
+{
+    return KeptEntry{address, title, title + ".mp4", "/home/u/Documents/Vantelo/" + title + ".mp4", state, picture};
+}
+
+std::string show(const KeptEntry& e)
+{
+    return QStringLiteral("{%1 | %2 | %3 | %4 | %5 | %6}")
+        .arg(e.address, e.title.left(60), e.fileName.left(60), e.targetPath.left(60), vantelo::StateWord(e.state),
+             e.pictureFile)
+        .toStdString();
+}
+
+// A support folder where start-up makes it, in a HOME of its own.
+class KeptListTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        m_oldHome = qgetenv("HOME");
+        qputenv("HOME", m_home.path().toUtf8());
+        m_support = qEnvironmentVariable("HOME") + "/Library/Application Support/com.orrindale.vantelo";
+        ASSERT_TRUE(QDir().mkpath(m_support));
+    }
+    void TearDown() override { qputenv("HOME", m_oldHome); }
+
+    QString listPath() const { return m_support + "/Queue.plist"; }
+    QStringList supportFiles() const
+    {
+        return QDir(m_support).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                         QDir::Name);
+    }
+
+    QTemporaryDir m_home;
+    QByteArray m_oldHome;
+    QString m_support;
+};
+
+// ---- round trips ----------------------------------------------------------------------------
+
+struct RoundTripCase
+{
+    const char* what;
+    KeptEntry written;
+    KeptEntry readBack;
+};
+
+std::vector<RoundTripCase> roundTripCases()
+{
+    const QString longTitle = QString("Ünïcødé & <long> title ").repeated(4000); // about 100,000 characters
+    QString loneSurrogate = "ab";
+    loneSurrogate.insert(1, QChar(0xD800));
+    QString nonCharacter = "ab";
+    nonCharacter.insert(1, QChar(0xFFFF));
+
+    std::vector<RoundTripCase> cases = {
+        {"Waiting stays", row("https://a.test/1", "w", EntryState::Waiting),
+         row("https://a.test/1", "w", EntryState::Waiting)},
+        {"Downloading comes back Waiting", row("https://a.test/2", "d", EntryState::Downloading),
+         row("https://a.test/2", "d", EntryState::Waiting)},
+        {"Converting comes back Waiting", row("https://a.test/3", "c", EntryState::Converting),
+         row("https://a.test/3", "c", EntryState::Waiting)},
+        {"Done stays", row("https://a.test/4", "ok", EntryState::Done),
+         row("https://a.test/4", "ok", EntryState::Done)},
+        {"Failed stays", row("https://a.test/5", "no", EntryState::Failed),
+         row("https://a.test/5", "no", EntryState::Failed)},
+        {"non-ASCII", row("https://a.test/é?q=東京", "Café – 東京 🎵 Ωμέγα", EntryState::Done),
+         row("https://a.test/é?q=東京", "Café – 東京 🎵 Ωμέγα", EntryState::Done)},
+        {"markup characters",
+         row("https://a.test/w?v=1&list=2", "a & b <c> \"d\" 'e' ]]> &amp; </string>", EntryState::Waiting),
+         row("https://a.test/w?v=1&list=2", "a & b <c> \"d\" 'e' ]]> &amp; </string>", EntryState::Waiting)},
+        {"very long title", row("https://a.test/long", longTitle, EntryState::Failed),
+         row("https://a.test/long", longTitle, EntryState::Failed)},
+        {"white space kept", row("https://a.test/ws", "  lead\tand\ntrail  ", EntryState::Waiting),
+         row("https://a.test/ws", "  lead\tand\ntrail  ", EntryState::Waiting)},
+        {"only spaces", row("https://a.test/sp", "   ", EntryState::Waiting),
+         row("https://a.test/sp", "   ", EntryState::Waiting)},
+        {"control characters dropped",
+         row("https://a.test/cc",
+             QString("A\x01"
+                     "B\x08"
+                     "C\x1b\x1f\x7f"
+                     "D"),
+             EntryState::Done),
+         row("https://a.test/cc",
+             QString("ABC\x7f"
+                     "D"),
+             EntryState::Done)},
+        {"carriage returns become line feeds", row("https://a.test/cr", "one\r\ntwo\rthree", EntryState::Done),
+         row("https://a.test/cr", "one\ntwo\nthree", EntryState::Done)},
+        {"lone surrogate replaced, non-character dropped",
+         row("https://a.test/s", loneSurrogate + nonCharacter, EntryState::Done),
+         row("https://a.test/s", QString("a\uFFFDb") + "ab", EntryState::Done)},
+        {"picture name kept", row("https://a.test/p", "p", EntryState::Waiting, "3f2a-b_c.png"),
+         row("https://a.test/p", "p", EntryState::Waiting, "3f2a-b_c.png")},
+        {"picture path not written", row("https://a.test/q", "q", EntryState::Waiting, "../../x"),
+         row("https://a.test/q", "q", EntryState::Waiting)},
+        {"empty texts", KeptEntry{"", "", "", "", EntryState::Waiting, ""},
+         KeptEntry{"", "", "", "", EntryState::Waiting, ""}},
+    };
+    return cases;
+}
+
+TEST_F(KeptListTest, EveryStateAndAwkwardTextComeBackInOrderInANewStore)
+{
+    const auto cases = roundTripCases();
+    std::vector<KeptEntry> written;
+    for (const auto& c : cases)
+        written.push_back(c.written);
+    const vantelo::Status saved = QueueStore(m_support).save(written);
+    ASSERT_TRUE(saved.ok()) << saved.error().toStdString();
+
+    // The next start: a new store on the same folder.
+    const auto loaded = QueueStore(m_support).load();
+    ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
+    ASSERT_EQ(loaded->size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ((*loaded)[i], cases[i].readBack) << show((*loaded)[i]) << "\nexpected " << show(cases[i].readBack);
+    }
+    EXPECT_EQ(supportFiles(), QStringList{"Queue.plist"}) << "no temporary file is left behind";
+}
+
+TEST_F(KeptListTest, AnEmptyListRoundTrips)
+{
+    QueueStore store(m_support);
+    ASSERT_TRUE(store.save({row("https://a.test/1", "x", EntryState::Done)}).ok());
+    ASSERT_TRUE(store.save({}).ok());
+    const auto loaded = QueueStore(m_support).load();
+    ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
+    EXPECT_TRUE(loaded->empty());
+}
+
+// The file is a property list that another reader accepts, with the texts as written.
+TEST_F(KeptListTest, TheFileIsAPropertyListThatPythonsPlistlibReads)
+{
+    const auto cases = roundTripCases();
+    std::vector<KeptEntry> written;
+    for (const auto& c : cases)
+        written.push_back(c.written);
+    ASSERT_TRUE(QueueStore(m_support).save(written).ok());
+
+    QProcess py;
+    py.start("python3", {"-c",
+                         "import plistlib, json, sys\n"
+                         "with open(sys.argv[1], 'rb') as f: rows = plistlib.load(f)\n"
+                         "print(json.dumps(rows))\n",
+                         listPath()});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(py.readAllStandardOutput()).array();
+    ASSERT_EQ(rows.size(), qsizetype(cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const QJsonObject r = rows[qsizetype(i)].toObject();
+        EXPECT_EQ(r.keys(), (QStringList{"Address", "FileName", "Picture", "State", "TargetPath", "Title"}));
+        EXPECT_EQ(r["Address"].toString(), cases[i].readBack.address);
+        EXPECT_EQ(r["Title"].toString(), cases[i].readBack.title);
+        EXPECT_EQ(r["Picture"].toString(), cases[i].readBack.pictureFile);
+        // The state as it was, not as it comes back.
+        EXPECT_EQ(r["State"].toString(), vantelo::StateWord(cases[i].written.state));
+    }
+}
+
+TEST_F(KeptListTest, TheLayoutIsTheSettingsFilesLayout)
+{
+    ASSERT_TRUE(QueueStore(m_support).save({row("https://a.test/1", "One", EntryState::Done, "p.png")}).ok());
+    const QByteArray bytes = readBytes(listPath());
+
+    // Same prolog, document type and root element as the settings file.
+    ASSERT_TRUE(CreatePlist(m_support + "/Settings.plist"));
+    const QList<QByteArray> settingsLines = readBytes(m_support + "/Settings.plist").split('\n');
+    const QByteArray prolog = settingsLines[0] + '\n' + settingsLines[1] + '\n' + settingsLines[2] + '\n';
+    EXPECT_TRUE(bytes.startsWith(prolog)) << bytes.left(300).toStdString();
+
+    const QByteArray body = "<array>\n"
+                            "\t<dict>\n"
+                            "\t\t<key>Address</key>\n"
+                            "\t\t<string>https://a.test/1</string>\n"
+                            "\t\t<key>Title</key>\n"
+                            "\t\t<string>One</string>\n"
+                            "\t\t<key>FileName</key>\n"
+                            "\t\t<string>One.mp4</string>\n"
+                            "\t\t<key>TargetPath</key>\n"
+                            "\t\t<string>/home/u/Documents/Vantelo/One.mp4</string>\n"
+                            "\t\t<key>State</key>\n"
+                            "\t\t<string>Done</string>\n"
+                            "\t\t<key>Picture</key>\n"
+                            "\t\t<string>p.png</string>\n"
+                            "\t</dict>\n"
+                            "</array>\n"
+                            "</plist>\n";
+    EXPECT_EQ(bytes.mid(prolog.size()).toStdString(), body.toStdString());
+}
+
+// A list written by another property-list writer: other key order, empty-element strings,
+// an entry of a later version, comments, CDATA, missing optional entries.
+TEST_F(KeptListTest, AListInAnotherWritersLayoutIsRead)
+{
+    writeBytes(listPath(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\r\n"
+                           "<plist version=\"1.0\"><array>\r\n"
+                           "  <!-- two rows -->\r\n"
+                           "  <dict><key>State</key><string>Converting</string>"
+                           "<key>Progress</key><integer>42</integer>"
+                           "<key>Address</key><string>https://b.test/1</string>"
+                           "<key>Title</key><string><![CDATA[x < y & z]]></string>"
+                           "<key>Picture</key><string/></dict>\r\n"
+                           "  <dict><key>Address</key><string>https://b.test/2</string>"
+                           "<key>State</key><string>Failed</string></dict>\r\n"
+                           "</array></plist>");
+    const auto loaded = QueueStore(m_support).load();
+    ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
+    ASSERT_EQ(loaded->size(), 2u);
+    EXPECT_EQ((*loaded)[0], (KeptEntry{"https://b.test/1", "x < y & z", "", "", EntryState::Waiting, ""}));
+    EXPECT_EQ((*loaded)[1], (KeptEntry{"https://b.test/2", "", "", "", EntryState::Failed, ""}));
+}
+
+TEST_F(KeptListTest, NoFileIsAnEmptyListAndCreatesNothing)
+{
+    const auto loaded = QueueStore(m_support).load();
+    ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
+    EXPECT_TRUE(loaded->empty());
+    EXPECT_TRUE(supportFiles().isEmpty());
+}
+
+// ---- bad files ------------------------------------------------------------------------------
+
+struct BadFileCase
+{
+    const char* what;
+    QByteArray bytes;
+};
+
+QByteArray listOf(const QByteArray& arrayBody)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n" + arrayBody +
+           "\n</array>\n</plist>\n";
+}
+
+QByteArray dictOf(const QByteArray& entries)
+{
+    return "<dict>" + entries + "</dict>";
+}
+
+std::vector<BadFileCase> badFileCases(const QByteArray& goodList)
+{
+    const QByteArray address = "<key>Address</key><string>https://a.test/1</string>";
+    const QByteArray state = "<key>State</key><string>Done</string>";
+    return {
+        {"empty file", ""},
+        {"truncated", goodList.left(goodList.size() / 2)},
+        {"cut before the last line", goodList.left(goodList.lastIndexOf("</plist>"))},
+        {"not XML", "Waiting https://a.test/1\n"},
+        {"binary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+        {"not UTF-8", listOf(dictOf(address + state + "<key>Title</key><string>caf\xe9</string>"))},
+        {"another XML document", "<html><body><p>Waiting</p></body></html>"},
+        {"the settings file", "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n\t<key>OutputDir</key>\n"
+                              "\t<string>/tmp</string>\n</dict>\n</plist>\n"},
+        {"a second root element", listOf(dictOf(address + state)) + "<array/>"},
+        {"two arrays", listOf(dictOf(address + state)).replace("</plist>", "<array/></plist>")},
+        {"array of strings", listOf("<string>https://a.test/1</string>")},
+        {"array of arrays", listOf("<array>" + dictOf(address + state) + "</array>")},
+        {"text between rows", listOf(dictOf(address + state) + "stray")},
+        {"row without Address", listOf(dictOf(state + "<key>Title</key><string>t</string>"))},
+        {"row without State", listOf(dictOf(address))},
+        {"unknown state", listOf(dictOf(address + "<key>State</key><string>Paused</string>"))},
+        {"state in other case", listOf(dictOf(address + "<key>State</key><string>done</string>"))},
+        {"state not a string", listOf(dictOf(address + "<key>State</key><integer>3</integer>"))},
+        {"title not a string", listOf(dictOf(address + state + "<key>Title</key><dict/>"))},
+        {"key without value", listOf(dictOf(address + state + "<key>Title</key>"))},
+        {"value without key", listOf(dictOf(address + state + "<string>loose</string><string>x</string>"))},
+    };
+}
+
+TEST_F(KeptListTest, ABadFileIsSetAsideWholeAndTheListStartsEmpty)
+{
+    QueueStore store(m_support);
+    ASSERT_TRUE(store
+                    .save({row("https://a.test/1", "one", EntryState::Done),
+                           row("https://a.test/2", "two", EntryState::Waiting)})
+                    .ok());
+    const QByteArray goodList = readBytes(listPath());
+
+    for (const auto& c : badFileCases(goodList)) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(listPath() + ".bad");
+        writeBytes(listPath(), c.bytes);
+
+        const auto loaded = QueueStore(m_support).load();
+        ASSERT_FALSE(loaded.ok());
+        EXPECT_TRUE(loaded.error().contains(listPath() + ".bad")) << loaded.error().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(listPath()));
+        EXPECT_EQ(readBytes(listPath() + ".bad"), c.bytes) << "the file is kept as it was";
+
+        // Told once: the next start finds no list.
+        const auto again = QueueStore(m_support).load();
+        ASSERT_TRUE(again.ok()) << again.error().toStdString();
+        EXPECT_TRUE(again->empty());
+    }
+}
+
+TEST_F(KeptListTest, EarlierBadFilesAreKeptUnderNumbers)
+{
+    QueueStore store(m_support);
+    for (const QByteArray bytes : {QByteArray("first"), QByteArray("second"), QByteArray("third")}) {
+        writeBytes(listPath(), bytes);
+        ASSERT_FALSE(store.load().ok());
+    }
+    EXPECT_EQ(readBytes(listPath() + ".bad"), "third");
+    EXPECT_EQ(readBytes(listPath() + ".bad.1"), "first");
+    EXPECT_EQ(readBytes(listPath() + ".bad.2"), "second");
+
+    // A good list after them is read and leaves them alone.
+    ASSERT_TRUE(store.save({row("https://a.test/1", "one", EntryState::Failed)}).ok());
+    const auto loaded = store.load();
+    ASSERT_TRUE(loaded.ok());
+    EXPECT_EQ(loaded->size(), 1u);
+    EXPECT_EQ(supportFiles(),
+              (QStringList{"Queue.plist", "Queue.plist.bad", "Queue.plist.bad.1", "Queue.plist.bad.2"}));
+}
+
+TEST_F(KeptListTest, AFolderInThePlaceOfTheListIsSetAsideAndSavingWorksAgain)
+{
+    ASSERT_TRUE(QDir().mkdir(listPath()));
+    writeBytes(listPath() + "/inside", "kept");
+    QueueStore store(m_support);
+
+    const auto loaded = store.load();
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(readBytes(listPath() + ".bad/inside"), "kept");
+    EXPECT_TRUE(store.save({row("https://a.test/1", "one", EntryState::Waiting)}).ok());
+    EXPECT_EQ(store.load()->size(), 1u);
+}
+
+// ---- failed writes --------------------------------------------------------------------------
+
+TEST_F(KeptListTest, AFailedWriteSaysWhyAndLeavesWhatIsThere)
+{
+    ASSERT_TRUE(QDir().mkdir(listPath()));
+    writeBytes(listPath() + "/inside", "kept");
+
+    const vantelo::Status saved = QueueStore(m_support).save({row("https://a.test/1", "one", EntryState::Waiting)});
+    ASSERT_FALSE(saved.ok());
+    EXPECT_TRUE(saved.error().contains(listPath())) << saved.error().toStdString();
+    EXPECT_EQ(readBytes(listPath() + "/inside"), "kept");
+    EXPECT_EQ(supportFiles(), QStringList{"Queue.plist"}) << "no temporary file is left behind";
+}
+
+// Writing stops part-way (the file size limit of the process): the kept list is the old one.
+TEST_F(KeptListTest, AWriteThatStopsHalfWayKeepsTheOldList)
+{
+    QueueStore store(m_support);
+    const std::vector<KeptEntry> old = {row("https://a.test/1", "one", EntryState::Done),
+                                        row("https://a.test/2", "two", EntryState::Waiting)};
+    ASSERT_TRUE(store.save(old).ok());
+
+    std::vector<KeptEntry> bigger = old;
+    for (int i = 0; i < 200; ++i)
+        bigger.push_back(row("https://a.test/more/" + QString::number(i), "more", EntryState::Waiting));
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 8 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const vantelo::Status result = store.save(bigger);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_FALSE(result.ok());
+    EXPECT_FALSE(result.error().isEmpty());
+    const auto loaded = QueueStore(m_support).load();
+    ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
+    EXPECT_EQ(*loaded, old);
+    EXPECT_EQ(supportFiles(), QStringList{"Queue.plist"}) << "no temporary file is left behind";
+}
+
+TEST_F(KeptListTest, AMissingSupportFolderIsAFailedWriteAndAnEmptyList)
+{
+    QueueStore store(m_support + "/missing");
+    const vantelo::Status saved = store.save({row("https://a.test/1", "one", EntryState::Waiting)});
+    EXPECT_FALSE(saved.ok());
+    EXPECT_FALSE(saved.error().isEmpty());
+    const auto loaded = store.load();
+    ASSERT_TRUE(loaded.ok());
+    EXPECT_TRUE(loaded->empty());
+    EXPECT_FALSE(QFileInfo::exists(m_support + "/missing"));
+}
+
+// ---- pictures -------------------------------------------------------------------------------
+
+QImage picture(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    return img;
+}
+
+TEST_F(KeptListTest, PicturesAreKeptSmallWithTheirShapeAndComeBackInTheNextStart)
+{
+    struct Case
+    {
+        const char* what;
+        QSize size;
+    } cases[] = {
+        {"wide thumbnail", {1280, 720}},      {"tall", {100, 400}}, {"tiny", {8, 6}}, {"one pixel high", {2000, 1}},
+        {"already the frame size", {76, 42}},
+    };
+    QueueStore store(m_support);
+    std::vector<KeptEntry> rows;
+    for (const auto& c : cases) {
+        const auto name = store.storePicture(picture(c.size.width(), c.size.height()));
+        ASSERT_TRUE(name.ok()) << c.what << ": " << name.error().toStdString();
+        EXPECT_TRUE(QueueStore::isPictureName(*name)) << name->toStdString();
+        rows.push_back(row("https://a.test/" + *name, c.what, EntryState::Waiting, *name));
+    }
+    ASSERT_TRUE(store.save(rows).ok());
+
+    QueueStore next(m_support);
+    const auto loaded = next.load();
+    ASSERT_TRUE(loaded.ok());
+    ASSERT_EQ(loaded->size(), std::size(cases));
+    QStringList names;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const QString name = (*loaded)[i].pictureFile;
+        names << name;
+        EXPECT_TRUE(QFileInfo(next.picturesPath() + "/" + name).isFile());
+        const QImage back = next.loadPicture(name);
+        ASSERT_FALSE(back.isNull());
+        EXPECT_LE(back.width(), 76);
+        EXPECT_LE(back.height(), 42);
+        EXPECT_TRUE(back.width() == 76 || back.height() == 42) << back.width() << "x" << back.height();
+        const double wanted = double(cases[i].size.width()) / cases[i].size.height();
+        const double got = double(back.width()) / back.height();
+        // Within the rounding of one pixel on the shorter side.
+        EXPECT_NEAR(got, wanted, wanted / std::min(back.width(), back.height()) + 1e-9);
+        EXPECT_EQ(back.pixelColor(back.width() / 2, back.height() / 2), QColor(Qt::darkCyan));
+    }
+    names.removeDuplicates();
+    EXPECT_EQ(names.size(), qsizetype(std::size(cases))) << "every picture has its own name";
+
+    // Removed with its row.
+    ASSERT_TRUE(next.removePicture(names[0]).ok());
+    EXPECT_FALSE(QFileInfo::exists(next.picturesPath() + "/" + names[0]));
+    EXPECT_TRUE(next.loadPicture(names[0]).isNull());
+    EXPECT_TRUE(next.removePicture(names[0]).ok()) << "removing a missing picture is no failure";
+}
+
+TEST_F(KeptListTest, PicturesOfNoRowAreRemovedButThoseOfASetAsideListStay)
+{
+    QueueStore store(m_support);
+    QStringList names;
+    for (int i = 0; i < 4; ++i)
+        names << store.storePicture(picture(76, 42)).valueOr(QString());
+    ASSERT_FALSE(names.contains(QString()));
+    // names[0] belongs to a list that was set aside, names[1] to the kept list; names[2] and
+    // names[3] were kept just before a crash, their rows never saved.
+    writeBytes(listPath(), listOf(dictOf("<key>Address</key><string>https://a.test/0</string>"
+                                         "<key>State</key><string>Resting</string>"
+                                         "<key>Picture</key><string>" +
+                                         names[0].toUtf8() + "</string>")));
+    ASSERT_FALSE(store.load().ok());
+    const std::vector<KeptEntry> kept = {row("https://a.test/1", "one", EntryState::Done, names[1])};
+    ASSERT_TRUE(store.save(kept).ok());
+    writeBytes(store.picturesPath() + "/notes.txt", "a file of someone else's");
+    ASSERT_TRUE(QDir().mkdir(store.picturesPath() + "/folder.png"));
+
+    const auto loaded = QueueStore(m_support).load();
+    ASSERT_TRUE(loaded.ok());
+    EXPECT_EQ(store.removeUnusedPictures(*loaded), 2);
+    QStringList left = {"folder.png", "notes.txt", names[0], names[1]};
+    left.sort();
+    EXPECT_EQ(QDir(store.picturesPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), left);
+}
+
+TEST_F(KeptListTest, APictureThatCannotBeKeptSaysWhy)
+{
+    QueueStore store(m_support);
+    const auto none = store.storePicture(QImage());
+    EXPECT_FALSE(none.ok());
+    EXPECT_FALSE(none.error().isEmpty());
+
+    writeBytes(store.picturesPath(), "a file where the folder should be");
+    const auto blocked = store.storePicture(picture(100, 50));
+    ASSERT_FALSE(blocked.ok());
+    EXPECT_TRUE(blocked.error().contains(store.picturesPath())) << blocked.error().toStdString();
+}
+
+TEST_F(KeptListTest, PictureNamesNeverReachOutsideThePicturesFolder)
+{
+    QueueStore store(m_support);
+    ASSERT_TRUE(store.storePicture(picture(76, 42)).ok()); // the folder exists
+    // Pictures that a path could reach: one in the support folder, one in HOME.
+    const QString victim = m_support + "/victim.png";
+    const QString homeVictim = m_home.path() + "/victim.png";
+    ASSERT_TRUE(picture(10, 10).save(victim));
+    ASSERT_TRUE(picture(10, 10).save(homeVictim));
+    QFile::link(victim, store.picturesPath() + "/link.png");
+
+    const QString hostile[] = {
+        "../victim.png",
+        "../../../../victim.png",
+        "../../com.orrindale.vantelo/victim.png",
+        victim,
+        homeVictim,
+        "..",
+        ".",
+        "",
+        "./link.png",
+        "sub/x.png",
+        "..\\victim.png",
+        ".hidden.png",
+        "-rf",
+        "~/victim.png",
+        QString("x.png") + QChar(0) + "/../../victim.png",
+        QString(129, 'a'),
+        "%2e%2e%2fvictim.png",
+        "name with space.png",
+    };
+    for (const QString& name : hostile) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(QueueStore::isPictureName(name));
+        EXPECT_TRUE(store.loadPicture(name).isNull());
+        EXPECT_FALSE(store.removePicture(name).ok());
+    }
+    EXPECT_TRUE(QFileInfo::exists(victim));
+    EXPECT_TRUE(QFileInfo::exists(homeVictim));
+
+    // A link inside the folder is not followed; deleting it deletes the link only.
+    EXPECT_TRUE(store.loadPicture("link.png").isNull());
+    EXPECT_TRUE(store.removePicture("link.png").ok());
+    EXPECT_FALSE(QFileInfo(store.picturesPath() + "/link.png").isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(victim));
+
+    // A kept list that names a path keeps its row without the picture.
+    writeBytes(store.filePath(), listOf(dictOf("<key>Address</key><string>https://a.test/1</string>"
+                                               "<key>State</key><string>Done</string>"
+                                               "<key>Picture</key><string>../victim.png</string>")));
+    const auto loaded = store.load();
+    ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
+    ASSERT_EQ(loaded->size(), 1u);
+    EXPECT_EQ((*loaded)[0].pictureFile, "");
+}
+
+// ---- writing off the user-interface thread ----------------------------------------------------
+
+TEST_F(KeptListTest, TheSaverWritesTheNewestListAndTheLastOneBeforeItGoes)
+{
+    std::vector<KeptEntry> rows;
+    {
+        vantelo::QueueSaver saver(m_support);
+        EXPECT_TRUE(saver.flush().ok()) << "nothing handed over yet";
+        for (int i = 0; i < 50; ++i) {
+            rows.push_back(row("https://a.test/" + QString::number(i), "t", EntryState::Waiting));
+            saver.save(rows);
+        }
+        ASSERT_TRUE(saver.flush().ok());
+        EXPECT_EQ(QueueStore(m_support).load().valueOr({}), rows);
+
+        rows.back().state = EntryState::Done;
+        saver.save(rows);
+    } // gone straight after handing over
+    EXPECT_EQ(QueueStore(m_support).load().valueOr({}), rows);
+    EXPECT_EQ(supportFiles(), QStringList{"Queue.plist"});
+}
+
+TEST_F(KeptListTest, AFailingSaverTellsOnceUntilAWriteSucceeds)
+{
+    vantelo::QueueSaver saver(m_support);
+    QStringList told;
+    QObject::connect(&saver, &vantelo::QueueSaver::saveFailed, [&](const QString& m) { told << m; });
+    const std::vector<KeptEntry> rows = {row("https://a.test/1", "one", EntryState::Waiting)};
+
+    ASSERT_TRUE(QDir().mkdir(listPath())); // the file cannot be written
+    for (int i = 0; i < 3; ++i) {
+        saver.save(rows);
+        const vantelo::Status s = saver.flush();
+        EXPECT_FALSE(s.ok());
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(listPath())) << told[0].toStdString();
+
+    ASSERT_TRUE(QDir(listPath()).removeRecursively());
+    saver.save(rows);
+    EXPECT_TRUE(saver.flush().ok());
+    EXPECT_EQ(QueueStore(m_support).load().valueOr({}), rows);
+
+    // A new failure after a success is told again.
+    ASSERT_TRUE(QFile::remove(listPath()));
+    ASSERT_TRUE(QDir().mkdir(listPath()));
+    saver.save(rows);
+    EXPECT_FALSE(saver.flush().ok());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told.size(), 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
