@@ -10,7 +10,10 @@ BUILD_DIR=${VANTELO_ASAN_BUILD_DIR:-build-asan}
 JOBS=${VANTELO_JOBS:-$(nproc)}
 start=$(date +%s)
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTELO_SANITIZE=ON >/dev/null
+# -O1 and line tables only: the instrumented build compiles in a fraction of the time and its
+# reports still name file and line.
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DVANTELO_SANITIZE=ON >/dev/null
 cmake --build "$BUILD_DIR" --target vantelo_test_programs -j "$JOBS"
 
 SUPP="$PWD/tests/sanitizers/lsan.supp"
