@@ -89,9 +89,9 @@ bool IsPresetIdentifier(const QString& name)
 
 bool TProfileCatalogue::Load(const QString& xmlFile, QString* error)
 {
-    FProblems.clear();
+    m_problems.clear();
     QString why;
-    if (!FDoc.LoadFromFile(xmlFile, &why)) {
+    if (!m_doc.LoadFromFile(xmlFile, &why)) {
         if (error)
             *error = QStringLiteral("The preset catalogue cannot be loaded: %1").arg(why);
         return false;
@@ -102,9 +102,9 @@ bool TProfileCatalogue::Load(const QString& xmlFile, QString* error)
 
 bool TProfileCatalogue::LoadFromData(const QByteArray& data, QString* error)
 {
-    FProblems.clear();
+    m_problems.clear();
     QString why;
-    if (!FDoc.LoadFromData(data, &why)) {
+    if (!m_doc.LoadFromData(data, &why)) {
         if (error)
             *error = QStringLiteral("The preset catalogue cannot be loaded: %1").arg(why);
         return false;
@@ -118,7 +118,7 @@ TFormatMenu TProfileCatalogue::GetFormatMenu() const
     TFormatMenu menu;
     if (!IsLoaded())
         return menu;
-    const TXmlNode root = FDoc.Root();
+    const TXmlNode root = m_doc.Root();
     const QVector<TXmlNode> groups = Collect(root, kVideoGroups, kGroup);
     const QVector<TXmlNode> presets = Collect(root, kPresets, kPreset);
 
@@ -161,7 +161,7 @@ void TProfileCatalogue::GetProfile(TPresetFields& f) const
     if (!IsLoaded())
         return;
 
-    const QVector<TXmlNode> presets = Collect(FDoc.Root(), kPresets, kPreset);
+    const QVector<TXmlNode> presets = Collect(m_doc.Root(), kPresets, kPreset);
     for (const TXmlNode& p : presets) {
         if (!p.HasAttribute(kName) || p.AttributeValue(kName) != f.Profilename || !HasPlainExtension(p))
             continue;
@@ -190,16 +190,16 @@ void TProfileCatalogue::GetProfile(TPresetFields& f) const
 
 QString TProfileCatalogue::Where(const TXmlNode& node) const
 {
-    const int line = FDoc.LineOf(node);
+    const int line = m_doc.LineOf(node);
     return line > 0 ? QStringLiteral("line %1").arg(line) : QStringLiteral("unknown line");
 }
 
 void TProfileCatalogue::Check()
 {
-    FProblems.clear();
-    const TXmlNode root = FDoc.Root();
+    m_problems.clear();
+    const TXmlNode root = m_doc.Root();
     auto problem = [this](const TXmlNode& at, const QString& what) {
-        FProblems.append(QStringLiteral("%1: %2").arg(Where(at), what));
+        m_problems.append(QStringLiteral("%1: %2").arg(Where(at), what));
     };
 
     if (root.FindNode(kVideoGroups).IsNull())

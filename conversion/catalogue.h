@@ -43,7 +43,7 @@ public:
     // not well-formed XML. Schema faults do not make loading fail: see Problems().
     bool Load(const QString& xmlFile, QString* error = nullptr);
     bool LoadFromData(const QByteArray& data, QString* error = nullptr);
-    bool IsLoaded() const { return FDoc.IsLoaded(); }
+    bool IsLoaded() const { return m_doc.IsLoaded(); }
 
     // The format menu: every video group with the video presets that name it, then the
     // audio presets. Empty when no catalogue is loaded. Groups and presets without a "name"
@@ -56,14 +56,14 @@ public:
     void GetProfile(TPresetFields& fields) const;
 
     // Faults of the catalogue against its schema, found when it was loaded (for the log).
-    QStringList Problems() const { return FProblems; }
+    QStringList Problems() const { return m_problems; }
 
 private:
     void Check();
     QString Where(const TXmlNode& node) const;
 
-    TXmlDocument FDoc;
-    QStringList FProblems;
+    TXmlDocument m_doc;
+    QStringList m_problems;
 };
 
 // Whether a preset name is an identifier: letters, digits and underscores, not beginning

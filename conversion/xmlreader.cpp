@@ -61,27 +61,27 @@ bool XmlNameEquals(const char* xmlName, const QByteArray& wantedUtf8, const QStr
 
 QString TXmlAttribute::Name() const
 {
-    return FAttr ? QString::fromUtf8(FAttr.name()) : QString();
+    return m_attr ? QString::fromUtf8(m_attr.name()) : QString();
 }
 
 QString TXmlAttribute::Value() const
 {
-    return FAttr ? QString::fromUtf8(FAttr.value()) : QString();
+    return m_attr ? QString::fromUtf8(m_attr.value()) : QString();
 }
 
 // ---- TXmlNode ----
 
 QString TXmlNode::Name() const
 {
-    return FNode ? QString::fromUtf8(FNode.name()) : QString();
+    return m_node ? QString::fromUtf8(m_node.name()) : QString();
 }
 
 QString TXmlNode::Value() const
 {
-    if (!FNode)
+    if (!m_node)
         return QString();
     QByteArray text;
-    for (pugi::xml_node c = FNode.first_child(); c; c = c.next_sibling()) {
+    for (pugi::xml_node c = m_node.first_child(); c; c = c.next_sibling()) {
         if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
             text += c.value();
     }
@@ -90,10 +90,10 @@ QString TXmlNode::Value() const
 
 TXmlNode TXmlNode::FindNode(const QString& name) const
 {
-    if (!FNode)
+    if (!m_node)
         return TXmlNode();
     const QByteArray u = name.toUtf8();
-    for (pugi::xml_node c = FNode.first_child(); c; c = c.next_sibling()) {
+    for (pugi::xml_node c = m_node.first_child(); c; c = c.next_sibling()) {
         if (c.type() == pugi::node_element && XmlNameEquals(c.name(), u, name))
             return TXmlNode(c);
     }
@@ -103,11 +103,11 @@ TXmlNode TXmlNode::FindNode(const QString& name) const
 void TXmlNode::FindNodes(const QString& name, QVector<TXmlNode>& list) const
 {
     list.clear();
-    if (!FNode)
+    if (!m_node)
         return;
     const QByteArray u = name.toUtf8();
     // Pre-order walk without recursion, so that deep nesting cannot exhaust the stack.
-    pugi::xml_node cur = FNode.first_child();
+    pugi::xml_node cur = m_node.first_child();
     while (cur) {
         if (cur.type() == pugi::node_element && XmlNameEquals(cur.name(), u, name))
             list.append(TXmlNode(cur));
@@ -115,9 +115,9 @@ void TXmlNode::FindNodes(const QString& name, QVector<TXmlNode>& list) const
             cur = cur.first_child();
             continue;
         }
-        while (cur && cur != FNode && !cur.next_sibling())
+        while (cur && cur != m_node && !cur.next_sibling())
             cur = cur.parent();
-        if (!cur || cur == FNode)
+        if (!cur || cur == m_node)
             break;
         cur = cur.next_sibling();
     }
@@ -125,10 +125,10 @@ void TXmlNode::FindNodes(const QString& name, QVector<TXmlNode>& list) const
 
 TXmlAttribute TXmlNode::AttributeByName(const QString& name) const
 {
-    if (!FNode)
+    if (!m_node)
         return TXmlAttribute();
     const QByteArray u = name.toUtf8();
-    for (pugi::xml_attribute a = FNode.first_attribute(); a; a = a.next_attribute()) {
+    for (pugi::xml_attribute a = m_node.first_attribute(); a; a = a.next_attribute()) {
         if (XmlNameEquals(a.name(), u, name))
             return TXmlAttribute(a);
     }
@@ -138,8 +138,8 @@ TXmlAttribute TXmlNode::AttributeByName(const QString& name) const
 int TXmlNode::AttributeCount() const
 {
     int n = 0;
-    if (FNode)
-        for (pugi::xml_attribute a = FNode.first_attribute(); a; a = a.next_attribute())
+    if (m_node)
+        for (pugi::xml_attribute a = m_node.first_attribute(); a; a = a.next_attribute())
             ++n;
     return n;
 }
@@ -151,7 +151,7 @@ QString TXmlNode::AttributeValue(const QString& name) const
 
 qint64 TXmlNode::Offset() const
 {
-    return FNode ? qint64(FNode.offset_debug()) : -1;
+    return m_node ? qint64(m_node.offset_debug()) : -1;
 }
 
 // ---- TXmlDocument ----
@@ -161,9 +161,9 @@ TXmlDocument::~TXmlDocument() = default;
 
 void TXmlDocument::Clear()
 {
-    FDoc.reset();
-    FLineStarts.clear();
-    FLoaded = false;
+    m_doc.reset();
+    m_lineStarts.clear();
+    m_loaded = false;
 }
 
 bool TXmlDocument::LoadFromFile(const QString& path, QString* error)
@@ -193,10 +193,10 @@ bool TXmlDocument::LoadFromFile(const QString& path, QString* error)
 bool TXmlDocument::LoadFromData(const QByteArray& data, QString* error)
 {
     Clear();
-    FLineStarts.push_back(0);
+    m_lineStarts.push_back(0);
     for (qsizetype i = 0; i < data.size(); ++i)
         if (data.at(i) == '\n')
-            FLineStarts.push_back(i + 1);
+            m_lineStarts.push_back(i + 1);
 
     auto doc = std::make_unique<pugi::xml_document>();
     // Default parsing: entity and character references resolved, line ends normalised.
@@ -205,37 +205,37 @@ bool TXmlDocument::LoadFromData(const QByteArray& data, QString* error)
     if (!r) {
         const qint64 off = qint64(r.offset);
         const int line = LineOf(off);
-        const qint64 col = line > 0 ? off - FLineStarts[size_t(line - 1)] + 1 : 0;
+        const qint64 col = line > 0 ? off - m_lineStarts[size_t(line - 1)] + 1 : 0;
         if (error)
             *error = QStringLiteral("not well-formed XML: %1 at line %2, column %3")
                          .arg(QString::fromUtf8(r.description()))
                          .arg(line)
                          .arg(col);
-        FLineStarts.clear();
+        m_lineStarts.clear();
         return false;
     }
     if (!doc->document_element()) {
         if (error)
             *error = QStringLiteral("not well-formed XML: the document has no root element");
-        FLineStarts.clear();
+        m_lineStarts.clear();
         return false;
     }
-    FDoc = std::move(doc);
-    FLoaded = true;
+    m_doc = std::move(doc);
+    m_loaded = true;
     return true;
 }
 
 TXmlNode TXmlDocument::Root() const
 {
-    return FDoc ? TXmlNode(FDoc->document_element()) : TXmlNode();
+    return m_doc ? TXmlNode(m_doc->document_element()) : TXmlNode();
 }
 
 int TXmlDocument::LineOf(qint64 offset) const
 {
-    if (offset < 0 || FLineStarts.empty())
+    if (offset < 0 || m_lineStarts.empty())
         return 0;
-    auto it = std::upper_bound(FLineStarts.begin(), FLineStarts.end(), offset);
-    return int(it - FLineStarts.begin());
+    auto it = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), offset);
+    return int(it - m_lineStarts.begin());
 }
 
 } // namespace vantelo

@@ -19,25 +19,25 @@ class TXmlAttribute
 {
 public:
     TXmlAttribute() = default;
-    explicit TXmlAttribute(pugi::xml_attribute a) : FAttr(a) {}
+    explicit TXmlAttribute(pugi::xml_attribute a) : m_attr(a) {}
 
-    bool IsNull() const { return !FAttr; }
-    explicit operator bool() const { return bool(FAttr); }
+    bool IsNull() const { return !m_attr; }
+    explicit operator bool() const { return bool(m_attr); }
     QString Name() const;
     QString Value() const; // exactly as written (references resolved), white space included
 
 private:
-    pugi::xml_attribute FAttr;
+    pugi::xml_attribute m_attr;
 };
 
 class TXmlNode
 {
 public:
     TXmlNode() = default;
-    explicit TXmlNode(pugi::xml_node n) : FNode(n) {}
+    explicit TXmlNode(pugi::xml_node n) : m_node(n) {}
 
-    bool IsNull() const { return !FNode; }
-    explicit operator bool() const { return bool(FNode); }
+    bool IsNull() const { return !m_node; }
+    explicit operator bool() const { return bool(m_node); }
     QString Name() const;
 
     // The text of the element: its own text and CDATA children (not those of its child
@@ -59,11 +59,11 @@ public:
     // Byte offset of the element in the loaded file (-1 when unknown).
     qint64 Offset() const;
 
-    pugi::xml_node Raw() const { return FNode; }
-    bool operator==(const TXmlNode& o) const { return FNode == o.FNode; }
+    pugi::xml_node Raw() const { return m_node; }
+    bool operator==(const TXmlNode& o) const { return m_node == o.m_node; }
 
 private:
-    pugi::xml_node FNode;
+    pugi::xml_node m_node;
 };
 
 class TXmlDocument
@@ -81,7 +81,7 @@ public:
     bool LoadFromData(const QByteArray& data, QString* error = nullptr);
     void Clear();
 
-    bool IsLoaded() const { return FLoaded; }
+    bool IsLoaded() const { return m_loaded; }
     TXmlNode Root() const; // the document element; null when nothing is loaded
 
     // 1-based line of a byte offset in the loaded text (0 when unknown).
@@ -89,9 +89,9 @@ public:
     int LineOf(const TXmlNode& node) const { return LineOf(node.Offset()); }
 
 private:
-    std::unique_ptr<pugi::xml_document> FDoc;
-    std::vector<qint64> FLineStarts; // offsets where each line begins
-    bool FLoaded = false;
+    std::unique_ptr<pugi::xml_document> m_doc;
+    std::vector<qint64> m_lineStarts; // offsets where each line begins
+    bool m_loaded = false;
 };
 
 // Name comparison used throughout the layer (letter case ignored).
