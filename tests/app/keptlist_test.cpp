@@ -25,7 +25,7 @@ QByteArray ReadAll(const QString& path)
 
 } // namespace
 
-class KeptListTest : public AppTest
+class KeptListWindowTest : public AppTest
 {
 protected:
     void SetUp() override
@@ -85,7 +85,7 @@ protected:
 
 // Rows come back in their order with title, address, file name, picture and state; finished
 // rows keep a full bar, and a waiting row is fetched on "Download".
-TEST_F(KeptListTest, AListWrittenByOneStartIsReadByTheNext)
+TEST_F(KeptListWindowTest, AListWrittenByOneStartIsReadByTheNext)
 {
     Restart();
     Paste("stub://ok/First & <one>");
@@ -127,7 +127,7 @@ TEST_F(KeptListTest, AListWrittenByOneStartIsReadByTheNext)
 }
 
 // An unreadable list is set aside and told once; the program starts empty and keeps working.
-TEST_F(KeptListTest, ABadListIsSetAsideAndToldOnce)
+TEST_F(KeptListWindowTest, ABadListIsSetAsideAndToldOnce)
 {
     ASSERT_TRUE(WriteFile(ListFile(), "<?xml version=\"1.0\"?><plist><array><dict><key>Add"));
     Restart();
@@ -145,7 +145,7 @@ TEST_F(KeptListTest, ABadListIsSetAsideAndToldOnce)
 }
 
 // A failed write is told once; the program keeps working.
-TEST_F(KeptListTest, AFailedWriteIsToldOnce)
+TEST_F(KeptListWindowTest, AFailedWriteIsToldOnce)
 {
     Restart();
     ASSERT_TRUE(QDir().mkpath(ListFile())); // a folder where the list goes
@@ -161,7 +161,7 @@ TEST_F(KeptListTest, AFailedWriteIsToldOnce)
 
 // Closing while a download runs: once the question is answered, the list is on disk with the
 // running row as "Waiting".
-TEST_F(KeptListTest, ClosingWritesTheRunningRowAsWaiting)
+TEST_F(KeptListWindowTest, ClosingWritesTheRunningRowAsWaiting)
 {
     Restart();
     FForm->setQuitQuestion([](const QString&) { return true; });
@@ -179,7 +179,7 @@ TEST_F(KeptListTest, ClosingWritesTheRunningRowAsWaiting)
 
 // The program is killed during a download: started again, the row is "Waiting" and completes
 // on "Download". The killed program is this test program in its driver role (below).
-TEST_F(KeptListTest, AKillDuringADownloadLeavesAWaitingRowThatCompletes)
+TEST_F(KeptListWindowTest, AKillDuringADownloadLeavesAWaitingRowThatCompletes)
 {
     ASSERT_TRUE(WriteFile(ToolDir() + "/hold", "")); // the first download does not end by itself
     QProcess child;
@@ -240,7 +240,7 @@ TEST(KeptListDriver, DISABLED_DownloadUntilKilled)
 
 // The row menu: "Retry" on a failed row, "Show in Folder" on a finished one, "Copy Address"
 // on any; the context-menu key opens the current row's menu.
-TEST_F(KeptListTest, TheRowMenuRetriesShowsAndCopies)
+TEST_F(KeptListWindowTest, TheRowMenuRetriesShowsAndCopies)
 {
     Restart();
     const QString opener = Home() + "/fake-open";
