@@ -150,7 +150,9 @@ TEST_F(EndToEndTest, HostileInputStaysInsideTheOutputFolder)
     EXPECT_EQ(Status(0), "Done");
     QStringList added;
     for (const QString& f : FilesBelow(Home()))
-        if (!homeBefore.contains(f) && !f.startsWith(".cache/")) // the tool's own cache
+        // the tool's own cache, and the kept list with the row's picture in the support folder
+        if (!homeBefore.contains(f) && !f.startsWith(".cache/") &&
+            !f.startsWith("Library/Application Support/com.orrindale.vantelo/"))
             added << f;
     ASSERT_EQ(added.size(), 1) << added.join(", ").toStdString();
     EXPECT_TRUE(added.first().startsWith("Documents/Vantelo/")) << added.first().toStdString();

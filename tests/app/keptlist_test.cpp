@@ -300,6 +300,10 @@ TEST_F(KeptListWindowTest, TheRowMenuRetriesShowsAndCopies)
     EXPECT_EQ(Bar(2), 0);
     EXPECT_EQ(FForm->queue().dones(), 2);
     EXPECT_EQ(FForm->keeper().entries().back().state, EntryState::Waiting);
+    // Only a failed row is retried.
+    EXPECT_FALSE(FForm->queue().retry(Model().RowId(0)));
+    EXPECT_FALSE(FForm->queue().retry(Model().RowId(2)));
+    EXPECT_EQ(Titles(), (QStringList{"Fine", "Later", "Broken"}));
     const int before = static_cast<int>(Calls().size());
     FForm->CornerButton2->click();
     ASSERT_TRUE(WaitIdle());
