@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMenu>
-#include <QProcess>
 
 #include "downloads/downloadqueue.h"
 #include "links/ui/linklistmodel.h"
@@ -59,11 +58,8 @@ void TFrmMain::ShowRowInFolder(quint64 rowId)
         return;
     const QString folder =
         entry->targetPath.isEmpty() ? m_paths.outputdir : QFileInfo(entry->targetPath).absolutePath();
-    // The folder goes to the opener as one argument, never through a shell; the window does
-    // not wait for it.
-    const QString program = m_opener.startsWith(u'/') ? m_opener : QStringLiteral("/usr/bin/") + m_opener;
-    if (!QProcess::startDetached(program, {folder}, QStringLiteral("/usr/bin")))
-        qCWarning(lcApp).noquote() << "The opener" << program << "could not be started";
+    // The opener, detached as for "Open": the window does not wait for it.
+    opendir(folder);
 }
 
 void TFrmMain::CopyRowAddress(quint64 rowId)
