@@ -792,7 +792,13 @@ private:
         std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(newFrame(), [](AVFrame* f) { av_frame_free(&f); });
         AVPacket* pkt = nullptr;
         while (sc.Packets->Pop(pkt)) {
-            const bool more = decode(sc, pkt, frame.get());
+            bool more = true;
+            try {
+                more = decode(sc, pkt, frame.get());
+            } catch (...) {
+                av_packet_free(&pkt); // stopped while decoding: the packet is still ours
+                throw;
+            }
             av_packet_free(&pkt);
             if (!more) {
                 sc.Packets->CloseRead();
