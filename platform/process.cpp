@@ -665,9 +665,9 @@ bool isContinuation(unsigned char b)
 // that no character is cut; otherwise at the start of a UTF-8 character.
 void appendCapped(QByteArray& buf, const char* p, qsizetype n)
 {
-    if (n >= kPendingCap) {
+    if (n > kPendingCap) {
         // Only the newest part can stay; one byte more than the cap lets the cut below find
-        // where the kept part begins.
+        // where the kept part begins. (A read of exactly the cap has no byte before it.)
         buf.clear();
         p += n - kPendingCap - 1;
         n = kPendingCap + 1;
