@@ -80,9 +80,7 @@ TEST_F(AppTest, ToolBarClicksRunTheirCommandOnce)
     };
     const Click pasteClicks[] = {{form.CornerButton1, {4, 10}}, {form.Image7, {16, 16}}, {form.Label13, {32, 8}}};
     const Click downloadClicks[] = {{form.CornerButton2, {4, 10}}, {form.Image8, {16, 16}}, {form.Label14, {32, 8}}};
-    auto downloads = [this] {
-        return CallsWith("--no-playlist") - CallsWith("--write-thumbnail");
-    };
+    auto downloads = [this] { return CallsWith("--no-playlist") - CallsWith("--write-thumbnail"); };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(pasteClicks[i].widget->objectName().toStdString() + " then " +
                      downloadClicks[i].widget->objectName().toStdString());
