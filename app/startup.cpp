@@ -8,7 +8,7 @@
 #include "platform/ffencoder.h"
 #include "platform/plist.h"
 #include "platform/process.h"
-#include "resources/tool/embedded_tool.h"
+#include "tool/embedded_tool.h"
 
 Q_LOGGING_CATEGORY(lcStartup, "vantelo.startup")
 

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include "downloads/tool.h"
+#include "tool/commands.h"
 #include "platform/process.h"
 
 namespace vantelo {

@@ -6,14 +6,15 @@
 #include <QString>
 #include <QStringList>
 
-#include "downloads/tool.h"
+#include "tool/commands.h"
+#include "tool/filenames.h"
 
 namespace vantelo {
 
 // A new GUID in its 38-character text form "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper-case hex.
 QString CreateTempFileName();
 
-// The tool's argument lists live with the download queue.
+// The tool's argument lists are in tool/commands.h, the name rule in tool/filenames.h.
 
 // GetTitle's choice from the name query's output text (standard output, then standard error):
 // split into lines (LF, CR, CR LF end a line; a final line break starts no new line); going from
@@ -53,12 +54,6 @@ int ResolveNameQueries(const QStringList& outputs, QString& FFileName, QString& 
 // The fallback of that rule for one output: FFileName := its last non-warning line and FfileTitle
 // from it; false, changing nothing, when it has none.
 bool TakeNonWarningName(const QString& output, QString& FFileName, QString& FfileTitle);
-
-// The file name taken from the tool as one path component inside the output folder: "/" and NUL
-// become "_", and a name that is ".", ".." or blank becomes underscores; a name longer than
-// kMaxFileNameBytes in UTF-8 is shortened before its extension. Everything else is kept.
-constexpr int kMaxFileNameBytes = 200;
-QString SafeFileComponent(const QString& name);
 
 // The thumbnail the tool wrote for imageName in folder: imageName itself, or imageName + "." + ext
 // (the tool appends the picture's own extension, e.g. "{GUID}.jpg.jpg" or "{GUID}.jpg.webp").

@@ -29,7 +29,7 @@ if command -v clang++ >/dev/null && command -v llvm-nm >/dev/null; then
   trap 'rm -rf "$work"' EXIT
   payload=resources/profile.xml
   size=$(stat -c %s "$payload")
-  sed "s|@TOOL_FILE@|$PWD/$payload|" resources/tool/embedded_tool_data.cpp.in >"$work/data.cpp"
+  sed "s|@TOOL_FILE@|$PWD/$payload|" tool/embedded_tool_data.cpp.in >"$work/data.cpp"
   for target in x86_64-linux-gnu x86_64-apple-macos10.15 i386-apple-macos10.13 arm64-apple-macos11; do
     clang++ -Wno-stdlibcxx-not-found -target "$target" -c "$work/data.cpp" -o "$work/data.o"
     begin=$(llvm-nm "$work/data.o" | awk '$3 ~ /^_?vantelo_resource_1_begin$/ { print $1 }')

@@ -16,7 +16,7 @@
 
 #include "app/frmmain.h"
 #include "app/widgets.h"
-#include "downloads/tool.h"
+#include "tool/commands.h"
 #include "links/intake.h"
 #include "links/linkintake.h"
 #include "links/ui/linklistmodel.h"

@@ -6,7 +6,7 @@
 #include "app_fixture.h"
 #include "platform/plist.h"
 #include "platform/process.h"
-#include "resources/tool/embedded_tool.h"
+#include "tool/embedded_tool.h"
 
 namespace {
 

@@ -113,27 +113,7 @@ TEST(NameRetry, ResolveOverSuccessiveQueries)
 }
 
 // ------------------------------------------------------------------------------------------
-// Command lines and names
-
-TEST(Arguments, AddressAlwaysComesAfterEndOfOptions)
-{
-    const QString url = QStringLiteral("--exec=touch /tmp/pwned ://x");
-    const QStringList name = NameQueryArguments(url);
-    EXPECT_EQ(name, (QStringList{"--skip-download", "-i", "--no-playlist", "--playlist-start", "1", "--playlist-end",
-                                 "1", "--get-filename", "-o", "%(title)s-%(id)s.%(ext)s", "--", url}));
-    const QStringList thumb = ThumbnailQueryArguments(url, QStringLiteral("{X}.jpg"));
-    EXPECT_EQ(thumb, (QStringList{"-i", "--skip-download", "--write-thumbnail", "-o", "{X}.jpg", "--no-playlist",
-                                  "--playlist-start", "1", "--playlist-end", "1", "--", url}));
-    const QStringList dl = DownloadArguments(url, QStringLiteral("/out/a-b.mp4"));
-    EXPECT_EQ(dl, (QStringList{"--no-playlist", "-o", "/out/a-b.mp4", "--", url}));
-    // The download's -o is a template: every "%" stands for itself.
-    EXPECT_EQ(DownloadArguments(url, QStringLiteral("/out/50% off %(id)s-x.mp4"))[2],
-              QStringLiteral("/out/50%% off %%(id)s-x.mp4"));
-    const QStringList one = IntakeQueryArguments(url, QStringLiteral("{G}"));
-    EXPECT_EQ(one, (QStringList{"--no-warnings", "--skip-download", "--write-thumbnail", "--no-simulate",
-                                "--no-playlist", "-o", "%(title)s-%(id)s.%(ext)s", "-o", "thumbnail:{G}.%(ext)s",
-                                "--print", "filename", "--", url}));
-}
+// Thumbnail names
 
 TEST(CreateTempFileName, NewUpperCaseGuidEachTime)
 {
@@ -148,41 +128,6 @@ TEST(CreateTempFileName, NewUpperCaseGuidEachTime)
     }
     EXPECT_EQ(seen.size(), 100);
     EXPECT_EQ((CreateTempFileName() + ".jpg").size(), 42);
-}
-
-TEST(SafeFileComponent, StaysInsideTheOutputFolder)
-{
-    struct Case
-    {
-        QString in, out;
-    };
-    const Case cases[] = {
-        {"My Clip-clip.mp4", "My Clip-clip.mp4"},
-        {"AC/DC - Live-id.mp4", "AC_DC - Live-id.mp4"},
-        {"../../etc/passwd", ".._.._etc_passwd"},
-        {"/abs-id.mp4", "_abs-id.mp4"},
-        {".", "_"},
-        {"..", "__"},
-        {"", "_"},
-        {"   ", "   _"},
-        {QStringLiteral("nul") + QChar(0) + "x", "nul_x"},
-        {"Ünïcødé 日本 -id.mp4", "Ünïcødé 日本 -id.mp4"},
-        {"back\\slash:colon*?.mp4", "back\\slash:colon*?.mp4"},
-        {" .. ", " .. "},
-        // Long titles are shortened to whole characters before the extension.
-        {QString(250, u'a') + "-id.mp4", QString(200 - 4, u'a') + ".mp4"},
-        {QString(100, QChar(0x65E5)) + "-id.webm", QString(65, QChar(0x65E5)) + ".webm"},
-        {QString::fromUtf8("\xF0\x9F\x8E\xAC").repeated(60) + ".mp4",
-         QString::fromUtf8("\xF0\x9F\x8E\xAC").repeated(49) + ".mp4"},
-    };
-    for (const Case& c : cases) {
-        const QString safe = SafeFileComponent(c.in);
-        EXPECT_EQ(safe, c.out) << c.in.toStdString();
-        EXPECT_FALSE(safe.contains(u'/'));
-        EXPECT_NE(safe, QStringLiteral("."));
-        EXPECT_NE(safe, QStringLiteral(".."));
-        EXPECT_FALSE(safe.trimmed().isEmpty());
-    }
 }
 
 // ------------------------------------------------------------------------------------------

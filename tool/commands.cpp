@@ -1,4 +1,4 @@
-#include "downloads/tool.h"
+#include "tool/commands.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,10 @@
-// The packed downloader tool against a local HTTP server: the command lines the intake and the
-// queue use, the file-name choice, the thumbnail files, and the progress the display reads.
+// The tool's command lines, and the packed downloader tool running them against a local HTTP
+// server: the file-name choice, the thumbnail files, and the progress the display reads.
 
 #include "downloads/progress.h"
 #include "links/intake.h"
 #include "support/local_server.h"
+#include "tool/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -276,6 +277,27 @@ TEST_F(ToolAgainstLocalServer, PercentInTheTitleIsSavedUnderTheListedName)
     ASSERT_TRUE(run.started);
     EXPECT_TRUE(QFileInfo(target).isFile()) << run.text().toStdString();
     EXPECT_EQ(folderEntries(outputFolder()), QStringList{fileName});
+}
+
+// The command lines alone, as the runner passes them.
+TEST(Arguments, AddressAlwaysComesAfterEndOfOptions)
+{
+    const QString url = QStringLiteral("--exec=touch /tmp/pwned ://x");
+    const QStringList name = NameQueryArguments(url);
+    EXPECT_EQ(name, (QStringList{"--skip-download", "-i", "--no-playlist", "--playlist-start", "1", "--playlist-end",
+                                 "1", "--get-filename", "-o", "%(title)s-%(id)s.%(ext)s", "--", url}));
+    const QStringList thumb = ThumbnailQueryArguments(url, QStringLiteral("{X}.jpg"));
+    EXPECT_EQ(thumb, (QStringList{"-i", "--skip-download", "--write-thumbnail", "-o", "{X}.jpg", "--no-playlist",
+                                  "--playlist-start", "1", "--playlist-end", "1", "--", url}));
+    const QStringList dl = DownloadArguments(url, QStringLiteral("/out/a-b.mp4"));
+    EXPECT_EQ(dl, (QStringList{"--no-playlist", "-o", "/out/a-b.mp4", "--", url}));
+    // The download's -o is a template: every "%" stands for itself.
+    EXPECT_EQ(DownloadArguments(url, QStringLiteral("/out/50% off %(id)s-x.mp4"))[2],
+              QStringLiteral("/out/50%% off %%(id)s-x.mp4"));
+    const QStringList one = IntakeQueryArguments(url, QStringLiteral("{G}"));
+    EXPECT_EQ(one, (QStringList{"--no-warnings", "--skip-download", "--write-thumbnail", "--no-simulate",
+                                "--no-playlist", "-o", "%(title)s-%(id)s.%(ext)s", "-o", "thumbnail:{G}.%(ext)s",
+                                "--print", "filename", "--", url}));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The raw-data resources carried inside the program; their bytes are placed by the generated
 // embedded_tool_data.cpp.
-#include "resources/tool/embedded_tool.h"
+#include "tool/embedded_tool.h"
 
 extern "C" const char vantelo_resource_1_begin[];
 extern "C" const char vantelo_resource_1_end[];

@@ -1,0 +1,12 @@
+// Runs the download tests inside a QCoreApplication (the queue's runs deliver their signals
+// through its event loop).
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
