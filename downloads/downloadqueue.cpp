@@ -3,8 +3,9 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include "tool/commands.h"
 #include "platform/process.h"
+#include "tool/commands.h"
+#include "tool/filenames.h"
 
 namespace vantelo {
 
@@ -76,7 +77,7 @@ quint64 DownloadQueue::add(const NewLink& link)
     e.id = m_nextId++;
     e.address = link.address;
     e.fileName = link.fileName;
-    e.title = link.title;
+    e.title = BoundedTitle(link.title);
     emit aboutToAdd(count());
     m_entries.push_back(e);
     emit added(count() - 1, e.id);
@@ -86,6 +87,7 @@ quint64 DownloadQueue::add(const NewLink& link)
 quint64 DownloadQueue::restore(QueueEntry entry)
 {
     entry.id = m_nextId++;
+    entry.title = BoundedTitle(entry.title);
     emit aboutToAdd(count());
     m_entries.push_back(std::move(entry));
     emit added(count() - 1, m_entries.back().id);

@@ -12,4 +12,10 @@ namespace vantelo {
 constexpr int kMaxFileNameBytes = 200;
 QString SafeFileComponent(const QString& name);
 
+// The longest title a row keeps, in UTF-16 code units: a title is a caption, and a page may
+// carry a title of any length.
+constexpr int kMaxTitleLength = 1000;
+// The title cut to kMaxTitleLength, between whole characters.
+QString BoundedTitle(const QString& title);
+
 } // namespace vantelo

@@ -1,6 +1,7 @@
 // The download queue driven with the stand-in tool: the state changes are recorded from the
 // queue's own signals.
 #include "downloads/downloadqueue.h"
+#include "tool/filenames.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,21 @@ TEST_F(DownloadQueueTest, AnEntryWithoutAFileNameFailsWithoutARun)
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(m_trail[id], (QStringList{"Downloading", "Failed"}));
     EXPECT_TRUE(Downloads().isEmpty());
+}
+
+// A page's title may be of any length; the row and the kept list keep a bounded caption.
+TEST_F(DownloadQueueTest, ALongTitleIsKeptBounded)
+{
+    const QString longTitle(1000000, u't');
+    const quint64 added = m_queue.add({"stub://ok/x", "x-id1.mp4", longTitle});
+    QueueEntry kept;
+    kept.address = "stub://ok/y";
+    kept.title = longTitle;
+    const quint64 restored = m_queue.restore(kept);
+    for (quint64 id : {added, restored}) {
+        EXPECT_EQ(m_queue.find(id)->title.size(), kMaxTitleLength);
+        EXPECT_TRUE(longTitle.startsWith(m_queue.find(id)->title));
+    }
 }
 
 TEST_F(DownloadQueueTest, FinishedFilesWaitForTheirConversionBeforeTheNextDownload)

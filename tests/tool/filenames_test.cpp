@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+
 using namespace vantelo;
 
 namespace {
@@ -40,6 +42,63 @@ TEST(SafeFileComponent, StaysInsideTheOutputFolder)
         EXPECT_NE(safe, QStringLiteral(".."));
         EXPECT_FALSE(safe.trimmed().isEmpty());
     }
+}
+
+// Long names: the result is valid UTF-8 within the byte limit, cut between whole characters before
+// the extension, whatever the byte width of the characters at the cut.
+struct LongName
+{
+    const char* name;
+    QString stem;
+    QString ext;
+    qsizetype keptStem; // UTF-16 code units of the stem kept
+};
+
+std::ostream& operator<<(std::ostream& os, const LongName& c)
+{
+    return os << c.name;
+}
+
+class LongNames : public ::testing::TestWithParam<LongName>
+{};
+
+TEST_P(LongNames, AreCutBetweenWholeCharactersKeepingTheExtension)
+{
+    const LongName& c = GetParam();
+    const QString safe = SafeFileComponent(c.stem + c.ext);
+    const QByteArray bytes = safe.toUtf8();
+    EXPECT_LE(bytes.size(), kMaxFileNameBytes);
+    EXPECT_EQ(QString::fromUtf8(bytes), safe) << "not valid UTF-8";
+    EXPECT_TRUE(safe.endsWith(c.ext));
+    EXPECT_EQ(safe, c.stem.left(c.keptStem) + c.ext);
+}
+
+const QString kEmoji = QString::fromUtf8("\xF0\x9F\x8E\xAC"); // 4 bytes, two UTF-16 code units
+const QString kCjk = QString(QChar(0x65E5));                  // 3 bytes
+const QString kUmlaut = QString(QChar(0xFC));                 // 2 bytes
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LongNames,
+    ::testing::Values(LongName{"ExactlyAtTheLimit", QString(196, u'a'), ".mp4", 196},
+                      LongName{"OneByteOver", QString(197, u'a'), ".mp4", 196},
+                      LongName{"TwoByteCharacterAcrossTheCut", QString(195, u'a') + kUmlaut.repeated(3), ".mp4", 195},
+                      LongName{"ThreeByteCharacterAcrossTheCut", QString(194, u'a') + kCjk.repeated(2), ".mp4", 194},
+                      LongName{"FourByteCharacterAcrossTheCut", QString(193, u'a') + kEmoji.repeated(2), ".mp4", 193},
+                      LongName{"FourByteCharactersOnly", kEmoji.repeated(60), ".webm", 2 * 48},
+                      LongName{"NoExtension", QString(300, u'b'), "", 200},
+                      LongName{"MillionCharacterTitle", QString(1000000, u'x') + "-id", ".mp4", 196},
+                      LongName{"MillionCharacterTitleOfPairs", kEmoji.repeated(500000), ".mkv", 2 * 49}),
+    [](const ::testing::TestParamInfo<LongName>& info) { return std::string(info.param.name); });
+
+TEST(BoundedTitle, KeepsShortTitlesAndCutsLongOnesBetweenWholeCharacters)
+{
+    EXPECT_EQ(BoundedTitle(QStringLiteral("My Clip")), QStringLiteral("My Clip"));
+    const QString exact(kMaxTitleLength, u't');
+    EXPECT_EQ(BoundedTitle(exact), exact);
+    EXPECT_EQ(BoundedTitle(QString(1000000, u't')), exact);
+    // A pair of code units across the bound is dropped whole.
+    const QString pairs = QString(kMaxTitleLength - 1, u't') + kEmoji.repeated(3);
+    EXPECT_EQ(BoundedTitle(pairs), QString(kMaxTitleLength - 1, u't'));
 }
 
 } // namespace
