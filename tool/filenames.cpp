@@ -3,6 +3,21 @@
 namespace vantelo {
 namespace {
 
+// Marks that turn the direction of the text around them: inside a name they make
+// "photo<RLO>gpj.exe" look like "photoexe.jpg".
+bool isDirectionControl(char16_t u)
+{
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+// Characters that a file name never keeps: the path separator, control characters (C0, DEL
+// and C1, so also the ESC of terminal sequences and every line break), direction marks, and
+// the two non-characters U+FFFE and U+FFFF. The kept list writes every other character as it is.
+bool isReplaced(char16_t u)
+{
+    return u == u'/' || u < 0x20 || (u >= 0x7F && u <= 0x9F) || isDirectionControl(u) || u == 0xFFFE || u == 0xFFFF;
+}
+
 // The length of the longest leading part of text, cut between whole characters, that takes at
 // most maxBytes in UTF-8.
 qsizetype utf8Prefix(QStringView text, qsizetype maxBytes)
@@ -25,10 +40,20 @@ qsizetype utf8Prefix(QStringView text, qsizetype maxBytes)
 
 QString SafeFileComponent(const QString& name)
 {
-    QString out = name;
-    for (QChar& c : out)
-        if (c == u'/' || c == QChar(0))
-            c = u'_';
+    // One pass over the name: replaced characters become "_", a lone surrogate U+FFFD.
+    QString out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            out += c;
+            out += name[++i];
+        } else if (c.isSurrogate()) {
+            out += QChar(QChar::ReplacementCharacter);
+        } else {
+            out += isReplaced(c.unicode()) ? QChar(u'_') : c;
+        }
+    }
     if (out == u"." || out == u"..")
         return QString(out.size(), u'_');
     if (out.trimmed().isEmpty())

@@ -6,9 +6,12 @@
 
 namespace vantelo {
 
-// The file name taken from the tool as one path component inside the output folder: "/" and NUL
-// become "_", and a name that is ".", ".." or blank becomes underscores; a name longer than
-// kMaxFileNameBytes in UTF-8 is shortened before its extension. Everything else is kept.
+// The file name taken from the tool as one path component inside the output folder: "/", control
+// characters (C0 with NUL, tab and line breaks, DEL, C1), the marks that reverse the direction of
+// text (U+202A..U+202E, U+2066..U+2069, U+200E, U+200F, U+061C) and U+FFFE, U+FFFF become "_", a
+// lone surrogate U+FFFD; a name that is ".", ".." or blank becomes underscores; a name longer than
+// kMaxFileNameBytes in UTF-8 is shortened before its extension. Everything else is kept, so the
+// name is written to the kept list exactly as it stands on disk.
 constexpr int kMaxFileNameBytes = 200;
 QString SafeFileComponent(const QString& name);
 

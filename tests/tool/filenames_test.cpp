@@ -1,9 +1,14 @@
 // The name rule for saved files.
+#include "downloads/queuestore.h"
 #include "tool/filenames.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 using namespace vantelo;
 
@@ -99,6 +104,73 @@ TEST(BoundedTitle, KeepsShortTitlesAndCutsLongOnesBetweenWholeCharacters)
     // A pair of code units across the bound is dropped whole.
     const QString pairs = QString(kMaxTitleLength - 1, u't') + kEmoji.repeated(3);
     EXPECT_EQ(BoundedTitle(pairs), QString(kMaxTitleLength - 1, u't'));
+}
+
+// A name from the rule is saved on disk and kept in the list; after the list is read back the row
+// names the same file, whatever the page's title held.
+struct OddTitle
+{
+    const char* name;
+    QString fileName; // as the tool gave it
+};
+
+std::ostream& operator<<(std::ostream& os, const OddTitle& c)
+{
+    return os << c.name;
+}
+
+class SavedAndKept : public ::testing::TestWithParam<OddTitle>
+{};
+
+TEST_P(SavedAndKept, NameOnDiskAndInTheListAreTheSame)
+{
+    QTemporaryDir support, output;
+    ASSERT_TRUE(support.isValid() && output.isValid());
+    const QString name = SafeFileComponent(GetParam().fileName);
+    const QString path = output.path() + "/" + name;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
+    file.close();
+    ASSERT_EQ(QDir(output.path()).entryList(QDir::Files), QStringList{name});
+
+    KeptEntry row;
+    row.address = QStringLiteral("http://127.0.0.1/page");
+    row.title = QStringLiteral("Title");
+    row.fileName = name;
+    row.targetPath = path;
+    row.state = EntryState::Done;
+    const QueueStore store(support.path());
+    ASSERT_TRUE(store.save({row}).ok());
+    const auto kept = store.load();
+    ASSERT_TRUE(kept.ok());
+    ASSERT_EQ(kept.value().size(), 1u);
+    EXPECT_EQ(kept.value()[0].fileName, name);
+    EXPECT_EQ(kept.value()[0].targetPath, path);
+    EXPECT_TRUE(QFileInfo(kept.value()[0].targetPath).isFile());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, SavedAndKept,
+    ::testing::Values(OddTitle{"EscapeSequence", QStringLiteral("\x1b[31mRed\x1b[0m Clip-id.mp4")},
+                      OddTitle{"Tab", QStringLiteral("Two\tColumns-id.mp4")},
+                      OddTitle{"LineBreaks", QStringLiteral("One\rTwo\nThree\r\nFour-id.mp4")},
+                      OddTitle{"BellAndDelete", QStringLiteral("Bell\x07 and delete\x7f-id.mp4")},
+                      OddTitle{"C1Controls", QString("Next") + QChar(0x85) + "line" + QChar(0x9B) + "-id.mp4"},
+                      OddTitle{"RightToLeftOverride", QString("holiday") + QChar(0x202E) + "4pm.exe-id.mp4"},
+                      OddTitle{"DirectionIsolates", QString("a") + QChar(0x2067) + "b" + QChar(0x2069) + "-id.mp4"},
+                      OddTitle{"LoneSurrogate", QString("half") + QChar(0xD83C) + "-id.mp4"},
+                      OddTitle{"NonCharacter", QString("odd") + QChar(0xFFFE) + "-id.mp4"}),
+    [](const ::testing::TestParamInfo<OddTitle>& info) { return std::string(info.param.name); });
+
+TEST(SafeFileComponent, ReplacesControlAndDirectionCharacters)
+{
+    EXPECT_EQ(SafeFileComponent(QStringLiteral("\x1b[31mRed-id.mp4")), QStringLiteral("_[31mRed-id.mp4"));
+    EXPECT_EQ(SafeFileComponent(QString("photo") + QChar(0x202E) + "4pm.exe"), QStringLiteral("photo_4pm.exe"));
+    EXPECT_EQ(SafeFileComponent(QStringLiteral("a\tb\nc")), QStringLiteral("a_b_c"));
+    EXPECT_EQ(SafeFileComponent(QString("x") + QChar(0xDC00)), QString("x") + QChar(QChar::ReplacementCharacter));
+    // Letters of every script and the joiners that emoji need stay as they are.
+    const QString kept = QString::fromUtf8("Ünïcødé 日本 עברית \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9-id.mp4");
+    EXPECT_EQ(SafeFileComponent(kept), kept);
 }
 
 } // namespace
