@@ -1,5 +1,7 @@
 #include "downloads/downloadqueue.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -185,20 +187,19 @@ void DownloadQueue::DownloadURL()
     next->state = EntryState::Downloading;
     next->speedText.clear();
     next->progressText.clear();
-    next->targetPath = m_outputFolder + "/" + next->fileName;
     m_runId = next->id;
-    m_runTarget = next->targetPath;
-    const QStringList arguments = DownloadArguments(next->address, next->targetPath);
-    const bool named = !next->fileName.isEmpty();
-    emit changed(m_runId);
-    if (!named) {
-        // No name came from the tool: there is nothing to save to. The run ends at once, "Failed".
-        QTimer::singleShot(0, this, [this, id = m_runId] {
-            if (m_runId == id && !m_run)
-                completeDownload();
-        });
-        return;
+    m_runNamedByTool = next->fileName.isEmpty();
+    QStringList arguments;
+    if (m_runNamedByTool) {
+        // No name came from the lookup: the tool names the file and says where it saved it.
+        next->targetPath.clear();
+        arguments = ToolNamedDownloadArguments(next->address, m_outputFolder);
+    } else {
+        next->targetPath = m_outputFolder + "/" + next->fileName;
+        arguments = DownloadArguments(next->address, next->targetPath);
     }
+    m_runTarget = next->targetPath;
+    emit changed(m_runId);
     startRun(arguments);
 }
 
@@ -207,12 +208,15 @@ void DownloadQueue::startRun(const QStringList& arguments)
     m_run = std::make_unique<Run>();
     MonitoredRun* run = &m_run->run;
     connect(run, &MonitoredRun::tick, this, [this, run] {
-        if (m_run && &m_run->run == run)
-            progressTick(run->TextAll);
+        if (!m_run || &m_run->run != run)
+            return;
+        learnSavedPath(run->outText);
+        progressTick(run->TextAll);
     });
     connect(run, &MonitoredRun::finished, this, [this, run] {
         if (!m_run || &m_run->run != run)
             return;
+        learnSavedPath(run->outText);
         // The run is inside its own signal: it goes once the signal has returned.
         QTimer::singleShot(0, this, [keep = std::shared_ptr<Run>(std::move(m_run))] {});
         completeDownload();
@@ -228,6 +232,44 @@ void DownloadQueue::stopRun()
 {
     if (m_run)
         m_run->run.stop();
+}
+
+void DownloadQueue::learnSavedPath(const QString& text)
+{
+    if (!m_runNamedByTool)
+        return;
+    // The last path inside the output folder is the newest word on the file: the planned name
+    // before the transfer, the saved file once it is in place.
+    const QStringList lines = splitOutputLines(text);
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        const QString path = SavedPathIn(m_outputFolder, lines[i]);
+        if (!path.isEmpty()) {
+            m_runTarget = path;
+            return;
+        }
+    }
+}
+
+void DownloadQueue::adoptToolName(QueueEntry& e, QString& target)
+{
+    QFileInfo saved(target);
+    if (target.isEmpty() || !saved.isFile())
+        return;
+    // The tool's own name follows the tool's rules; the file takes the name the list keeps.
+    QString name = saved.fileName();
+    const QString safe = SafeFileComponent(name);
+    if (safe != name) {
+        const QString safePath = saved.dir().filePath(safe);
+        if (QFileInfo::exists(safePath) || !QFile::rename(target, safePath))
+            return;
+        name = safe;
+        target = safePath;
+    }
+    e.fileName = name;
+    e.targetPath = m_outputFolder + "/" + name;
+    const QString title = TitleOfFileName(name);
+    if (!title.trimmed().isEmpty())
+        e.title = BoundedTitle(title);
 }
 
 void DownloadQueue::progressTick(const QString& text)
@@ -248,9 +290,11 @@ void DownloadQueue::progressTick(const QString& text)
 void DownloadQueue::completeDownload()
 {
     const quint64 id = m_runId;
-    const QString target = m_runTarget;
+    QString target = m_runTarget;
+    const bool namedByTool = m_runNamedByTool;
     m_runId = 0;
     m_runTarget.clear();
+    m_runNamedByTool = false;
     m_fields = {};
     m_strPage.clear();
 
@@ -265,6 +309,8 @@ void DownloadQueue::completeDownload()
     e->progress = 100;
     e->progressText.clear();
     e->speedText.clear();
+    if (namedByTool)
+        adoptToolName(*e, target);
     const bool present = !e->fileName.isEmpty() && QFileInfo(target).isFile();
     if (present && m_convertFinished) {
         e->state = EntryState::Converting;
@@ -321,6 +367,7 @@ void DownloadQueue::stopAll()
         RemovePartialDownload(target);
     m_runId = 0;
     m_runTarget.clear();
+    m_runNamedByTool = false;
     m_convertingId = 0;
 }
 

@@ -33,7 +33,7 @@ struct QueueEntry
     QString address;
     QString title;
     QString fileName;
-    QString targetPath; // output folder + "/" + file name, fixed when its download starts
+    QString targetPath; // output folder + "/" + file name, fixed when known (download start or saved file)
     EntryState state = EntryState::Waiting;
     int progress = 0;     // the bar, 0..100 (a conversion may report more)
     QString progressText; // "5.55 MB of 12.34 MB" while downloading
@@ -125,6 +125,10 @@ private:
     QueueEntry* entry(quint64 id);
     void startRun(const QStringList& arguments);
     void stopRun();
+    // A download named by the tool: the path it says it saves under, from its output.
+    void learnSavedPath(const QString& text);
+    // Takes the saved file's name (under the name rule) and title into the entry.
+    void adoptToolName(QueueEntry& e, QString& target);
     void progressTick(const QString& text);
     void completeDownload();
     void continueQueue();
@@ -135,10 +139,11 @@ private:
     QString m_outputFolder;
     bool m_convertFinished = false;
 
-    quint64 m_runId = 0;        // the entry being downloaded
-    QString m_runTarget;        // its target path
-    std::unique_ptr<Run> m_run; // the tool's monitored run
-    quint64 m_convertingId = 0; // the entry whose conversion the queue waits for
+    quint64 m_runId = 0;           // the entry being downloaded
+    QString m_runTarget;           // its target path
+    bool m_runNamedByTool = false; // it has no file name: the tool names the file
+    std::unique_ptr<Run> m_run;    // the tool's monitored run
+    quint64 m_convertingId = 0;    // the entry whose conversion the queue waits for
     TProgressFields m_fields;
     QString m_strPage;
 };

@@ -69,6 +69,28 @@ QStringList DownloadArguments(const QString& url, const QString& outputPath)
             QStringLiteral("--"), url};
 }
 
+QStringList ToolNamedDownloadArguments(const QString& url, const QString& outputFolder)
+{
+    return {QStringLiteral("--no-playlist"), QStringLiteral("-o"),
+            EscapeOutputTemplate(outputFolder) + u'/' + kToolNamePattern, QStringLiteral("--print"),
+            QStringLiteral("before_dl:%(_filename)s"), QStringLiteral("--print"), QStringLiteral("after_move:filepath"),
+            // "--print" alone would only simulate and keep the progress quiet.
+            QStringLiteral("--no-simulate"), QStringLiteral("--progress"), QStringLiteral("--"), url};
+}
+
+QString SavedPathIn(const QString& outputFolder, const QString& line)
+{
+    if (outputFolder.isEmpty() || !line.startsWith(u'/'))
+        return {};
+    const QFileInfo file(line);
+    const QString name = file.fileName();
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return {};
+    if (QDir::cleanPath(file.path()) != QDir::cleanPath(QDir(outputFolder).absolutePath()))
+        return {};
+    return QDir(outputFolder).absolutePath() + u'/' + name;
+}
+
 void RemovePartialDownload(const QString& targetPath)
 {
     const QFileInfo target(targetPath);

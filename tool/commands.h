@@ -26,6 +26,16 @@ QStringList IntakeQueryArguments(const QString& url, const QString& pictureStem)
 // so every "%" of the path is written "%%".
 QStringList DownloadArguments(const QString& url, const QString& outputPath);
 
+// Download of an entry that has no file name: the tool names the file itself, by
+// kToolNamePattern inside outputFolder, and prints the path it saves under on a line of its own
+// on standard output, once before the transfer and once the file is in place. Progress lines
+// are written as for a download to a fixed path.
+inline const QString kToolNamePattern = QStringLiteral("%(title).150B-%(id).40B.%(ext)s");
+QStringList ToolNamedDownloadArguments(const QString& url, const QString& outputFolder);
+// The path of a file directly inside outputFolder that the line names, or empty text when the
+// line is anything else (a progress line, a path elsewhere, a folder's own path).
+QString SavedPathIn(const QString& outputFolder, const QString& line);
+
 // A path as the tool's output template that stands for exactly that path: "%" becomes "%%".
 QString EscapeOutputTemplate(const QString& path);
 

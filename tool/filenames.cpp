@@ -71,6 +71,12 @@ QString SafeFileComponent(const QString& name)
     return out;
 }
 
+QString TitleOfFileName(const QString& fileName)
+{
+    const qsizetype dash = fileName.lastIndexOf(u'-');
+    return dash < 0 ? QString() : fileName.left(dash);
+}
+
 QString BoundedTitle(const QString& title)
 {
     if (title.size() <= kMaxTitleLength)

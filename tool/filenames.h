@@ -15,6 +15,10 @@ namespace vantelo {
 constexpr int kMaxFileNameBytes = 200;
 QString SafeFileComponent(const QString& name);
 
+// The title a file name stands for: the text before its last "-" (the name pattern is
+// "title-id.ext"), or empty text when it has none.
+QString TitleOfFileName(const QString& fileName);
+
 // The longest title a row keeps, in UTF-16 code units: a title is a caption, and a page may
 // carry a title of any length.
 constexpr int kMaxTitleLength = 1000;

@@ -100,7 +100,7 @@ TEST_F(QueueTest, WarningsAreRetriedTwiceThenTheRealNameIsTaken)
     EXPECT_EQ(Model().Value(0, "depth").toString(), "Warned Clip");
 }
 
-TEST_F(QueueTest, QueryWithoutAnswerGivesANamelessRowThatFails)
+TEST_F(QueueTest, QueryWithoutAnswerGivesANamelessRowWhoseDownloadIsAttempted)
 {
     Paste("stub://ok/First");
     Paste("stub://empty/x");
@@ -114,7 +114,7 @@ TEST_F(QueueTest, QueryWithoutAnswerGivesANamelessRowThatFails)
     EXPECT_EQ(Status(0), "Done");
     EXPECT_EQ(Status(1), "Failed");
     EXPECT_EQ(Bar(1), 100);
-    EXPECT_EQ(Downloads().size(), 1); // the nameless row never ran the tool
+    EXPECT_EQ(Downloads().size(), 2); // the nameless row ran the tool too; the page gave nothing
 }
 
 TEST_F(QueueTest, ThreeRowsRunOneAfterAnother)

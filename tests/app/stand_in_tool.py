@@ -12,11 +12,16 @@ page address that follows "--":  stub://<scenario>/<name>
   delay   like ok, but the intake's query answers after about 2 s
   hang    the intake's query never answers (sleeps 10 minutes)
   hold    like ok, but the download goes on while a file "hold" lies beside this script (60 s at most)
+  astray  like ok, but a download named by the tool saves beside this script and says so
+A download whose -o path holds a name template ("%(title)s...") saves under the name the
+template gives (title <name>, id "id1", ext "mp4") and prints the path for each "--print" asked:
+"before_dl:..." before it starts, "after_move:filepath" once the file is in place.
 A file "thumb.<ext>" beside the script is copied as the thumbnail: the first of png, jpg,
 webp that exists; a name "pic-<ext>" (e.g. stub://ok/pic-webp) asks for that extension.
 """
 import json
 import os
+import re
 import shutil
 import sys
 import time
@@ -44,7 +49,7 @@ def thumbnail_source():
     return None, None
 
 
-if "--print" in args:
+if "--print" in args and "--skip-download" in args:
     # The intake's one query: the name on stdout, the picture under the "thumbnail:" template.
     if scenario == "hang":
         time.sleep(600)
@@ -75,9 +80,18 @@ if "--write-thumbnail" in args:
 
 # The download.
 target = option("-o")
+prints = [args[i + 1] for i, a in enumerate(args) if a == "--print" and i + 1 < len(args)]
+if target and "%(" in target:
+    fields = {"title": name, "id": "id1", "ext": "mp4"}
+    target = re.sub(r"%\((\w+)\)[^a-zA-Z%]*[a-zA-Z]", lambda m: fields.get(m.group(1), "NA"), target)
+    target = target.replace("%%", "%")
+    if scenario == "astray":
+        target = os.path.join(here, os.path.basename(target))
 if scenario in ("fail", "empty") or not target:
     sys.stderr.write("ERROR: Unable to download webpage: HTTP Error 404: Not Found\n")
     sys.exit(1)
+if any(p.startswith("before_dl:") for p in prints):
+    sys.stdout.write(target + "\n")
 steps = 300 if scenario == "slow" else 5
 part = target + ".part"
 with open(part, "wb") as f:
@@ -99,3 +113,5 @@ if scenario == "media":
     shutil.copyfile(os.path.join(here, "media.mp4"), part)
 os.replace(part, target)
 sys.stdout.write("\r[download] 100%% of   12.34MiB in 00:01\n")
+if "after_move:filepath" in prints:
+    sys.stdout.write(target + "\n")

@@ -1,6 +1,7 @@
 // The download queue driven with the stand-in tool: the state changes are recorded from the
 // queue's own signals.
 #include "downloads/downloadqueue.h"
+#include "support/local_server.h"
 #include "tool/filenames.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 
 #include <csignal>
 #include <map>
+#include <memory>
 
 using namespace vantelo;
 
@@ -114,14 +116,61 @@ TEST_F(DownloadQueueTest, EntriesRunOneAfterAnotherAndAFailureDoesNotStopTheQueu
     EXPECT_EQ(Downloads().size(), 4);
 }
 
-TEST_F(DownloadQueueTest, AnEntryWithoutAFileNameFailsWithoutARun)
+// An entry whose lookup gave no file name is downloaded under the tool's own name; the entry
+// takes the saved file's name and title, and is judged by that file.
+struct NamelessCase
 {
-    const quint64 id = m_queue.add({"stub://ok/x", "", "x"});
-    m_queue.start();
-    ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(m_trail[id], (QStringList{"Downloading", "Failed"}));
-    EXPECT_TRUE(Downloads().isEmpty());
+    const char* name;
+    const char* scenario;
+    const char* state;
+    QString fileName; // afterwards
+    QString title;    // afterwards
+};
+
+std::ostream& operator<<(std::ostream& os, const NamelessCase& c)
+{
+    return os << c.name;
 }
+
+class NamelessEntry : public DownloadQueueTest, public ::testing::WithParamInterface<NamelessCase>
+{};
+
+TEST_P(NamelessEntry, IsDownloadedUnderTheToolsName)
+{
+    const NamelessCase& c = GetParam();
+    const QString address = QStringLiteral("stub://%1/Clip").arg(c.scenario);
+    QString wanted;
+    QObject::connect(&m_queue, &DownloadQueue::wantsConverting, [&](quint64, const QString& path) { wanted = path; });
+    m_queue.setConvertFinished(true);
+    const quint64 id = m_queue.add({address, "", address});
+    m_queue.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_queue.isDownloading(); }, 60000));
+    if (m_queue.isConverting())
+        m_queue.conversionEnded(id, true);
+    ASSERT_TRUE(WaitIdle());
+    const QueueEntry* e = m_queue.find(id);
+    EXPECT_EQ(StateWord(e->state), c.state);
+    EXPECT_EQ(e->fileName, c.fileName);
+    EXPECT_EQ(e->title, c.title);
+    ASSERT_EQ(Downloads().size(), 1);
+    const QStringList args = Downloads().first().value("args").toVariant().toStringList();
+    EXPECT_EQ(args.mid(args.indexOf("-o"), 2), (QStringList{"-o", OutputDir() + "/%(title).150B-%(id).40B.%(ext)s"}));
+    if (!c.fileName.isEmpty()) {
+        EXPECT_EQ(e->targetPath, OutputDir() + "/" + c.fileName);
+        EXPECT_EQ(wanted, e->targetPath);
+        EXPECT_TRUE(QFileInfo(e->targetPath).isFile());
+    } else {
+        EXPECT_TRUE(wanted.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Downloads, NamelessEntry,
+    ::testing::Values(NamelessCase{"Saved", "ok", "Done", "Clip-id1.mp4", "Clip"},
+                      NamelessCase{"PageGivesNothing", "fail", "Failed", "", "stub://fail/Clip"},
+                      // A path outside the output folder is never taken as the saved file.
+                      NamelessCase{"SavedOutsideTheOutputFolder", "astray", "Failed", "", "stub://astray/Clip"}),
+    [](const ::testing::TestParamInfo<NamelessCase>& info) { return std::string(info.param.name); });
 
 // A page's title may be of any length; the row and the kept list keep a bounded caption.
 TEST_F(DownloadQueueTest, ALongTitleIsKeptBounded)
@@ -259,5 +308,76 @@ TEST_F(DownloadQueueTest, RemovingTheConvertingEntryAsksItsConversionToStopAndGo
     m_queue.conversionEnded(one, false); // the stopped job's late end changes nothing
     EXPECT_EQ(m_queue.count(), 1);
 }
+
+// The packed tool against the local HTTP server: an entry without a file name is saved under the
+// tool's name, which follows the name rule, and the entry takes it.
+class ToolNamedDownload : public ::testing::TestWithParam<std::pair<const char*, const char*>>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_root = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(s_root->isValid());
+        ASSERT_TRUE(test::MakeTestVideo(s_root->path() + "/clip.mp4", 1.0));
+        s_server = std::make_unique<test::LocalHttpServer>(s_root->path());
+        ASSERT_TRUE(s_server->ok()) << s_server->error().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        s_server.reset();
+        s_root.reset();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_server && s_server->ok());
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(m_dir.path() + "/tool"));
+        ASSERT_TRUE(QDir().mkpath(m_dir.path() + "/out"));
+        ASSERT_TRUE(QFile::link(VANTELO_BINARY_DIR "/tool/youtube-dl", m_dir.path() + "/tool/youtube-dl"));
+        m_queue.setToolFolder(m_dir.path() + "/tool");
+        m_queue.setOutputFolder(m_dir.path() + "/out");
+    }
+    // A page the tool's generic extractor reads: its title, and the video clip.mp4.
+    QString page(const QString& name, const QString& title)
+    {
+        QFile f(s_root->path() + "/" + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("<html><head><title>page</title>\n<meta property=\"og:title\" content=\"" + title.toHtmlEscaped() +
+                 "\">\n<meta property=\"og:video\" content=\"" + s_server->url("/clip.mp4") +
+                 "\">\n</head><body>video</body></html>\n")
+                    .toUtf8());
+        return s_server->url("/" + name);
+    }
+
+    static std::unique_ptr<QTemporaryDir> s_root;
+    static std::unique_ptr<test::LocalHttpServer> s_server;
+    QTemporaryDir m_dir;
+    DownloadQueue m_queue;
+};
+
+std::unique_ptr<QTemporaryDir> ToolNamedDownload::s_root;
+std::unique_ptr<test::LocalHttpServer> ToolNamedDownload::s_server;
+
+TEST_P(ToolNamedDownload, EntryTakesTheSavedFilesNameAndTitle)
+{
+    const QString title = QString::fromUtf8(GetParam().first);
+    const QString expected = QString::fromUtf8(GetParam().second);
+    const QString address = page("page.html", title);
+    const quint64 id = m_queue.add({address, "", address});
+    m_queue.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_queue.isWorking(); }, 180000));
+    const QueueEntry* e = m_queue.find(id);
+    EXPECT_EQ(e->state, EntryState::Done);
+    EXPECT_EQ(e->fileName, expected + "-clip.mp4");
+    EXPECT_EQ(e->title, expected);
+    EXPECT_EQ(e->targetPath, m_dir.path() + "/out/" + e->fileName);
+    EXPECT_EQ(QDir(m_dir.path() + "/out").entryList(QDir::Files), QStringList{e->fileName});
+    EXPECT_EQ(QFileInfo(e->targetPath).size(), QFileInfo(s_root->path() + "/clip.mp4").size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ToolNamedDownload,
+                         ::testing::Values(std::pair{"My Clip", "My Clip"},
+                                           // The tool keeps these characters; the name rule does not.
+                                           std::pair{"Odd\u202Etitle\u0085x", "Odd_title_x"}));
 
 } // namespace
