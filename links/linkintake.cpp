@@ -14,7 +14,7 @@ struct LinkIntake::Lookup
     Link link;
     QString pictureStem; // the GUID the thumbnail is written under
     NameChoice choice;
-    bool hung = false;
+    bool failed = false; // the query was cut off: its output is no answer
 };
 
 LinkIntake::LinkIntake(QObject* parent) : QObject(parent) {}
@@ -79,9 +79,10 @@ void LinkIntake::queryEnded()
     const RunOutput output = m_run->result();
     // The run is inside its own signal: it goes once the signal has returned.
     m_run.release()->deleteLater();
-    if (output.end == RunEnd::DeadlinePassed) {
-        // A query that hangs: the link joins with its address as its title and no picture.
-        m_lookup->hung = true;
+    if (!output.completed()) {
+        // A query that hangs past its deadline or floods its output cap was cut off: what it
+        // wrote is no name. The link joins with its address as its title and no picture.
+        m_lookup->failed = true;
         finishLookup();
         return;
     }
@@ -102,7 +103,7 @@ void LinkIntake::GetImage()
 {
     const QDir folder(m_toolFolder);
     const QString picture = FindThumbnailFile(folder, m_lookup->pictureStem);
-    if (!picture.isEmpty() && !m_lookup->hung) {
+    if (!picture.isEmpty() && !m_lookup->failed) {
         QImageReader reader(picture);
         reader.setDecideFormatFromContent(true);
         m_lookup->link.picture = reader.read();
@@ -113,7 +114,7 @@ void LinkIntake::GetImage()
 void LinkIntake::finishLookup()
 {
     Link& link = m_lookup->link;
-    if (!m_lookup->hung) {
+    if (!m_lookup->failed) {
         m_lookup->choice.finish();
         link.fileName = m_lookup->choice.FFileName;
         link.title = m_lookup->choice.FfileTitle;

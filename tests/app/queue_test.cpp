@@ -117,6 +117,16 @@ TEST_F(QueueTest, QueryWithoutAnswerGivesANamelessRowWhoseDownloadIsAttempted)
     EXPECT_EQ(Downloads().size(), 2); // the nameless row ran the tool too; the page gave nothing
 }
 
+// A query that writes more than a run may keep is cut off: nothing it wrote is taken as a name.
+TEST_F(QueueTest, QueryThatFloodsItsOutputGivesANamelessRow)
+{
+    Paste("stub://flood/Big");
+    ASSERT_EQ(Model().Count(), 1);
+    EXPECT_EQ(Model().Value(0, "textname.text").toString(), "");
+    EXPECT_EQ(Model().Value(0, "depth").toString(), "stub://flood/Big");
+    EXPECT_TRUE(Model().Picture(0).isNull());
+}
+
 TEST_F(QueueTest, ThreeRowsRunOneAfterAnother)
 {
     Paste("stub://ok/One");

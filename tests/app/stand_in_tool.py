@@ -12,6 +12,7 @@ page address that follows "--":  stub://<scenario>/<name>
   delay   like ok, but the intake's query answers after about 2 s
   hang    the intake's query never answers (sleeps 10 minutes)
   hold    like ok, but the download goes on while a file "hold" lies beside this script (60 s at most)
+  flood   the intake's query prints its name, then far more lines than a run may keep
   astray  like ok, but a download named by the tool saves beside this script and says so
 A download whose -o path holds a name template ("%(title)s...") saves under the name the
 template gives (title <name>, id "id1", ext "mp4") and prints the path for each "--print" asked:
@@ -55,6 +56,11 @@ if "--print" in args and "--skip-download" in args:
         time.sleep(600)
     if scenario == "delay":
         time.sleep(2)
+    if scenario == "flood":
+        sys.stdout.write(name + "-id1.mp4\n")
+        for i in range(200000):
+            sys.stdout.write("line %d of a page that never ends-%d.mp4\n" % (i, i))
+        sys.exit(0)
     if scenario != "empty":
         sys.stdout.write(name + "-id1.mp4\n")
         src, ext = thumbnail_source()
