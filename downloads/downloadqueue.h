@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "downloads/progress.h"
@@ -18,6 +19,8 @@ enum class EntryState { Waiting, Downloading, Converting, Done, Failed };
 
 // The status word of a state: "Waiting", "Downloading", "Converting", "Done", "Failed".
 QString StateWord(EntryState state);
+// The state a status word names (exact, case-sensitive); nullopt for any other text.
+std::optional<EntryState> stateFromWord(const QString& word);
 
 // A link as it joins the queue.
 struct NewLink

@@ -47,20 +47,20 @@ Status QueueKeeper::load()
 QImage QueueKeeper::picture(quint64 id) const
 {
     const QString name = m_pictures.value(id);
-    return name.isEmpty() ? QImage() : store().loadPicture(name);
+    return name.isEmpty() ? QImage() : store().pictures().loadPicture(name);
 }
 
 void QueueKeeper::keepPicture(quint64 id, const QImage& picture)
 {
     if (m_finished || picture.isNull() || m_queue.indexOf(id) < 0)
         return;
-    Result<QString> name = store().storePicture(picture);
+    Result<QString> name = store().pictures().storePicture(picture);
     if (!name) {
         qCWarning(lcKeeper).noquote() << "A row's picture could not be kept:" << name.error();
         return;
     }
     if (const QString old = m_pictures.value(id); !old.isEmpty())
-        store().removePicture(old);
+        store().pictures().removePicture(old);
     m_pictures.insert(id, *name);
     save();
 }
@@ -121,7 +121,7 @@ void QueueKeeper::onRemoved(int, quint64 id)
     // A run that ends before the list above is written leaves the row naming a missing picture:
     // it comes back with an empty frame.
     if (const QString name = m_pictures.take(id); !name.isEmpty())
-        if (const Status gone = store().removePicture(name); !gone)
+        if (const Status gone = store().pictures().removePicture(name); !gone)
             qCWarning(lcKeeper).noquote() << "A row's picture could not be removed:" << gone.error();
 }
 

@@ -5,24 +5,20 @@
 // The list lives in "Queue.plist" beside "Settings.plist", in the same XML property-list layout:
 // an array of dictionaries, one per row, with the string entries Address, Title, FileName,
 // TargetPath, State and Picture. Row pictures are small PNG files in the "Pictures" folder of the
-// support folder; a row names its picture by a plain file name.
+// support folder (PictureStore); a row names its picture by a plain file name.
 //
 // The store keeps no list of its own: the queue hands it the whole list to write and gets the
 // whole list back at start-up. It holds no lock and is used from one thread.
 
 #include "downloads/downloadqueue.h"
+#include "downloads/picturestore.h"
 #include "platform/result.h"
 
-#include <QImage>
 #include <QString>
 
-#include <optional>
 #include <vector>
 
 namespace vantelo {
-
-// The state a status word (StateWord) names (exact, case-sensitive); nullopt for any other text.
-std::optional<EntryState> stateFromWord(const QString& word);
 
 // One row as it is kept.
 struct KeptEntry
@@ -63,17 +59,8 @@ public:
     // surrogate becomes U+FFFD. A picture name that is not a plain file name is not written.
     Status save(const std::vector<KeptEntry>& entries) const;
 
-    // Writes the picture, scaled to fit the row's 76 x 42 frame with its aspect kept, as a new
-    // PNG file in the pictures folder (created when missing) and returns its file name.
-    Result<QString> storePicture(const QImage& picture) const;
-
-    // The picture of that name; a null image when the name is not a plain file name of this
-    // store, or the file is missing, not a regular file, or not a readable picture.
-    QImage loadPicture(const QString& name) const;
-
-    // Deletes the picture of that name. A missing file is no failure; a name that is not a plain
-    // file name of this store is refused and nothing is deleted.
-    Status removePicture(const QString& name) const;
+    // The rows' pictures, in picturesPath().
+    const PictureStore& pictures() const { return m_pictures; }
 
     // Deletes the pictures that no row of kept names, left by a run that ended between keeping a
     // picture and saving its row. A picture named anywhere in a set-aside list ("Queue.plist.bad",
@@ -81,16 +68,13 @@ public:
     // number deleted; meant for start-up, right after a load that succeeded.
     int removeUnusedPictures(const std::vector<KeptEntry>& kept) const;
 
-    // Whether name can be a picture of this store: letters, digits, ".", "-" and "_", starting
-    // with a letter or digit, at most 128 characters; so never a path and never "." or "..".
-    static bool isPictureName(const QString& name);
-
 private:
     Status setAside() const;
 
     QString m_supportPath;
     QString m_filePath;
     QString m_picturesPath;
+    PictureStore m_pictures;
 };
 
 } // namespace vantelo

@@ -455,9 +455,9 @@ TEST_F(KeptListTest, PicturesAreKeptSmallWithTheirShapeAndComeBackInTheNextStart
     QueueStore store(m_support);
     std::vector<KeptEntry> rows;
     for (const auto& c : cases) {
-        const auto name = store.storePicture(picture(c.size.width(), c.size.height()));
+        const auto name = store.pictures().storePicture(picture(c.size.width(), c.size.height()));
         ASSERT_TRUE(name.ok()) << c.what << ": " << name.error().toStdString();
-        EXPECT_TRUE(QueueStore::isPictureName(*name)) << name->toStdString();
+        EXPECT_TRUE(vantelo::PictureStore::isPictureName(*name)) << name->toStdString();
         rows.push_back(row("https://a.test/" + *name, c.what, EntryState::Waiting, *name));
     }
     ASSERT_TRUE(store.save(rows).ok());
@@ -471,8 +471,8 @@ TEST_F(KeptListTest, PicturesAreKeptSmallWithTheirShapeAndComeBackInTheNextStart
         SCOPED_TRACE(cases[i].what);
         const QString name = (*loaded)[i].pictureFile;
         names << name;
-        EXPECT_TRUE(QFileInfo(next.picturesPath() + "/" + name).isFile());
-        const QImage back = next.loadPicture(name);
+        EXPECT_TRUE(QFileInfo(next.pictures().folder() + "/" + name).isFile());
+        const QImage back = next.pictures().loadPicture(name);
         ASSERT_FALSE(back.isNull());
         EXPECT_LE(back.width(), 76);
         EXPECT_LE(back.height(), 42);
@@ -487,10 +487,10 @@ TEST_F(KeptListTest, PicturesAreKeptSmallWithTheirShapeAndComeBackInTheNextStart
     EXPECT_EQ(names.size(), qsizetype(std::size(cases))) << "every picture has its own name";
 
     // Removed with its row.
-    ASSERT_TRUE(next.removePicture(names[0]).ok());
-    EXPECT_FALSE(QFileInfo::exists(next.picturesPath() + "/" + names[0]));
-    EXPECT_TRUE(next.loadPicture(names[0]).isNull());
-    EXPECT_TRUE(next.removePicture(names[0]).ok()) << "removing a missing picture is no failure";
+    ASSERT_TRUE(next.pictures().removePicture(names[0]).ok());
+    EXPECT_FALSE(QFileInfo::exists(next.pictures().folder() + "/" + names[0]));
+    EXPECT_TRUE(next.pictures().loadPicture(names[0]).isNull());
+    EXPECT_TRUE(next.pictures().removePicture(names[0]).ok()) << "removing a missing picture is no failure";
 }
 
 TEST_F(KeptListTest, PicturesOfNoRowAreRemovedButThoseOfASetAsideListStay)
@@ -498,7 +498,7 @@ TEST_F(KeptListTest, PicturesOfNoRowAreRemovedButThoseOfASetAsideListStay)
     QueueStore store(m_support);
     QStringList names;
     for (int i = 0; i < 4; ++i)
-        names << store.storePicture(picture(76, 42)).valueOr(QString());
+        names << store.pictures().storePicture(picture(76, 42)).valueOr(QString());
     ASSERT_FALSE(names.contains(QString()));
     // names[0] belongs to a list that was set aside, names[1] to the kept list; names[2] and
     // names[3] were kept just before a crash, their rows never saved.
@@ -509,40 +509,40 @@ TEST_F(KeptListTest, PicturesOfNoRowAreRemovedButThoseOfASetAsideListStay)
     ASSERT_FALSE(store.load().ok());
     const std::vector<KeptEntry> kept = {row("https://a.test/1", "one", EntryState::Done, names[1])};
     ASSERT_TRUE(store.save(kept).ok());
-    writeBytes(store.picturesPath() + "/notes.txt", "a file of someone else's");
-    ASSERT_TRUE(QDir().mkdir(store.picturesPath() + "/folder.png"));
+    writeBytes(store.pictures().folder() + "/notes.txt", "a file of someone else's");
+    ASSERT_TRUE(QDir().mkdir(store.pictures().folder() + "/folder.png"));
 
     const auto loaded = QueueStore(m_support).load();
     ASSERT_TRUE(loaded.ok());
     EXPECT_EQ(store.removeUnusedPictures(*loaded), 2);
     QStringList left = {"folder.png", "notes.txt", names[0], names[1]};
     left.sort();
-    EXPECT_EQ(QDir(store.picturesPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), left);
+    EXPECT_EQ(QDir(store.pictures().folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), left);
 }
 
 TEST_F(KeptListTest, APictureThatCannotBeKeptSaysWhy)
 {
     QueueStore store(m_support);
-    const auto none = store.storePicture(QImage());
+    const auto none = store.pictures().storePicture(QImage());
     EXPECT_FALSE(none.ok());
     EXPECT_FALSE(none.error().isEmpty());
 
-    writeBytes(store.picturesPath(), "a file where the folder should be");
-    const auto blocked = store.storePicture(picture(100, 50));
+    writeBytes(store.pictures().folder(), "a file where the folder should be");
+    const auto blocked = store.pictures().storePicture(picture(100, 50));
     ASSERT_FALSE(blocked.ok());
-    EXPECT_TRUE(blocked.error().contains(store.picturesPath())) << blocked.error().toStdString();
+    EXPECT_TRUE(blocked.error().contains(store.pictures().folder())) << blocked.error().toStdString();
 }
 
 TEST_F(KeptListTest, PictureNamesNeverReachOutsideThePicturesFolder)
 {
     QueueStore store(m_support);
-    ASSERT_TRUE(store.storePicture(picture(76, 42)).ok()); // the folder exists
+    ASSERT_TRUE(store.pictures().storePicture(picture(76, 42)).ok()); // the folder exists
     // Pictures that a path could reach: one in the support folder, one in HOME.
     const QString victim = m_support + "/victim.png";
     const QString homeVictim = m_home.path() + "/victim.png";
     ASSERT_TRUE(picture(10, 10).save(victim));
     ASSERT_TRUE(picture(10, 10).save(homeVictim));
-    QFile::link(victim, store.picturesPath() + "/link.png");
+    QFile::link(victim, store.pictures().folder() + "/link.png");
 
     const QString hostile[] = {
         "../victim.png",
@@ -566,17 +566,17 @@ TEST_F(KeptListTest, PictureNamesNeverReachOutsideThePicturesFolder)
     };
     for (const QString& name : hostile) {
         SCOPED_TRACE(name.toStdString());
-        EXPECT_FALSE(QueueStore::isPictureName(name));
-        EXPECT_TRUE(store.loadPicture(name).isNull());
-        EXPECT_FALSE(store.removePicture(name).ok());
+        EXPECT_FALSE(vantelo::PictureStore::isPictureName(name));
+        EXPECT_TRUE(store.pictures().loadPicture(name).isNull());
+        EXPECT_FALSE(store.pictures().removePicture(name).ok());
     }
     EXPECT_TRUE(QFileInfo::exists(victim));
     EXPECT_TRUE(QFileInfo::exists(homeVictim));
 
     // A link inside the folder is not followed; deleting it deletes the link only.
-    EXPECT_TRUE(store.loadPicture("link.png").isNull());
-    EXPECT_TRUE(store.removePicture("link.png").ok());
-    EXPECT_FALSE(QFileInfo(store.picturesPath() + "/link.png").isSymLink());
+    EXPECT_TRUE(store.pictures().loadPicture("link.png").isNull());
+    EXPECT_TRUE(store.pictures().removePicture("link.png").ok());
+    EXPECT_FALSE(QFileInfo(store.pictures().folder() + "/link.png").isSymLink());
     EXPECT_TRUE(QFileInfo::exists(victim));
 
     // A kept list that names a path keeps its row without the picture.
