@@ -404,7 +404,9 @@ Status writeFileAtomically(const QString& path, const QByteArray& bytes)
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return fail(f.errorString());
-    if (f.write(bytes) != bytes.size()) {
+    // A small write only fills the buffer; a full disk shows in the flush. commit() would flush
+    // too, but it renames the file even when that flush fails.
+    if (f.write(bytes) != bytes.size() || !f.flush() || f.error() != QFileDevice::NoError) {
         const QString why = f.errorString();
         f.cancelWriting();
         return fail(why);

@@ -391,34 +391,50 @@ TEST_F(KeptListTest, AFailedWriteSaysWhyAndLeavesWhatIsThere)
     EXPECT_EQ(supportFiles(), QStringList{"Queue.plist"}) << "no temporary file is left behind";
 }
 
-// Writing stops part-way (the file size limit of the process): the kept list is the old one.
-TEST_F(KeptListTest, AWriteThatStopsHalfWayKeepsTheOldList)
+// The file size limit of the process stands in for a full disk: the write fails part-way or at
+// once, and the kept list is the old one.
+struct FullDiskCase
 {
-    QueueStore store(m_support);
-    const std::vector<KeptEntry> old = {row("https://a.test/1", "one", EntryState::Done),
-                                        row("https://a.test/2", "two", EntryState::Waiting)};
-    ASSERT_TRUE(store.save(old).ok());
+    const char* what;
+    int moreRows;         // rows added to the old list of two
+    rlim_t fileSizeLimit; // bytes a file may grow to
+};
 
-    std::vector<KeptEntry> bigger = old;
-    for (int i = 0; i < 200; ++i)
-        bigger.push_back(row("https://a.test/more/" + QString::number(i), "more", EntryState::Waiting));
+TEST_F(KeptListTest, AWriteOntoAFullDiskFailsAndKeepsTheOldList)
+{
+    const FullDiskCase cases[] = {
+        {"a list larger than the write buffer stops half-way", 200, 8 * 1024},
+        {"a small list fails only when the buffer is flushed", 3, 64},
+        {"not one byte fits", 3, 0},
+    };
+    for (const FullDiskCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QueueStore store(m_support);
+        const std::vector<KeptEntry> old = {row("https://a.test/1", "one", EntryState::Done),
+                                            row("https://a.test/2", "two", EntryState::Waiting)};
+        ASSERT_TRUE(store.save(old).ok());
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 8 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const vantelo::Status result = store.save(bigger);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+        std::vector<KeptEntry> bigger = old;
+        for (int i = 0; i < c.moreRows; ++i)
+            bigger.push_back(row("https://a.test/more/" + QString::number(i), "more", EntryState::Waiting));
 
-    ASSERT_FALSE(result.ok());
-    EXPECT_FALSE(result.error().isEmpty());
-    const auto loaded = QueueStore(m_support).load();
-    ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
-    EXPECT_EQ(*loaded, old);
-    EXPECT_EQ(supportFiles(), QStringList{"Queue.plist"}) << "no temporary file is left behind";
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = c.fileSizeLimit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const vantelo::Status result = store.save(bigger);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        ASSERT_FALSE(result.ok());
+        EXPECT_TRUE(result.error().contains(listPath())) << result.error().toStdString();
+        const auto loaded = QueueStore(m_support).load();
+        ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
+        EXPECT_EQ(*loaded, old);
+        EXPECT_EQ(supportFiles(), QStringList{"Queue.plist"}) << "no temporary file is left behind";
+    }
 }
 
 TEST_F(KeptListTest, AMissingSupportFolderIsAFailedWriteAndAnEmptyList)

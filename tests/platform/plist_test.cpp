@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace testsupport;
 
 namespace {
@@ -297,6 +300,38 @@ TEST_F(PlistTest, ValueThatXmlCannotCarryLeavesTheFileAlone)
     QString value;
     ReadPlist(path, "OutputDir", value);
     EXPECT_EQ(value, "/home/x");
+}
+
+// The file size limit of the process stands in for a full disk: the write fails when its buffer
+// is flushed (the file is small), and the file keeps its old entries.
+TEST_F(PlistTest, AWriteOntoAFullDiskLeavesTheOldFile)
+{
+    ASSERT_TRUE(CreatePlist(path));
+    ASSERT_TRUE(WritePlist(path, "OutputDir", "/home/old"));
+    ASSERT_TRUE(WritePlist(path, "Other", "kept"));
+    const QByteArray before = readAll(path);
+
+    for (const rlim_t limit : {rlim_t(0), rlim_t(64)}) {
+        SCOPED_TRACE(limit);
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool result = WritePlist(path, "OutputDir", "/home/new");
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_TRUE(result);
+        EXPECT_EQ(readAll(path), before);
+        EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{"Settings.plist"})
+            << "no temporary file is left behind";
+        QString value;
+        ReadPlist(path, "OutputDir", value);
+        EXPECT_EQ(value, "/home/old");
+    }
 }
 
 } // namespace
