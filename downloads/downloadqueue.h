@@ -41,6 +41,7 @@ struct QueueEntry
     int progress = 0;     // the bar, 0..100 (a conversion may report more)
     QString progressText; // "5.55 MB of 12.34 MB" while downloading
     QString speedText;    // "Speed: 512.00 KB/s ETA: 00:13" while downloading
+    QString reason;       // why the entry failed, for the user; empty for none
 };
 
 class DownloadQueue : public QObject

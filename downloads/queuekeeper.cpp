@@ -33,6 +33,7 @@ Status QueueKeeper::load()
         e.title = k.title;
         e.fileName = k.fileName;
         e.targetPath = k.targetPath;
+        e.reason = k.reason;
         // The store gives no running row back; the work starts again on "Download".
         e.state = (k.state == EntryState::Done || k.state == EntryState::Failed) ? k.state : EntryState::Waiting;
         e.progress = e.state == EntryState::Waiting ? 0 : 100;
@@ -71,7 +72,7 @@ std::vector<KeptEntry> QueueKeeper::entries() const
     out.reserve(static_cast<size_t>(m_queue.count()));
     for (int i = 0; i < m_queue.count(); ++i) {
         const QueueEntry& e = m_queue.at(i);
-        out.push_back({e.address, e.title, e.fileName, e.targetPath, e.state, m_pictures.value(e.id)});
+        out.push_back({e.address, e.title, e.fileName, e.targetPath, e.state, m_pictures.value(e.id), e.reason});
     }
     return out;
 }

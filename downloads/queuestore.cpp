@@ -26,6 +26,25 @@ const QString kFileName = QStringLiteral("FileName");
 const QString kTargetPath = QStringLiteral("TargetPath");
 const QString kState = QStringLiteral("State");
 const QString kPicture = QStringLiteral("Picture");
+const QString kReason = QStringLiteral("Reason");
+
+// A name the download can save under inside its folder, and nowhere else.
+bool isPlainFileName(const QString& name)
+{
+    return !name.contains(u'/') && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+// Why a row's file name or target path would reach outside its folder; empty when neither does.
+QString misplaced(const KeptEntry& e)
+{
+    if (!isPlainFileName(e.fileName))
+        return QStringLiteral("The kept file name \"%1\" is not a plain file name.").arg(e.fileName.left(300));
+    // An empty file name is a row the tool gave no name; its target is the folder itself.
+    if (!e.targetPath.isEmpty() && !e.targetPath.endsWith(u'/' + e.fileName))
+        return QStringLiteral("The kept target path \"%1\" is not the file name inside a folder.")
+            .arg(e.targetPath.left(300));
+    return {};
+}
 
 PlistValue dictOf(const KeptEntry& e)
 {
@@ -37,6 +56,10 @@ PlistValue dictOf(const KeptEntry& e)
                PlistValue::string(e.targetPath),
                PlistValue::string(StateWord(e.state)),
                PlistValue::string(PictureStore::isPictureName(e.pictureFile) ? e.pictureFile : QString())};
+    if (!e.reason.isEmpty()) {
+        d.keys.append(kReason);
+        d.items.push_back(PlistValue::string(e.reason));
+    }
     return d;
 }
 
@@ -63,6 +86,8 @@ Result<KeptEntry> entryOf(const PlistValue& dict, int row)
             field = &e.targetPath;
         else if (name == kPicture)
             field = &e.pictureFile;
+        else if (name == kReason)
+            field = &e.reason;
         else if (name != kState)
             continue; // an entry of a later version; ignored
         if (value.type != PlistValue::Type::String)
@@ -85,6 +110,13 @@ Result<KeptEntry> entryOf(const PlistValue& dict, int row)
         e.state = EntryState::Waiting; // the work starts again
     if (!PictureStore::isPictureName(e.pictureFile))
         e.pictureFile.clear();
+    if (const QString why = misplaced(e); !why.isEmpty()) {
+        // Neither a download nor the clean-up of its partial files may use them.
+        e.state = EntryState::Failed;
+        e.reason = why;
+        e.fileName.clear();
+        e.targetPath.clear();
+    }
     return e;
 }
 

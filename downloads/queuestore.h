@@ -4,8 +4,8 @@
 //
 // The list lives in "Queue.plist" beside "Settings.plist", in the same XML property-list layout:
 // an array of dictionaries, one per row, with the string entries Address, Title, FileName,
-// TargetPath, State and Picture. Row pictures are small PNG files in the "Pictures" folder of the
-// support folder (PictureStore); a row names its picture by a plain file name.
+// TargetPath, State and Picture, and Reason when a row has one. Row pictures are small PNG files in the "Pictures"
+// folder of the support folder (PictureStore); a row names its picture by a plain file name.
 //
 // The store keeps no list of its own: the queue hands it the whole list to write and gets the
 // whole list back at start-up. It holds no lock and is used from one thread.
@@ -29,6 +29,7 @@ struct KeptEntry
     QString targetPath; // the full path of the expected file
     EntryState state = EntryState::Waiting;
     QString pictureFile; // a plain file name in the pictures folder; empty for none
+    QString reason;      // why the row failed, for the user; empty for none
 
     bool operator==(const KeptEntry&) const = default;
 };
@@ -44,7 +45,9 @@ public:
 
     // The kept rows in their order. A row kept as "Downloading" or "Converting" comes back as
     // "Waiting"; "Waiting", "Done" and "Failed" rows keep their state. A picture name that is not
-    // a plain file name of this store is dropped (the row stays).
+    // a plain file name of this store is dropped (the row stays). A row whose file name is not a
+    // plain name (it holds "/", or is "." or "..") or whose target path is not that name inside a
+    // folder comes back "Failed", without file name and target path, its reason saying why.
     // No file: an empty list. A file that cannot be read or is not a kept list is moved aside as
     // "Queue.plist.bad" (an earlier ".bad" is renamed to the first free ".bad.1", ".bad.2" ...)
     // and the result is a failure whose message says so: the caller starts with an empty list and

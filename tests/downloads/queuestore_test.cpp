@@ -40,16 +40,29 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
+// A row as the queue makes it: the file name is the title without "/", in the output folder.
 KeptEntry row(const QString& address, const QString& title, EntryState state, const QString& picture = {})
 {
-    return KeptEntry{address, title, title + ".mp4", "/home/u/Documents/Vantelo/" + title + ".mp4", state, picture};
+    const QString name = QString(title).replace('/', '_') + ".mp4";
+    return KeptEntry{address, title, name, "/home/u/Documents/Vantelo/" + name, state, picture};
+}
+
+QByteArray listOf(const QByteArray& arrayBody)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n" + arrayBody +
+           "\n</array>\n</plist>\n";
+}
+
+QByteArray dictOf(const QByteArray& entries)
+{
+    return "<dict>" + entries + "</dict>";
 }
 
 std::string show(const KeptEntry& e)
 {
-    return QStringLiteral("{%1 | %2 | %3 | %4 | %5 | %6}")
+    return QStringLiteral("{%1 | %2 | %3 | %4 | %5 | %6 | %7}")
         .arg(e.address, e.title.left(60), e.fileName.left(60), e.targetPath.left(60), vantelo::StateWord(e.state),
-             e.pictureFile)
+             e.pictureFile, e.reason)
         .toStdString();
 }
 
@@ -268,6 +281,89 @@ TEST_F(KeptListTest, NoFileIsAnEmptyListAndCreatesNothing)
     EXPECT_TRUE(supportFiles().isEmpty());
 }
 
+// ---- file names and target paths ---------------------------------------------------------------
+
+struct PlaceCase
+{
+    const char* what;
+    QString fileName;
+    QString targetPath;
+    QString quoted = {}; // what the reason names
+};
+
+// A row whose file name is not a plain name, or whose target path is not that name inside a
+// folder, comes back "Failed" with the reason and without the name and path, so that neither a
+// download nor the clean-up after one can reach outside the output folder.
+TEST_F(KeptListTest, ARowThatNamesAPlaceOutsideItsFolderComesBackFailedWithTheReason)
+{
+    const PlaceCase refused[] = {
+        {"parent folder in the name", "../escape.mp4", "", "../escape.mp4"},
+        {"deeper parent folders", "../../../../tmp/escape.mp4", "", "../../../../tmp/escape.mp4"},
+        {"a path as the name", "sub/escape.mp4", "/out/sub/escape.mp4", "sub/escape.mp4"},
+        {"an absolute path as the name", "/tmp/escape.mp4", "/tmp/escape.mp4", "/tmp/escape.mp4"},
+        {"dot", ".", "/out/.", "."},
+        {"dot dot", "..", "/out/..", ".."},
+        {"target in another name", "clip.mp4", "/home/u/.bashrc", "/home/u/.bashrc"},
+        {"target of the bare folder", "clip.mp4", "/out/", "/out/"},
+        {"target is the name alone", "clip.mp4", "clip.mp4", "clip.mp4"},
+        {"target with a parent folder after the name", "clip.mp4", "/out/clip.mp4/..", "/out/clip.mp4/.."},
+        {"unnamed row with a file as target", "", "/etc/passwd", "/etc/passwd"},
+    };
+    const PlaceCase accepted[] = {
+        {"name and its target", "clip.mp4", "/out/clip.mp4"},
+        {"not started yet", "clip.mp4", ""},
+        {"unnamed row that failed", "", "/out/"},
+        {"unnamed and not started", "", ""},
+        {"dots inside a name", "a..b...mp4", "/out/a..b...mp4"},
+        {"a name that starts with dots", "..clip", "/out/..clip"},
+        {"a name with a backslash", "a\\b.mp4", "/out/a\\b.mp4"},
+        {"a folder with a trailing slash", "clip.mp4", "/out//clip.mp4"},
+    };
+    QByteArray rows;
+    const auto addRow = [&](const PlaceCase& c, const char* state) {
+        rows +=
+            dictOf("<key>Address</key><string>https://a.test/" + QByteArray(c.what).toPercentEncoding() +
+                   "</string><key>Title</key><string>" + QByteArray(c.what) + "</string><key>FileName</key><string>" +
+                   c.fileName.toUtf8() + "</string><key>TargetPath</key><string>" + c.targetPath.toUtf8() +
+                   "</string><key>State</key><string>" + state + "</string>");
+    };
+    for (const PlaceCase& c : refused)
+        for (const char* state : {"Waiting", "Downloading", "Done"})
+            addRow(c, state);
+    for (const PlaceCase& c : accepted)
+        addRow(c, "Waiting");
+    writeBytes(listPath(), listOf(rows));
+
+    QueueStore store(m_support);
+    const auto loaded = store.load();
+    ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
+    ASSERT_EQ(loaded->size(), std::size(refused) * 3 + std::size(accepted));
+    size_t i = 0;
+    for (const PlaceCase& c : refused) {
+        for (int n = 0; n < 3; ++n, ++i) {
+            SCOPED_TRACE(c.what);
+            const KeptEntry& e = (*loaded)[i];
+            EXPECT_EQ(e.title, c.what);
+            EXPECT_EQ(e.state, EntryState::Failed);
+            EXPECT_TRUE(e.fileName.isEmpty()) << e.fileName.toStdString();
+            EXPECT_TRUE(e.targetPath.isEmpty()) << e.targetPath.toStdString();
+            EXPECT_TRUE(e.reason.contains("\"" + c.quoted + "\"")) << e.reason.toStdString();
+        }
+    }
+    for (const PlaceCase& c : accepted) {
+        SCOPED_TRACE(c.what);
+        const KeptEntry& e = (*loaded)[i++];
+        EXPECT_EQ(e.state, EntryState::Waiting);
+        EXPECT_EQ(e.fileName, c.fileName);
+        EXPECT_EQ(e.targetPath, c.targetPath);
+        EXPECT_TRUE(e.reason.isEmpty()) << e.reason.toStdString();
+    }
+
+    // The reason is kept with the row.
+    ASSERT_TRUE(store.save(*loaded).ok());
+    EXPECT_EQ(QueueStore(m_support).load().valueOr({}), *loaded);
+}
+
 // ---- bad files ------------------------------------------------------------------------------
 
 struct BadFileCase
@@ -275,17 +371,6 @@ struct BadFileCase
     const char* what;
     QByteArray bytes;
 };
-
-QByteArray listOf(const QByteArray& arrayBody)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n" + arrayBody +
-           "\n</array>\n</plist>\n";
-}
-
-QByteArray dictOf(const QByteArray& entries)
-{
-    return "<dict>" + entries + "</dict>";
-}
 
 std::vector<BadFileCase> badFileCases(const QByteArray& goodList)
 {
