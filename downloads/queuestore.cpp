@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,63 @@ namespace {
 
 // Far more than any real list (1,000 rows are about 600 KB); a larger file is not read.
 constexpr qint64 kMaxListSize = 64 * 1024 * 1024;
+
+// How many set-aside lists are kept: "Queue.plist.bad" and the newest numbered ones.
+constexpr int kSetAsideKept = 3;
+// The picture names noted beside a set-aside list; far more than a real list holds.
+const QString kNoteSuffix = QStringLiteral(".pictures");
+constexpr qsizetype kMaxNotedNames = 20000;
+constexpr qint64 kMaxNoteSize = kMaxNotedNames * 130;
+
+QString namesNote(const QString& setAside)
+{
+    return setAside + kNoteSuffix;
+}
+
+// rename(2) moves files, folders and links alike, without following a link.
+bool moveEntry(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Removes a file, a link (not what it points to) or a folder with what it holds.
+void removeEntry(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively();
+    else if (info.exists() || info.isSymLink())
+        QFile::remove(path);
+}
+
+bool isPictureNameByte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+           c == '_';
+}
+
+// Every picture name ending in ".png" that stands anywhere in the bytes of an unreadable list.
+QStringList pictureNamesIn(const QByteArray& bytes)
+{
+    QSet<QString> names;
+    const QByteArray png = ".png";
+    for (qsizetype at = bytes.indexOf(png); at >= 0 && names.size() < kMaxNotedNames; at = bytes.indexOf(png, at + 1)) {
+        const qsizetype end = at + png.size();
+        qsizetype begin = at;
+        while (begin > 0 && end - begin < 128 && isPictureNameByte(bytes.at(begin - 1)))
+            --begin;
+        for (; begin < at; ++begin) {
+            const QString name = QString::fromLatin1(bytes.mid(begin, end - begin));
+            if (PictureStore::isPictureName(name)) {
+                names.insert(name);
+                break;
+            }
+        }
+    }
+    QStringList out(names.begin(), names.end());
+    out.sort();
+    return out;
+}
 
 // The keys of a row's dictionary, in the order they are written.
 const QString kAddress = QStringLiteral("Address");
@@ -154,6 +212,7 @@ Result<std::vector<KeptEntry>> QueueStore::load() const
         return std::vector<KeptEntry>();
 
     QString problem;
+    QByteArray bytes;
     QFile f(m_filePath);
     if (!info.isFile()) {
         problem = QStringLiteral("it is not a file");
@@ -162,7 +221,7 @@ Result<std::vector<KeptEntry>> QueueStore::load() const
     } else if (!f.open(QIODevice::ReadOnly)) {
         problem = f.errorString();
     } else {
-        const QByteArray bytes = f.readAll();
+        bytes = f.readAll();
         if (f.error() != QFileDevice::NoError) {
             problem = f.errorString();
         } else {
@@ -175,7 +234,7 @@ Result<std::vector<KeptEntry>> QueueStore::load() const
     f.close();
 
     QString message = QStringLiteral("The saved download list \"%1\" could not be read (%2).").arg(m_filePath, problem);
-    const Status aside = setAside();
+    const Status aside = setAside(bytes);
     if (aside)
         message += QStringLiteral(" It was kept as \"%1.bad\"; the list starts empty.").arg(m_filePath);
     else
@@ -184,22 +243,48 @@ Result<std::vector<KeptEntry>> QueueStore::load() const
     return fail(message);
 }
 
-Status QueueStore::setAside() const
+std::vector<QueueStore::SetAside> QueueStore::numberedSetAside() const
+{
+    // "Queue.plist.bad.<n>"; the higher the number, the newer the list.
+    const QString prefix = QFileInfo(m_filePath).fileName() + QStringLiteral(".bad.");
+    std::vector<SetAside> out;
+    for (const QString& name :
+         QDir(m_supportPath)
+             .entryList({prefix + '*'}, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const int n = name.mid(prefix.size()).toInt(&number);
+        if (number && n > 0 && name.mid(prefix.size()) == QString::number(n))
+            out.push_back({n, m_supportPath + '/' + name});
+    }
+    std::sort(out.begin(), out.end(), [](const SetAside& a, const SetAside& b) { return a.number < b.number; });
+    return out;
+}
+
+Status QueueStore::setAside(const QByteArray& bytes) const
 {
     const QString bad = m_filePath + QStringLiteral(".bad");
     if (QFileInfo(bad).exists() || QFileInfo(bad).isSymLink()) {
-        // The earlier one goes to the first free number; nothing is overwritten.
-        int n = 1;
-        while (n < 100000 && (QFileInfo::exists(bad + '.' + QString::number(n)) ||
-                              QFileInfo(bad + '.' + QString::number(n)).isSymLink()))
-            ++n;
-        if (std::rename(QFile::encodeName(bad).constData(),
-                        QFile::encodeName(bad + '.' + QString::number(n)).constData()) != 0)
+        // The earlier one goes to the next number; nothing is overwritten.
+        std::vector<SetAside> older = numberedSetAside();
+        const QString next = bad + '.' + QString::number(older.empty() ? 1 : older.back().number + 1);
+        if (!moveEntry(bad, next))
             return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        (void)moveEntry(namesNote(bad), namesNote(next));
+        older.push_back({0, next});
+        // Only the newest few are kept.
+        while (older.size() > size_t(kSetAsideKept - 1)) {
+            removeEntry(older.front().path);
+            removeEntry(namesNote(older.front().path));
+            older.erase(older.begin());
+        }
     }
-    // rename(2) moves files, folders and links alike, without following a link.
-    if (std::rename(QFile::encodeName(m_filePath).constData(), QFile::encodeName(bad).constData()) != 0)
+    if (!moveEntry(m_filePath, bad))
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    // The pictures it names are noted beside it, so that later starts keep them without reading it.
+    const QStringList names = pictureNamesIn(bytes);
+    removeEntry(namesNote(bad));
+    if (!names.isEmpty())
+        (void)writeFileAtomically(namesNote(bad), names.join(u'\n').toUtf8());
     return success();
 }
 
@@ -222,16 +307,17 @@ int QueueStore::removeUnusedPictures(const std::vector<KeptEntry>& kept) const
     QSet<QString> used;
     for (const KeptEntry& e : kept)
         used.insert(e.pictureFile);
-    QByteArray setAside;
-    const QFileInfo list(m_filePath);
-    for (const QFileInfo& bad :
-         QDir(m_supportPath).entryInfoList({list.fileName() + QStringLiteral(".bad*")}, QDir::Files)) {
-        QFile f(bad.filePath());
+    // The notes of the set-aside lists, never the lists themselves.
+    const QString list = QFileInfo(m_filePath).fileName();
+    for (const QString& note :
+         QDir(m_supportPath)
+             .entryList({list + QStringLiteral(".bad*") + kNoteSuffix}, QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile f(m_supportPath + '/' + note);
         if (f.open(QIODevice::ReadOnly))
-            setAside += f.read(kMaxListSize);
+            for (const QByteArray& name : f.read(kMaxNoteSize).split('\n'))
+                used.insert(QString::fromUtf8(name));
     }
-    return m_pictures.removeUnused(
-        [&](const QString& name) { return used.contains(name) || setAside.contains(name.toUtf8()); });
+    return m_pictures.removeUnused([&](const QString& name) { return used.contains(name); });
 }
 
 } // namespace vantelo

@@ -49,9 +49,9 @@ public:
     // plain name (it holds "/", or is "." or "..") or whose target path is not that name inside a
     // folder comes back "Failed", without file name and target path, its reason saying why.
     // No file: an empty list. A file that cannot be read or is not a kept list is moved aside as
-    // "Queue.plist.bad" (an earlier ".bad" is renamed to the first free ".bad.1", ".bad.2" ...)
-    // and the result is a failure whose message says so: the caller starts with an empty list and
-    // tells the user once.
+    // "Queue.plist.bad" (an earlier ".bad" is renamed to the next number, ".bad.1", ".bad.2" ...;
+    // beside ".bad" only the two newest numbered ones are kept) and the result is a failure whose message says so: the
+    // caller starts with an empty list and tells the user once.
     Result<std::vector<KeptEntry>> load() const;
 
     // Writes the whole list, replacing the kept one atomically: a new file is written, flushed
@@ -66,13 +66,20 @@ public:
     const PictureStore& pictures() const { return m_pictures; }
 
     // Deletes the pictures that no row of kept names, left by a run that ended between keeping a
-    // picture and saving its row. A picture named anywhere in a set-aside list ("Queue.plist.bad",
-    // ".bad.1" ...) stays with it. Only plain ".png" files with picture names are deleted. Gives the
-    // number deleted; meant for start-up, right after a load that succeeded.
+    // picture and saving its row. A picture named anywhere in a set-aside list stays with it: the
+    // names are noted beside the list when it is set aside ("Queue.plist.bad.pictures"), and the
+    // set-aside lists themselves are not read. Only plain ".png" files with picture names are
+    // deleted. Gives the number deleted; meant for start-up, right after a load that succeeded.
     int removeUnusedPictures(const std::vector<KeptEntry>& kept) const;
 
 private:
-    Status setAside() const;
+    struct SetAside
+    {
+        int number;
+        QString path;
+    };
+    std::vector<SetAside> numberedSetAside() const;
+    Status setAside(const QByteArray& bytes) const;
 
     QString m_supportPath;
     QString m_filePath;

@@ -449,6 +449,51 @@ TEST_F(KeptListTest, EarlierBadFilesAreKeptUnderNumbers)
               (QStringList{"Queue.plist", "Queue.plist.bad", "Queue.plist.bad.1", "Queue.plist.bad.2"}));
 }
 
+// Bytes this process has read from files and pipes so far (Linux).
+qint64 bytesRead()
+{
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// Set-aside lists are not read when the list is loaded and its unused pictures removed, however
+// many and large they are; setting another one aside keeps the newest few only.
+TEST_F(KeptListTest, SetAsideListsAreFewAndNotReadAtStart)
+{
+    constexpr qint64 kLarge = 16 * 1024 * 1024;
+    for (int n = 1; n <= 10; ++n) {
+        QFile f(listPath() + ".bad." + QString::number(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kLarge)); // a large list that takes no room on the disk
+    }
+    QueueStore store(m_support);
+    const std::vector<KeptEntry> kept = {row("https://a.test/1", "one", EntryState::Done)};
+    ASSERT_TRUE(store.save(kept).ok());
+
+    const qint64 before = bytesRead();
+    ASSERT_GE(before, 0);
+    const auto loaded = QueueStore(m_support).load();
+    ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
+    EXPECT_EQ(*loaded, kept);
+    store.removeUnusedPictures(*loaded);
+    EXPECT_LT(bytesRead() - before, kLarge / 4);
+
+    for (const QByteArray bytes :
+         {QByteArray("first"), QByteArray("second"), QByteArray("third"), QByteArray("fourth")}) {
+        writeBytes(listPath(), bytes);
+        ASSERT_FALSE(store.load().ok());
+    }
+    EXPECT_EQ(supportFiles(), (QStringList{"Queue.plist.bad", "Queue.plist.bad.12", "Queue.plist.bad.13"}));
+    EXPECT_EQ(readBytes(listPath() + ".bad"), "fourth");
+    EXPECT_EQ(readBytes(listPath() + ".bad.12"), "second");
+    EXPECT_EQ(readBytes(listPath() + ".bad.13"), "third");
+}
+
 TEST_F(KeptListTest, AFolderInThePlaceOfTheListIsSetAsideAndSavingWorksAgain)
 {
     ASSERT_TRUE(QDir().mkdir(listPath()));
