@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include <cctype>
 #include <optional>
 #include <string_view>
 
@@ -158,6 +159,52 @@ Result<PlistValue> valueOf(const pugi::xml_node& n, int depth)
 bool carriable(char16_t u)
 {
     return !((u < 0x20 && u != '\t' && u != '\n' && u != '\r') || u == 0xFFFE || u == 0xFFFF);
+}
+
+bool xmlChar(uint u)
+{
+    return u == '\t' || u == '\n' || u == '\r' || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD) ||
+           (u >= 0x10000 && u <= 0x10FFFF);
+}
+
+// The first character that an XML 1.0 document cannot hold, raw or as a character reference
+// ("&#0;" would cut the text it stands in); empty when there is none. Comments and CDATA
+// sections hold text, not references.
+QString forbiddenCharacter(const QByteArray& bytes)
+{
+    const auto skipTo = [&](qsizetype from, const char* end) {
+        const qsizetype at = bytes.indexOf(end, from);
+        return at < 0 ? bytes.size() : at + qsizetype(qstrlen(end));
+    };
+    for (qsizetype i = 0; i < bytes.size();) {
+        const uchar c = uchar(bytes.at(i));
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return QStringLiteral("the character U+%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+        if (c == 0xEF && bytes.mid(i + 1, 1) == "\xBF" &&
+            (bytes.mid(i + 2, 1) == "\xBE" || bytes.mid(i + 2, 1) == "\xBF"))
+            return QStringLiteral("the character U+%1").arg(uchar(bytes.at(i + 2)) == 0xBE ? "FFFE" : "FFFF");
+        if (c == '<' && bytes.mid(i, 4) == "<!--") {
+            i = skipTo(i + 4, "-->");
+        } else if (c == '<' && bytes.mid(i, 9) == "<![CDATA[") {
+            i = skipTo(i + 9, "]]>");
+        } else if (c == '&' && bytes.mid(i, 2) == "&#") {
+            qsizetype j = i + 2;
+            const bool hex = j < bytes.size() && bytes.at(j) == 'x';
+            j += hex ? 1 : 0;
+            const qsizetype digits = j;
+            while (j < bytes.size() && j - digits < 9 &&
+                   (hex ? isxdigit(uchar(bytes.at(j))) : isdigit(uchar(bytes.at(j)))))
+                ++j;
+            bool ok = false;
+            const uint u = bytes.mid(digits, j - digits).toUInt(&ok, hex ? 16 : 10);
+            if (ok && j < bytes.size() && bytes.at(j) == ';' && !xmlChar(u))
+                return QStringLiteral("a reference to the character U+%1").arg(u, 4, 16, QLatin1Char('0'));
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    return {};
 }
 
 QString repaired(const QString& s)
@@ -336,6 +383,8 @@ Result<PlistValue> parsePlist(const QByteArray& bytes)
     (void)QString(utf8(bytes));
     if (utf8.hasError())
         return fail(QStringLiteral("not UTF-8 text"));
+    if (const QString bad = forbiddenCharacter(bytes); !bad.isEmpty())
+        return fail(QStringLiteral("%1, which an XML file cannot hold").arg(bad));
     pugi::xml_document doc;
     const pugi::xml_parse_result r =
         doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_ws_pcdata_single,

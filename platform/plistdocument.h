@@ -45,7 +45,9 @@ enum class PlistText {
 
 // The root object of a property-list document, or why the bytes are not one: not UTF-8, not
 // well-formed, a root that is not <plist> holding exactly one object, an unknown element, a key
-// without a value, or nesting deeper than 256 levels.
+// without a value, nesting deeper than 256 levels, or a character that XML 1.0 does not allow
+// (a control character other than tab, line feed and carriage return, U+FFFE, U+FFFF), raw or
+// as a character reference such as "&#0;".
 Result<PlistValue> parsePlist(const QByteArray& bytes);
 
 // The document read from a file of at most maxSize bytes.

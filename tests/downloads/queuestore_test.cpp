@@ -399,6 +399,11 @@ std::vector<BadFileCase> badFileCases(const QByteArray& goodList)
         {"title not a string", listOf(dictOf(address + state + "<key>Title</key><dict/>"))},
         {"key without value", listOf(dictOf(address + state + "<key>Title</key>"))},
         {"value without key", listOf(dictOf(address + state + "<string>loose</string><string>x</string>"))},
+        {"a character reference to U+0000",
+         listOf(dictOf(address + state + "<key>Title</key><string>cut&#0;here</string>"))},
+        {"a hexadecimal reference to U+0000",
+         listOf(dictOf(address + state + "<key>Title</key><string>cut&#x0;here</string>"))},
+        {"a control character", listOf(dictOf(address + state + "<key>Title</key><string>a&#27;b</string>"))},
     };
 }
 

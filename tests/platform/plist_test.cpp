@@ -230,6 +230,8 @@ TEST_F(PlistTest, ValuesOfOtherTypesRead)
     };
     const Row rows[] = {
         {"<string>text</string>", "text"},
+        {"<string><![CDATA[a&#0;b]]></string>", "a&#0;b"},
+        {"<string>a<!-- &#0; -->b&#9;c&#13;d</string>", "ab\tc\rd"},
         {"<integer>42</integer>", "42"},
         {"<integer>-7</integer>", "-7"},
         {"<real>1.5</real>", "1.5"},
@@ -277,6 +279,12 @@ TEST_F(PlistTest, InvalidFilesReadEmptyAndAreLeftAlone)
         kHead + "<dict><key>OutputDir</key><string>x</string>",
         "<dict><key>OutputDir</key><string>x</string></dict>",
         kHead + "<dict><key>OutputDir</key><string>\xff\xfe</string></dict></plist>",
+        kHead + "<dict><key>OutputDir</key><string>/home/x&#0;/y</string></dict></plist>",
+        kHead + "<dict><key>OutputDir</key><string>/home/x&#x00;/y</string></dict></plist>",
+        kHead + "<dict><key>OutputDir</key><string>/home/x&#1;/y</string></dict></plist>",
+        kHead + "<dict><key>OutputDir</key><string>/home/x\x01/y</string></dict></plist>",
+        kHead +
+            "<dict><key>Other</key><string>&#27;</string><key>OutputDir</key><string>/home/x</string></dict></plist>",
     };
     for (const QByteArray& content : files) {
         SCOPED_TRACE(content.toStdString());
