@@ -192,11 +192,13 @@ QString forbiddenCharacter(const QByteArray& bytes)
             const bool hex = j < bytes.size() && bytes.at(j) == 'x';
             j += hex ? 1 : 0;
             const qsizetype digits = j;
-            while (j < bytes.size() && j - digits < 9 &&
-                   (hex ? isxdigit(uchar(bytes.at(j))) : isdigit(uchar(bytes.at(j)))))
+            while (j < bytes.size() && (hex ? isxdigit(uchar(bytes.at(j))) : isdigit(uchar(bytes.at(j)))))
                 ++j;
-            bool ok = false;
-            const uint u = bytes.mid(digits, j - digits).toUInt(&ok, hex ? 16 : 10);
+            qsizetype first = digits; // leading zeros count for nothing ("&#0000;" is U+0000)
+            while (first + 1 < j && bytes.at(first) == '0')
+                ++first;
+            bool ok = first < j;
+            const uint u = j - first > 8 ? 0xFFFFFFFFu : bytes.mid(first, j - first).toUInt(&ok, hex ? 16 : 10);
             if (ok && j < bytes.size() && bytes.at(j) == ';' && !xmlChar(u))
                 return QStringLiteral("a reference to the character U+%1").arg(u, 4, 16, QLatin1Char('0'));
             i = j;

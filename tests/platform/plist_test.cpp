@@ -281,6 +281,7 @@ TEST_F(PlistTest, InvalidFilesReadEmptyAndAreLeftAlone)
         kHead + "<dict><key>OutputDir</key><string>\xff\xfe</string></dict></plist>",
         kHead + "<dict><key>OutputDir</key><string>/home/x&#0;/y</string></dict></plist>",
         kHead + "<dict><key>OutputDir</key><string>/home/x&#x00;/y</string></dict></plist>",
+        kHead + "<dict><key>OutputDir</key><string>/home/x&#0000000000000;/y</string></dict></plist>",
         kHead + "<dict><key>OutputDir</key><string>/home/x&#1;/y</string></dict></plist>",
         kHead + "<dict><key>OutputDir</key><string>/home/x\x01/y</string></dict></plist>",
         kHead +
