@@ -205,8 +205,25 @@ QueueStore::QueueStore(QString supportPath)
       m_pictures(m_picturesPath)
 {}
 
+void QueueStore::removeStrayWrites() const
+{
+    // A write goes to the list's name and six letters or digits, renamed over the list when done.
+    const QString list = QFileInfo(m_filePath).fileName();
+    for (const QFileInfo& file :
+         QDir(m_supportPath)
+             .entryInfoList({list + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString tail = file.fileName().mid(list.size() + 1);
+        const bool temporary = std::all_of(tail.begin(), tail.end(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        });
+        if (temporary && file.fileName().startsWith(list + u'.') && (file.isFile() || file.isSymLink()))
+            QFile::remove(file.filePath());
+    }
+}
+
 Result<std::vector<KeptEntry>> QueueStore::load() const
 {
+    removeStrayWrites();
     const QFileInfo info(m_filePath);
     if (!info.exists() && !info.isSymLink())
         return std::vector<KeptEntry>();

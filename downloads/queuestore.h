@@ -80,6 +80,7 @@ private:
     };
     std::vector<SetAside> numberedSetAside() const;
     Status setAside(const QByteArray& bytes) const;
+    void removeStrayWrites() const;
 
     QString m_supportPath;
     QString m_filePath;

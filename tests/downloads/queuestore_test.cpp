@@ -273,6 +273,36 @@ TEST_F(KeptListTest, AListInAnotherWritersLayoutIsRead)
     EXPECT_EQ((*loaded)[1], (KeptEntry{"https://b.test/2", "", "", "", EntryState::Failed, ""}));
 }
 
+// A program killed while it wrote the list can leave the new list's temporary file (the list's
+// name and six letters or digits) beside the old one; the next start removes it, with or without
+// a list to read, and leaves every other file alone.
+TEST_F(KeptListTest, ATemporaryListLeftByAKillIsRemovedAtTheNextStart)
+{
+    const std::vector<KeptEntry> old = {row("https://a.test/1", "one", EntryState::Done)};
+    for (const bool withList : {true, false}) {
+        SCOPED_TRACE(withList ? "with a list" : "before the first list");
+        for (const QString& name : supportFiles())
+            ASSERT_TRUE(QFile::remove(m_support + "/" + name));
+        if (withList)
+            ASSERT_TRUE(QueueStore(m_support).save(old).ok());
+        const QStringList others = {"Queue.plist.bad",   "Queue.plist.bad.12", "Queue.plist.bad.pictures",
+                                    "Queue.plist.notes", "Queue.plist.bad12",  "Settings.plist"};
+        for (const QString& name : others)
+            writeBytes(m_support + "/" + name, "someone else's");
+        writeBytes(listPath() + ".Ab12Cd", "<?xml version=");
+        writeBytes(listPath() + ".zZ09aa", "");
+
+        const auto loaded = QueueStore(m_support).load();
+        ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
+        EXPECT_EQ(*loaded, withList ? old : std::vector<KeptEntry>());
+        QStringList left = others;
+        if (withList)
+            left << "Queue.plist";
+        left.sort();
+        EXPECT_EQ(supportFiles(), left);
+    }
+}
+
 TEST_F(KeptListTest, NoFileIsAnEmptyListAndCreatesNothing)
 {
     const auto loaded = QueueStore(m_support).load();
