@@ -28,6 +28,15 @@ QString StateWord(EntryState state)
     return {};
 }
 
+std::optional<EntryState> stateFromWord(const QString& word)
+{
+    for (EntryState s :
+         {EntryState::Waiting, EntryState::Downloading, EntryState::Converting, EntryState::Done, EntryState::Failed})
+        if (word == StateWord(s))
+            return s;
+    return std::nullopt;
+}
+
 // The running download: the tool's monitored run.
 struct DownloadQueue::Run
 {

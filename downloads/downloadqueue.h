@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "downloads/progress.h"
@@ -18,6 +19,8 @@ enum class EntryState { Waiting, Downloading, Converting, Done, Failed };
 
 // The status word of a state: "Waiting", "Downloading", "Converting", "Done", "Failed".
 QString StateWord(EntryState state);
+// The state a status word names (exact, case-sensitive); nullopt for any other text.
+std::optional<EntryState> stateFromWord(const QString& word);
 
 // A link as it joins the queue.
 struct NewLink
@@ -38,6 +41,7 @@ struct QueueEntry
     int progress = 0;     // the bar, 0..100 (a conversion may report more)
     QString progressText; // "5.55 MB of 12.34 MB" while downloading
     QString speedText;    // "Speed: 512.00 KB/s ETA: 00:13" while downloading
+    QString reason;       // why the entry failed, for the user; empty for none
 };
 
 class DownloadQueue : public QObject

@@ -33,6 +33,7 @@ Status QueueKeeper::load()
         e.title = k.title;
         e.fileName = k.fileName;
         e.targetPath = k.targetPath;
+        e.reason = k.reason;
         // The store gives no running row back; the work starts again on "Download".
         e.state = (k.state == EntryState::Done || k.state == EntryState::Failed) ? k.state : EntryState::Waiting;
         e.progress = e.state == EntryState::Waiting ? 0 : 100;
@@ -47,20 +48,20 @@ Status QueueKeeper::load()
 QImage QueueKeeper::picture(quint64 id) const
 {
     const QString name = m_pictures.value(id);
-    return name.isEmpty() ? QImage() : store().loadPicture(name);
+    return name.isEmpty() ? QImage() : store().pictures().loadPicture(name);
 }
 
 void QueueKeeper::keepPicture(quint64 id, const QImage& picture)
 {
     if (m_finished || picture.isNull() || m_queue.indexOf(id) < 0)
         return;
-    Result<QString> name = store().storePicture(picture);
+    Result<QString> name = store().pictures().storePicture(picture);
     if (!name) {
         qCWarning(lcKeeper).noquote() << "A row's picture could not be kept:" << name.error();
         return;
     }
     if (const QString old = m_pictures.value(id); !old.isEmpty())
-        store().removePicture(old);
+        store().pictures().removePicture(old);
     m_pictures.insert(id, *name);
     save();
 }
@@ -71,7 +72,7 @@ std::vector<KeptEntry> QueueKeeper::entries() const
     out.reserve(static_cast<size_t>(m_queue.count()));
     for (int i = 0; i < m_queue.count(); ++i) {
         const QueueEntry& e = m_queue.at(i);
-        out.push_back({e.address, e.title, e.fileName, e.targetPath, e.state, m_pictures.value(e.id)});
+        out.push_back({e.address, e.title, e.fileName, e.targetPath, e.state, m_pictures.value(e.id), e.reason});
     }
     return out;
 }
@@ -121,7 +122,7 @@ void QueueKeeper::onRemoved(int, quint64 id)
     // A run that ends before the list above is written leaves the row naming a missing picture:
     // it comes back with an empty frame.
     if (const QString name = m_pictures.take(id); !name.isEmpty())
-        if (const Status gone = store().removePicture(name); !gone)
+        if (const Status gone = store().pictures().removePicture(name); !gone)
             qCWarning(lcKeeper).noquote() << "A row's picture could not be removed:" << gone.error();
 }
 

@@ -1,250 +1,194 @@
 #include "downloads/queuestore.h"
 
-#include <QBuffer>
+#include "platform/plistdocument.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QImageWriter>
-#include <QSaveFile>
 #include <QSet>
-#include <QStringDecoder>
-#include <QUuid>
 
-#include <pugixml.hpp>
-
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
+#include <optional>
 
 namespace vantelo {
 
 namespace {
 
-constexpr char kHeader[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-    "<plist version=\"1.0\">\n";
-constexpr char kFooter[] = "</plist>\n";
-
 // Far more than any real list (1,000 rows are about 600 KB); a larger file is not read.
 constexpr qint64 kMaxListSize = 64 * 1024 * 1024;
-// The pictures the store writes are 76 x 42; a file far off that is not one of them.
-constexpr qint64 kMaxPictureFileSize = 1024 * 1024;
-constexpr int kMaxPictureSide = 1024;
-constexpr int kFrameWidth = 76;
-constexpr int kFrameHeight = 42;
 
-// The keys of a row's dictionary, in the order they are written.
-constexpr const char* kAddress = "Address";
-constexpr const char* kTitle = "Title";
-constexpr const char* kFileName = "FileName";
-constexpr const char* kTargetPath = "TargetPath";
-constexpr const char* kState = "State";
-constexpr const char* kPicture = "Picture";
+// How many set-aside lists are kept: "Queue.plist.bad" and the newest numbered ones.
+constexpr int kSetAsideKept = 3;
+// The picture names noted beside a set-aside list; far more than a real list holds.
+const QString kNoteSuffix = QStringLiteral(".pictures");
+constexpr qsizetype kMaxNotedNames = 20000;
+constexpr qint64 kMaxNoteSize = kMaxNotedNames * 130;
 
-bool isElement(const pugi::xml_node& n, std::string_view name)
+QString namesNote(const QString& setAside)
 {
-    return n.type() == pugi::node_element && name == n.name();
+    return setAside + kNoteSuffix;
 }
 
-bool isBlank(const char* s)
+// rename(2) moves files, folders and links alike, without following a link.
+bool moveEntry(const QString& from, const QString& to)
 {
-    for (; *s; ++s)
-        if (*s != ' ' && *s != '\t' && *s != '\n' && *s != '\r')
-            return false;
-    return true;
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
-// Text between elements that is more than white space.
-bool strayText(const pugi::xml_node& n)
+// Removes a file, a link (not what it points to) or a folder with what it holds.
+void removeEntry(const QString& path)
 {
-    return (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) && !isBlank(n.value());
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively();
+    else if (info.exists() || info.isSymLink())
+        QFile::remove(path);
 }
 
-// The character data of an element that holds nothing else; nullopt when it holds elements.
-std::optional<QString> textOf(const pugi::xml_node& n)
+bool isPictureNameByte(char c)
 {
-    QByteArray bytes;
-    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
-            bytes += c.value();
-        else if (c.type() == pugi::node_element)
-            return std::nullopt;
-    }
-    return QString::fromUtf8(bytes);
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+           c == '_';
 }
 
-// The text made fit for an XML 1.0 file (see QueueStore::save).
-QString xmlText(const QString& s)
+// Every picture name ending in ".png" that stands anywhere in the bytes of an unreadable list.
+QStringList pictureNamesIn(const QByteArray& bytes)
 {
-    QString out;
-    out.reserve(s.size());
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const QChar c = s.at(i);
-        const char16_t u = c.unicode();
-        if (u == '\r') {
-            if (i + 1 < s.size() && s.at(i + 1) == u'\n')
-                continue; // CR LF: the line feed follows
-            out += u'\n';
-        } else if (u < 0x20 && u != '\t' && u != '\n') {
-            continue;
-        } else if (u == 0xFFFE || u == 0xFFFF) {
-            continue;
-        } else if (c.isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
-            out += c;
-            out += s.at(++i);
-        } else if (c.isSurrogate()) {
-            out += QChar(QChar::ReplacementCharacter);
-        } else {
-            out += c;
+    QSet<QString> names;
+    const QByteArray png = ".png";
+    for (qsizetype at = bytes.indexOf(png); at >= 0 && names.size() < kMaxNotedNames; at = bytes.indexOf(png, at + 1)) {
+        const qsizetype end = at + png.size();
+        qsizetype begin = at;
+        while (begin > 0 && end - begin < 128 && isPictureNameByte(bytes.at(begin - 1)))
+            --begin;
+        for (; begin < at; ++begin) {
+            const QString name = QString::fromLatin1(bytes.mid(begin, end - begin));
+            if (PictureStore::isPictureName(name)) {
+                names.insert(name);
+                break;
+            }
         }
     }
+    QStringList out(names.begin(), names.end());
+    out.sort();
     return out;
 }
 
-struct ByteWriter : pugi::xml_writer
-{
-    QByteArray bytes;
-    void write(const void* data, size_t size) override
-    {
-        bytes.append(static_cast<const char*>(data), qsizetype(size));
-    }
-};
+// The keys of a row's dictionary, in the order they are written.
+const QString kAddress = QStringLiteral("Address");
+const QString kTitle = QStringLiteral("Title");
+const QString kFileName = QStringLiteral("FileName");
+const QString kTargetPath = QStringLiteral("TargetPath");
+const QString kState = QStringLiteral("State");
+const QString kPicture = QStringLiteral("Picture");
+const QString kReason = QStringLiteral("Reason");
 
-void addString(pugi::xml_node dict, const char* key, const QString& value)
+// A name the download can save under inside its folder, and nowhere else.
+bool isPlainFileName(const QString& name)
 {
-    dict.append_child("key").text().set(key);
-    pugi::xml_node s = dict.append_child("string");
-    const QByteArray utf8 = xmlText(value).toUtf8();
-    if (!utf8.isEmpty())
-        s.append_child(pugi::node_pcdata).set_value(utf8.constData());
+    return !name.contains(u'/') && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
-QByteArray serialise(const std::vector<KeptEntry>& entries)
+// Why a row's file name or target path would reach outside its folder; empty when neither does.
+QString misplaced(const KeptEntry& e)
 {
-    pugi::xml_document doc;
-    pugi::xml_node array = doc.append_child("array");
-    for (const KeptEntry& e : entries) {
-        pugi::xml_node dict = array.append_child("dict");
-        addString(dict, kAddress, e.address);
-        addString(dict, kTitle, e.title);
-        addString(dict, kFileName, e.fileName);
-        addString(dict, kTargetPath, e.targetPath);
-        addString(dict, kState, StateWord(e.state));
-        addString(dict, kPicture, QueueStore::isPictureName(e.pictureFile) ? e.pictureFile : QString());
+    if (!isPlainFileName(e.fileName))
+        return QStringLiteral("The kept file name \"%1\" is not a plain file name.").arg(e.fileName.left(300));
+    // An empty file name is a row the tool gave no name; its target is the folder itself.
+    if (!e.targetPath.isEmpty() && !e.targetPath.endsWith(u'/' + e.fileName))
+        return QStringLiteral("The kept target path \"%1\" is not the file name inside a folder.")
+            .arg(e.targetPath.left(300));
+    return {};
+}
+
+PlistValue dictOf(const KeptEntry& e)
+{
+    PlistValue d = PlistValue::dict();
+    d.keys = {kAddress, kTitle, kFileName, kTargetPath, kState, kPicture};
+    d.items = {PlistValue::string(e.address),
+               PlistValue::string(e.title),
+               PlistValue::string(e.fileName),
+               PlistValue::string(e.targetPath),
+               PlistValue::string(StateWord(e.state)),
+               PlistValue::string(PictureStore::isPictureName(e.pictureFile) ? e.pictureFile : QString())};
+    if (!e.reason.isEmpty()) {
+        d.keys.append(kReason);
+        d.items.push_back(PlistValue::string(e.reason));
     }
-    ByteWriter w;
-    w.bytes.reserve(qsizetype(entries.size()) * 400 + 256);
-    w.bytes += kHeader;
-    // The root object starts at the left margin under <plist>, as in the settings file.
-    array.print(w, "\t", pugi::format_indent | pugi::format_no_empty_element_tags, pugi::encoding_utf8, 0);
-    w.bytes += kFooter;
-    return w.bytes;
+    return d;
 }
 
 // One row from its dictionary, or the reason it is not one.
-Result<KeptEntry> entryOf(const pugi::xml_node& dict, int row)
+Result<KeptEntry> entryOf(const PlistValue& dict, int row)
 {
     const QString where = QStringLiteral("row %1: ").arg(row + 1);
-    if (!isElement(dict, "dict"))
-        return fail(where + QStringLiteral("<%1> where a dictionary was expected").arg(QString::fromUtf8(dict.name())));
+    if (dict.type != PlistValue::Type::Dict)
+        return fail(where + QStringLiteral("a dictionary was expected"));
     KeptEntry e;
     bool haveAddress = false;
     bool haveState = false;
-    pugi::xml_node key;
-    for (pugi::xml_node c = dict.first_child(); c; c = c.next_sibling()) {
-        if (strayText(c))
-            return fail(where + QStringLiteral("text outside the entries"));
-        if (c.type() != pugi::node_element)
-            continue;
-        if (!key) {
-            if (!isElement(c, "key") || !textOf(c))
-                return fail(where + QStringLiteral("<%1> where a key was expected").arg(QString::fromUtf8(c.name())));
-            key = c;
-            continue;
-        }
-        const QString name = *textOf(key);
-        key = pugi::xml_node();
+    for (qsizetype i = 0; i < dict.keys.size(); ++i) {
+        const QString& name = dict.keys.at(i);
+        const PlistValue& value = dict.items[size_t(i)];
         QString* field = nullptr;
-        if (name == QLatin1String(kAddress))
+        if (name == kAddress)
             field = &e.address, haveAddress = true;
-        else if (name == QLatin1String(kTitle))
+        else if (name == kTitle)
             field = &e.title;
-        else if (name == QLatin1String(kFileName))
+        else if (name == kFileName)
             field = &e.fileName;
-        else if (name == QLatin1String(kTargetPath))
+        else if (name == kTargetPath)
             field = &e.targetPath;
-        else if (name == QLatin1String(kPicture))
+        else if (name == kPicture)
             field = &e.pictureFile;
-        else if (name != QLatin1String(kState))
+        else if (name == kReason)
+            field = &e.reason;
+        else if (name != kState)
             continue; // an entry of a later version; ignored
-        const std::optional<QString> text = isElement(c, "string") ? textOf(c) : std::nullopt;
-        if (!text)
+        if (value.type != PlistValue::Type::String)
             return fail(where + QStringLiteral("%1 is not a string").arg(name));
         if (field) {
-            *field = *text;
+            *field = value.text;
         } else {
-            const std::optional<EntryState> state = stateFromWord(*text);
+            const std::optional<EntryState> state = stateFromWord(value.text);
             if (!state)
-                return fail(where + QStringLiteral("unknown state \"%1\"").arg(text->left(40)));
+                return fail(where + QStringLiteral("unknown state \"%1\"").arg(value.text.left(40)));
             e.state = *state;
             haveState = true;
         }
     }
-    if (key)
-        return fail(where + QStringLiteral("a key without a value"));
     if (!haveAddress)
         return fail(where + QStringLiteral("no Address"));
     if (!haveState)
         return fail(where + QStringLiteral("no State"));
     if (e.state == EntryState::Downloading || e.state == EntryState::Converting)
         e.state = EntryState::Waiting; // the work starts again
-    if (!QueueStore::isPictureName(e.pictureFile))
+    if (!PictureStore::isPictureName(e.pictureFile))
         e.pictureFile.clear();
+    if (const QString why = misplaced(e); !why.isEmpty()) {
+        // Neither a download nor the clean-up of its partial files may use them.
+        e.state = EntryState::Failed;
+        e.reason = why;
+        e.fileName.clear();
+        e.targetPath.clear();
+    }
     return e;
 }
 
 Result<std::vector<KeptEntry>> parse(const QByteArray& bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    (void)QString(utf8(bytes));
-    if (utf8.hasError())
-        return fail(QStringLiteral("not UTF-8 text"));
-    pugi::xml_document doc;
-    const pugi::xml_parse_result r =
-        doc.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default | pugi::parse_ws_pcdata_single,
-                        pugi::encoding_utf8);
-    if (!r)
-        return fail(QStringLiteral("not XML (%1 at byte %2)").arg(QString::fromUtf8(r.description())).arg(r.offset));
-    const pugi::xml_node root = doc.document_element();
-    if (!isElement(root, "plist"))
-        return fail(QStringLiteral("not a property list"));
-    for (pugi::xml_node c = doc.first_child(); c; c = c.next_sibling())
-        if ((c.type() == pugi::node_element && c != root) || strayText(c))
-            return fail(QStringLiteral("more after the property list"));
-    pugi::xml_node array;
-    for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) {
-        if (strayText(c))
-            return fail(QStringLiteral("text outside the list"));
-        if (c.type() != pugi::node_element)
-            continue;
-        if (array || !isElement(c, "array"))
-            return fail(QStringLiteral("the property list does not hold one array"));
-        array = c;
-    }
-    if (!array)
+    const Result<PlistValue> root = parsePlist(bytes);
+    if (!root)
+        return fail(root.error());
+    if (root->type != PlistValue::Type::Array)
         return fail(QStringLiteral("the property list does not hold one array"));
     std::vector<KeptEntry> entries;
-    int row = 0;
-    for (pugi::xml_node c = array.first_child(); c; c = c.next_sibling()) {
-        if (strayText(c))
-            return fail(QStringLiteral("text between the rows"));
-        if (c.type() != pugi::node_element)
-            continue;
-        Result<KeptEntry> e = entryOf(c, row++);
+    entries.reserve(root->items.size());
+    for (size_t i = 0; i < root->items.size(); ++i) {
+        Result<KeptEntry> e = entryOf(root->items[i], int(i));
         if (!e)
             return fail(e.error());
         entries.push_back(std::move(e).value());
@@ -254,28 +198,38 @@ Result<std::vector<KeptEntry>> parse(const QByteArray& bytes)
 
 } // namespace
 
-std::optional<EntryState> stateFromWord(const QString& word)
-{
-    for (EntryState s :
-         {EntryState::Waiting, EntryState::Downloading, EntryState::Converting, EntryState::Done, EntryState::Failed})
-        if (word == StateWord(s))
-            return s;
-    return std::nullopt;
-}
-
 QueueStore::QueueStore(QString supportPath)
     : m_supportPath(std::move(supportPath)),
       m_filePath(m_supportPath + QStringLiteral("/Queue.plist")),
-      m_picturesPath(m_supportPath + QStringLiteral("/Pictures"))
+      m_picturesPath(m_supportPath + QStringLiteral("/Pictures")),
+      m_pictures(m_picturesPath)
 {}
+
+void QueueStore::removeStrayWrites() const
+{
+    // A write goes to the list's name and six letters or digits, renamed over the list when done.
+    const QString list = QFileInfo(m_filePath).fileName();
+    for (const QFileInfo& file :
+         QDir(m_supportPath)
+             .entryInfoList({list + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString tail = file.fileName().mid(list.size() + 1);
+        const bool temporary = std::all_of(tail.begin(), tail.end(), [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        });
+        if (temporary && file.fileName().startsWith(list + u'.') && (file.isFile() || file.isSymLink()))
+            QFile::remove(file.filePath());
+    }
+}
 
 Result<std::vector<KeptEntry>> QueueStore::load() const
 {
+    removeStrayWrites();
     const QFileInfo info(m_filePath);
     if (!info.exists() && !info.isSymLink())
         return std::vector<KeptEntry>();
 
     QString problem;
+    QByteArray bytes;
     QFile f(m_filePath);
     if (!info.isFile()) {
         problem = QStringLiteral("it is not a file");
@@ -284,7 +238,7 @@ Result<std::vector<KeptEntry>> QueueStore::load() const
     } else if (!f.open(QIODevice::ReadOnly)) {
         problem = f.errorString();
     } else {
-        const QByteArray bytes = f.readAll();
+        bytes = f.readAll();
         if (f.error() != QFileDevice::NoError) {
             problem = f.errorString();
         } else {
@@ -297,7 +251,7 @@ Result<std::vector<KeptEntry>> QueueStore::load() const
     f.close();
 
     QString message = QStringLiteral("The saved download list \"%1\" could not be read (%2).").arg(m_filePath, problem);
-    const Status aside = setAside();
+    const Status aside = setAside(bytes);
     if (aside)
         message += QStringLiteral(" It was kept as \"%1.bad\"; the list starts empty.").arg(m_filePath);
     else
@@ -306,118 +260,62 @@ Result<std::vector<KeptEntry>> QueueStore::load() const
     return fail(message);
 }
 
-Status QueueStore::setAside() const
+std::vector<QueueStore::SetAside> QueueStore::numberedSetAside() const
+{
+    // "Queue.plist.bad.<n>"; the higher the number, the newer the list.
+    const QString prefix = QFileInfo(m_filePath).fileName() + QStringLiteral(".bad.");
+    std::vector<SetAside> out;
+    for (const QString& name :
+         QDir(m_supportPath)
+             .entryList({prefix + '*'}, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const int n = name.mid(prefix.size()).toInt(&number);
+        if (number && n > 0 && name.mid(prefix.size()) == QString::number(n))
+            out.push_back({n, m_supportPath + '/' + name});
+    }
+    std::sort(out.begin(), out.end(), [](const SetAside& a, const SetAside& b) { return a.number < b.number; });
+    return out;
+}
+
+Status QueueStore::setAside(const QByteArray& bytes) const
 {
     const QString bad = m_filePath + QStringLiteral(".bad");
     if (QFileInfo(bad).exists() || QFileInfo(bad).isSymLink()) {
-        // The earlier one goes to the first free number; nothing is overwritten.
-        int n = 1;
-        while (n < 100000 && (QFileInfo::exists(bad + '.' + QString::number(n)) ||
-                              QFileInfo(bad + '.' + QString::number(n)).isSymLink()))
-            ++n;
-        if (std::rename(QFile::encodeName(bad).constData(),
-                        QFile::encodeName(bad + '.' + QString::number(n)).constData()) != 0)
+        // The earlier one goes to the next number; nothing is overwritten.
+        std::vector<SetAside> older = numberedSetAside();
+        const QString next = bad + '.' + QString::number(older.empty() ? 1 : older.back().number + 1);
+        if (!moveEntry(bad, next))
             return fail(QString::fromLocal8Bit(std::strerror(errno)));
+        (void)moveEntry(namesNote(bad), namesNote(next));
+        older.push_back({0, next});
+        // Only the newest few are kept.
+        while (older.size() > size_t(kSetAsideKept - 1)) {
+            removeEntry(older.front().path);
+            removeEntry(namesNote(older.front().path));
+            older.erase(older.begin());
+        }
     }
-    // rename(2) moves files, folders and links alike, without following a link.
-    if (std::rename(QFile::encodeName(m_filePath).constData(), QFile::encodeName(bad).constData()) != 0)
+    if (!moveEntry(m_filePath, bad))
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    // The pictures it names are noted beside it, so that later starts keep them without reading it.
+    const QStringList names = pictureNamesIn(bytes);
+    removeEntry(namesNote(bad));
+    if (!names.isEmpty())
+        (void)writeFileAtomically(namesNote(bad), names.join(u'\n').toUtf8());
     return success();
 }
 
 Status QueueStore::save(const std::vector<KeptEntry>& entries) const
 {
-    const QByteArray bytes = serialise(entries);
-    QSaveFile f(m_filePath);
-    if (!f.open(QIODevice::WriteOnly))
+    PlistValue list = PlistValue::array();
+    list.items.reserve(entries.size());
+    for (const KeptEntry& e : entries)
+        list.items.push_back(dictOf(e));
+    const Result<QByteArray> bytes = serialisePlist(list, PlistText::Repair);
+    const Status written = bytes ? writeFileAtomically(m_filePath, *bytes) : Status(fail(bytes.error()));
+    if (!written)
         return fail(
-            QStringLiteral("The download list could not be saved to \"%1\": %2").arg(m_filePath, f.errorString()));
-    if (f.write(bytes) != bytes.size()) {
-        const QString why = f.errorString();
-        f.cancelWriting();
-        return fail(QStringLiteral("The download list could not be saved to \"%1\": %2").arg(m_filePath, why));
-    }
-    if (!f.commit())
-        return fail(
-            QStringLiteral("The download list could not be saved to \"%1\": %2").arg(m_filePath, f.errorString()));
-    return success();
-}
-
-Result<QString> QueueStore::storePicture(const QImage& picture) const
-{
-    if (picture.isNull())
-        return fail(QStringLiteral("There is no picture to keep."));
-    QDir support(m_supportPath);
-    if (!QFileInfo(m_picturesPath).isDir() && !support.mkdir(QStringLiteral("Pictures")))
-        return fail(QStringLiteral("The folder \"%1\" could not be created.").arg(m_picturesPath));
-
-    QImage small = picture;
-    if (small.width() != kFrameWidth || small.height() != kFrameHeight)
-        small = picture.scaled(kFrameWidth, kFrameHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    if (small.isNull())
-        return fail(QStringLiteral("The picture could not be scaled."));
-
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".png");
-        const QString path = m_picturesPath + '/' + name;
-        QFile f(path);
-        // A new file only: an existing picture is never written over.
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
-                continue;
-            return fail(QStringLiteral("The picture could not be written to \"%1\": %2").arg(path, f.errorString()));
-        }
-        QImageWriter writer(&f, "png");
-        const bool written = writer.write(small) && f.flush();
-        f.close();
-        if (!written || f.error() != QFileDevice::NoError) {
-            const QString why = writer.error() != QImageWriter::UnknownError ? writer.errorString() : f.errorString();
-            f.remove();
-            return fail(QStringLiteral("The picture could not be written to \"%1\": %2").arg(path, why));
-        }
-        return name;
-    }
-    return fail(QStringLiteral("No free picture name was found in \"%1\".").arg(m_picturesPath));
-}
-
-QImage QueueStore::loadPicture(const QString& name) const
-{
-    if (!isPictureName(name))
-        return QImage();
-    const QString path = m_picturesPath + '/' + name;
-    const QFileInfo info(path);
-    // Only the store's own files: no link out of the folder, nothing large.
-    if (info.isSymLink() || !info.isFile() || info.size() > kMaxPictureFileSize)
-        return QImage();
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QImage();
-    QByteArray bytes = f.read(kMaxPictureFileSize + 1);
-    if (bytes.size() > kMaxPictureFileSize)
-        return QImage();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    // The store writes PNG only; naming the format spares probing every reader.
-    QImageReader reader(&buffer, "png");
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
-        return QImage();
-    return reader.read();
-}
-
-Status QueueStore::removePicture(const QString& name) const
-{
-    if (!isPictureName(name))
-        return fail(QStringLiteral("\"%1\" is not a picture name.").arg(name.left(200)));
-    const QString path = m_picturesPath + '/' + name;
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return success();
-    if (info.isDir() && !info.isSymLink())
-        return fail(QStringLiteral("\"%1\" is a folder.").arg(path));
-    // Removes a link itself, never what it points to.
-    if (!QFile::remove(path))
-        return fail(QStringLiteral("The picture \"%1\" could not be deleted.").arg(path));
+            QStringLiteral("The download list could not be saved to \"%1\": %2").arg(m_filePath, written.error()));
     return success();
 }
 
@@ -426,38 +324,17 @@ int QueueStore::removeUnusedPictures(const std::vector<KeptEntry>& kept) const
     QSet<QString> used;
     for (const KeptEntry& e : kept)
         used.insert(e.pictureFile);
-    QByteArray setAside;
-    const QFileInfo list(m_filePath);
-    for (const QFileInfo& bad :
-         QDir(m_supportPath).entryInfoList({list.fileName() + QStringLiteral(".bad*")}, QDir::Files)) {
-        QFile f(bad.filePath());
+    // The notes of the set-aside lists, never the lists themselves.
+    const QString list = QFileInfo(m_filePath).fileName();
+    for (const QString& note :
+         QDir(m_supportPath)
+             .entryList({list + QStringLiteral(".bad*") + kNoteSuffix}, QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile f(m_supportPath + '/' + note);
         if (f.open(QIODevice::ReadOnly))
-            setAside += f.read(kMaxListSize);
+            for (const QByteArray& name : f.read(kMaxNoteSize).split('\n'))
+                used.insert(QString::fromUtf8(name));
     }
-    int removed = 0;
-    for (const QFileInfo& file : QDir(m_picturesPath).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QString name = file.fileName();
-        if (!isPictureName(name) || !name.endsWith(QLatin1String(".png")) || used.contains(name) ||
-            setAside.contains(name.toUtf8()))
-            continue;
-        if (!file.isSymLink() && !file.isFile())
-            continue;
-        removed += QFile::remove(file.filePath()) ? 1 : 0;
-    }
-    return removed;
-}
-
-bool QueueStore::isPictureName(const QString& name)
-{
-    if (name.isEmpty() || name.size() > 128)
-        return false;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t u = name.at(i).unicode();
-        const bool alnum = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
-        if (!alnum && (i == 0 || (u != '.' && u != '-' && u != '_')))
-            return false;
-    }
-    return true;
+    return m_pictures.removeUnused([&](const QString& name) { return used.contains(name); });
 }
 
 } // namespace vantelo

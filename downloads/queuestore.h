@@ -4,25 +4,21 @@
 //
 // The list lives in "Queue.plist" beside "Settings.plist", in the same XML property-list layout:
 // an array of dictionaries, one per row, with the string entries Address, Title, FileName,
-// TargetPath, State and Picture. Row pictures are small PNG files in the "Pictures" folder of the
-// support folder; a row names its picture by a plain file name.
+// TargetPath, State and Picture, and Reason when a row has one. Row pictures are small PNG files in the "Pictures"
+// folder of the support folder (PictureStore); a row names its picture by a plain file name.
 //
 // The store keeps no list of its own: the queue hands it the whole list to write and gets the
 // whole list back at start-up. It holds no lock and is used from one thread.
 
 #include "downloads/downloadqueue.h"
+#include "downloads/picturestore.h"
 #include "platform/result.h"
 
-#include <QImage>
 #include <QString>
 
-#include <optional>
 #include <vector>
 
 namespace vantelo {
-
-// The state a status word (StateWord) names (exact, case-sensitive); nullopt for any other text.
-std::optional<EntryState> stateFromWord(const QString& word);
 
 // One row as it is kept.
 struct KeptEntry
@@ -33,6 +29,7 @@ struct KeptEntry
     QString targetPath; // the full path of the expected file
     EntryState state = EntryState::Waiting;
     QString pictureFile; // a plain file name in the pictures folder; empty for none
+    QString reason;      // why the row failed, for the user; empty for none
 
     bool operator==(const KeptEntry&) const = default;
 };
@@ -48,11 +45,13 @@ public:
 
     // The kept rows in their order. A row kept as "Downloading" or "Converting" comes back as
     // "Waiting"; "Waiting", "Done" and "Failed" rows keep their state. A picture name that is not
-    // a plain file name of this store is dropped (the row stays).
+    // a plain file name of this store is dropped (the row stays). A row whose file name is not a
+    // plain name (it holds "/", or is "." or "..") or whose target path is not that name inside a
+    // folder comes back "Failed", without file name and target path, its reason saying why.
     // No file: an empty list. A file that cannot be read or is not a kept list is moved aside as
-    // "Queue.plist.bad" (an earlier ".bad" is renamed to the first free ".bad.1", ".bad.2" ...)
-    // and the result is a failure whose message says so: the caller starts with an empty list and
-    // tells the user once.
+    // "Queue.plist.bad" (an earlier ".bad" is renamed to the next number, ".bad.1", ".bad.2" ...;
+    // beside ".bad" only the two newest numbered ones are kept) and the result is a failure whose message says so: the
+    // caller starts with an empty list and tells the user once.
     Result<std::vector<KeptEntry>> load() const;
 
     // Writes the whole list, replacing the kept one atomically: a new file is written, flushed
@@ -63,34 +62,30 @@ public:
     // surrogate becomes U+FFFD. A picture name that is not a plain file name is not written.
     Status save(const std::vector<KeptEntry>& entries) const;
 
-    // Writes the picture, scaled to fit the row's 76 x 42 frame with its aspect kept, as a new
-    // PNG file in the pictures folder (created when missing) and returns its file name.
-    Result<QString> storePicture(const QImage& picture) const;
-
-    // The picture of that name; a null image when the name is not a plain file name of this
-    // store, or the file is missing, not a regular file, or not a readable picture.
-    QImage loadPicture(const QString& name) const;
-
-    // Deletes the picture of that name. A missing file is no failure; a name that is not a plain
-    // file name of this store is refused and nothing is deleted.
-    Status removePicture(const QString& name) const;
+    // The rows' pictures, in picturesPath().
+    const PictureStore& pictures() const { return m_pictures; }
 
     // Deletes the pictures that no row of kept names, left by a run that ended between keeping a
-    // picture and saving its row. A picture named anywhere in a set-aside list ("Queue.plist.bad",
-    // ".bad.1" ...) stays with it. Only plain ".png" files with picture names are deleted. Gives the
-    // number deleted; meant for start-up, right after a load that succeeded.
+    // picture and saving its row. A picture named anywhere in a set-aside list stays with it: the
+    // names are noted beside the list when it is set aside ("Queue.plist.bad.pictures"), and the
+    // set-aside lists themselves are not read. Only plain ".png" files with picture names are
+    // deleted. Gives the number deleted; meant for start-up, right after a load that succeeded.
     int removeUnusedPictures(const std::vector<KeptEntry>& kept) const;
 
-    // Whether name can be a picture of this store: letters, digits, ".", "-" and "_", starting
-    // with a letter or digit, at most 128 characters; so never a path and never "." or "..".
-    static bool isPictureName(const QString& name);
-
 private:
-    Status setAside() const;
+    struct SetAside
+    {
+        int number;
+        QString path;
+    };
+    std::vector<SetAside> numberedSetAside() const;
+    Status setAside(const QByteArray& bytes) const;
+    void removeStrayWrites() const;
 
     QString m_supportPath;
     QString m_filePath;
     QString m_picturesPath;
+    PictureStore m_pictures;
 };
 
 } // namespace vantelo

@@ -65,7 +65,7 @@ static void BM_StartWithKeptList(benchmark::State& state)
                                    : (i < 650 ? vantelo::EntryState::Failed : vantelo::EntryState::Waiting);
         rows.push_back({QStringLiteral("https://video.example/watch?v=%1&list=x").arg(i),
                         QStringLiteral("Clip number %1 with a title of some length").arg(i), name, support + "/" + name,
-                        state, store.storePicture(picture).valueOr({})});
+                        state, store.pictures().storePicture(picture).valueOr({})});
     }
     if (!store.save(rows)) {
         state.SkipWithError("the list could not be written");

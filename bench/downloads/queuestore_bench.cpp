@@ -53,7 +53,7 @@ struct Kept
     Kept()
     {
         for (int i = 0; i < kRows; ++i)
-            rows.push_back(entry(i, store.storePicture(thumbnail(i)).valueOr(QString())));
+            rows.push_back(entry(i, store.pictures().storePicture(thumbnail(i)).valueOr(QString())));
         (void)store.save(rows);
     }
 };
@@ -96,7 +96,7 @@ void BM_Load1000RowsWithPictures(benchmark::State& state)
         auto rows = k.store.load();
         int pictures = 0;
         for (const auto& r : rows.valueOr({}))
-            pictures += !k.store.loadPicture(r.pictureFile).isNull();
+            pictures += !k.store.pictures().loadPicture(r.pictureFile).isNull();
         if (pictures != kRows)
             state.SkipWithError("pictures missing");
     }
@@ -110,12 +110,12 @@ void BM_StoreOnePicture(benchmark::State& state)
     vantelo::QueueStore store(dir.path());
     const QImage img = thumbnail(7);
     for (auto _ : state) {
-        auto name = store.storePicture(img);
+        auto name = store.pictures().storePicture(img);
         if (!name)
             state.SkipWithError(name.error().toStdString().c_str());
         benchmark::DoNotOptimize(name);
     }
-    const QFileInfoList files = QDir(store.picturesPath()).entryInfoList(QDir::Files);
+    const QFileInfoList files = QDir(store.pictures().folder()).entryInfoList(QDir::Files);
     if (!files.isEmpty())
         state.counters["picture_bytes"] = double(files.first().size());
 }

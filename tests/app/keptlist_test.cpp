@@ -144,6 +144,34 @@ TEST_F(KeptListWindowTest, ABadListIsSetAsideAndToldOnce)
     EXPECT_EQ(Titles(), QStringList{"After"});
 }
 
+// A list whose waiting row names a file outside the output folder: the row comes back
+// "Failed" and "Download" neither writes there nor runs the tool for it.
+TEST_F(KeptListWindowTest, ARowNamingAFileOutsideTheOutputFolderDownloadsNothing)
+{
+    ASSERT_TRUE(WriteFile(ListFile(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n"
+                                      "<dict><key>Address</key><string>stub://ok/Escape</string>"
+                                      "<key>Title</key><string>Escape</string>"
+                                      "<key>FileName</key><string>../escape.mp4</string>"
+                                      "<key>TargetPath</key><string></string>"
+                                      "<key>State</key><string>Waiting</string></dict>\n"
+                                      "</array>\n</plist>\n"));
+    Restart();
+    EXPECT_TRUE(FTold.isEmpty());
+    EXPECT_EQ(Statuses(), QStringList{"Failed"});
+    EXPECT_TRUE(FForm->queue().at(0).reason.contains("../escape.mp4")) << FForm->queue().at(0).reason.toStdString();
+
+    FForm->CornerButton2->click();
+    ASSERT_TRUE(WaitIdle());
+    // "Retry" fetches it again: it fails at once, with nothing to save to.
+    FForm->queue().retry(FForm->queue().at(0).id);
+    FForm->CornerButton2->click();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), QStringList{"Failed"});
+    EXPECT_EQ(CallsWith("stub://ok/Escape"), 0);
+    EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/../escape.mp4"));
+    EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/../escape.mp4.part"));
+}
+
 // A failed write is told once; the program keeps working.
 TEST_F(KeptListWindowTest, AFailedWriteIsToldOnce)
 {

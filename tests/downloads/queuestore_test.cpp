@@ -1,7 +1,7 @@
 // The kept list in a real support folder under a temporary HOME: round trips, files from other
-// writers, bad files set aside, failed writes, and the row pictures.
-#include "downloads/queuesaver.h"
+// writers, file names and target paths, bad files set aside, and failed writes.
 #include "downloads/queuestore.h"
+#include "keptlist_fixture.h"
 #include "platform/plist.h"
 
 #include <QByteArray>
@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,63 +20,9 @@
 #include <csignal>
 #include <sys/resource.h>
 
-using vantelo::EntryState;
-using vantelo::KeptEntry;
-using vantelo::QueueStore;
+using namespace keptlisttest;
 
 namespace {
-
-QByteArray readBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-KeptEntry row(const QString& address, const QString& title, EntryState state, const QString& picture = {})
-{
-    return KeptEntry{address, title, title + ".mp4", "/home/u/Documents/Vantelo/" + title + ".mp4", state, picture};
-}
-
-std::string show(const KeptEntry& e)
-{
-    return QStringLiteral("{%1 | %2 | %3 | %4 | %5 | %6}")
-        .arg(e.address, e.title.left(60), e.fileName.left(60), e.targetPath.left(60), vantelo::StateWord(e.state),
-             e.pictureFile)
-        .toStdString();
-}
-
-// A support folder where start-up makes it, in a HOME of its own.
-class KeptListTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_home.isValid());
-        m_oldHome = qgetenv("HOME");
-        qputenv("HOME", m_home.path().toUtf8());
-        m_support = qEnvironmentVariable("HOME") + "/Library/Application Support/com.orrindale.vantelo";
-        ASSERT_TRUE(QDir().mkpath(m_support));
-    }
-    void TearDown() override { qputenv("HOME", m_oldHome); }
-
-    QString listPath() const { return m_support + "/Queue.plist"; }
-    QStringList supportFiles() const
-    {
-        return QDir(m_support).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                         QDir::Name);
-    }
-
-    QTemporaryDir m_home;
-    QByteArray m_oldHome;
-    QString m_support;
-};
 
 // ---- round trips ----------------------------------------------------------------------------
 
@@ -260,12 +205,125 @@ TEST_F(KeptListTest, AListInAnotherWritersLayoutIsRead)
     EXPECT_EQ((*loaded)[1], (KeptEntry{"https://b.test/2", "", "", "", EntryState::Failed, ""}));
 }
 
+// A program killed while it wrote the list can leave the new list's temporary file (the list's
+// name and six letters or digits) beside the old one; the next start removes it, with or without
+// a list to read, and leaves every other file alone.
+TEST_F(KeptListTest, ATemporaryListLeftByAKillIsRemovedAtTheNextStart)
+{
+    const std::vector<KeptEntry> old = {row("https://a.test/1", "one", EntryState::Done)};
+    for (const bool withList : {true, false}) {
+        SCOPED_TRACE(withList ? "with a list" : "before the first list");
+        for (const QString& name : supportFiles())
+            ASSERT_TRUE(QFile::remove(m_support + "/" + name));
+        if (withList)
+            ASSERT_TRUE(QueueStore(m_support).save(old).ok());
+        const QStringList others = {"Queue.plist.bad",   "Queue.plist.bad.12", "Queue.plist.bad.pictures",
+                                    "Queue.plist.notes", "Queue.plist.bad12",  "Settings.plist"};
+        for (const QString& name : others)
+            writeBytes(m_support + "/" + name, "someone else's");
+        writeBytes(listPath() + ".Ab12Cd", "<?xml version=");
+        writeBytes(listPath() + ".zZ09aa", "");
+
+        const auto loaded = QueueStore(m_support).load();
+        ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
+        EXPECT_EQ(*loaded, withList ? old : std::vector<KeptEntry>());
+        QStringList left = others;
+        if (withList)
+            left << "Queue.plist";
+        left.sort();
+        EXPECT_EQ(supportFiles(), left);
+    }
+}
+
 TEST_F(KeptListTest, NoFileIsAnEmptyListAndCreatesNothing)
 {
     const auto loaded = QueueStore(m_support).load();
     ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
     EXPECT_TRUE(loaded->empty());
     EXPECT_TRUE(supportFiles().isEmpty());
+}
+
+// ---- file names and target paths ---------------------------------------------------------------
+
+struct PlaceCase
+{
+    const char* what;
+    QString fileName;
+    QString targetPath;
+    QString quoted = {}; // what the reason names
+};
+
+// A row whose file name is not a plain name, or whose target path is not that name inside a
+// folder, comes back "Failed" with the reason and without the name and path, so that neither a
+// download nor the clean-up after one can reach outside the output folder.
+TEST_F(KeptListTest, ARowThatNamesAPlaceOutsideItsFolderComesBackFailedWithTheReason)
+{
+    const PlaceCase refused[] = {
+        {"parent folder in the name", "../escape.mp4", "", "../escape.mp4"},
+        {"deeper parent folders", "../../../../tmp/escape.mp4", "", "../../../../tmp/escape.mp4"},
+        {"a path as the name", "sub/escape.mp4", "/out/sub/escape.mp4", "sub/escape.mp4"},
+        {"an absolute path as the name", "/tmp/escape.mp4", "/tmp/escape.mp4", "/tmp/escape.mp4"},
+        {"dot", ".", "/out/.", "."},
+        {"dot dot", "..", "/out/..", ".."},
+        {"target in another name", "clip.mp4", "/home/u/.bashrc", "/home/u/.bashrc"},
+        {"target of the bare folder", "clip.mp4", "/out/", "/out/"},
+        {"target is the name alone", "clip.mp4", "clip.mp4", "clip.mp4"},
+        {"target with a parent folder after the name", "clip.mp4", "/out/clip.mp4/..", "/out/clip.mp4/.."},
+        {"unnamed row with a file as target", "", "/etc/passwd", "/etc/passwd"},
+    };
+    const PlaceCase accepted[] = {
+        {"name and its target", "clip.mp4", "/out/clip.mp4"},
+        {"not started yet", "clip.mp4", ""},
+        {"unnamed row that failed", "", "/out/"},
+        {"unnamed and not started", "", ""},
+        {"dots inside a name", "a..b...mp4", "/out/a..b...mp4"},
+        {"a name that starts with dots", "..clip", "/out/..clip"},
+        {"a name with a backslash", "a\\b.mp4", "/out/a\\b.mp4"},
+        {"a folder with a trailing slash", "clip.mp4", "/out//clip.mp4"},
+    };
+    QByteArray rows;
+    const auto addRow = [&](const PlaceCase& c, const char* state) {
+        rows +=
+            dictOf("<key>Address</key><string>https://a.test/" + QByteArray(c.what).toPercentEncoding() +
+                   "</string><key>Title</key><string>" + QByteArray(c.what) + "</string><key>FileName</key><string>" +
+                   c.fileName.toUtf8() + "</string><key>TargetPath</key><string>" + c.targetPath.toUtf8() +
+                   "</string><key>State</key><string>" + state + "</string>");
+    };
+    for (const PlaceCase& c : refused)
+        for (const char* state : {"Waiting", "Downloading", "Done"})
+            addRow(c, state);
+    for (const PlaceCase& c : accepted)
+        addRow(c, "Waiting");
+    writeBytes(listPath(), listOf(rows));
+
+    QueueStore store(m_support);
+    const auto loaded = store.load();
+    ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
+    ASSERT_EQ(loaded->size(), std::size(refused) * 3 + std::size(accepted));
+    size_t i = 0;
+    for (const PlaceCase& c : refused) {
+        for (int n = 0; n < 3; ++n, ++i) {
+            SCOPED_TRACE(c.what);
+            const KeptEntry& e = (*loaded)[i];
+            EXPECT_EQ(e.title, c.what);
+            EXPECT_EQ(e.state, EntryState::Failed);
+            EXPECT_TRUE(e.fileName.isEmpty()) << e.fileName.toStdString();
+            EXPECT_TRUE(e.targetPath.isEmpty()) << e.targetPath.toStdString();
+            EXPECT_TRUE(e.reason.contains("\"" + c.quoted + "\"")) << e.reason.toStdString();
+        }
+    }
+    for (const PlaceCase& c : accepted) {
+        SCOPED_TRACE(c.what);
+        const KeptEntry& e = (*loaded)[i++];
+        EXPECT_EQ(e.state, EntryState::Waiting);
+        EXPECT_EQ(e.fileName, c.fileName);
+        EXPECT_EQ(e.targetPath, c.targetPath);
+        EXPECT_TRUE(e.reason.isEmpty()) << e.reason.toStdString();
+    }
+
+    // The reason is kept with the row.
+    ASSERT_TRUE(store.save(*loaded).ok());
+    EXPECT_EQ(QueueStore(m_support).load().valueOr({}), *loaded);
 }
 
 // ---- bad files ------------------------------------------------------------------------------
@@ -275,17 +333,6 @@ struct BadFileCase
     const char* what;
     QByteArray bytes;
 };
-
-QByteArray listOf(const QByteArray& arrayBody)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n" + arrayBody +
-           "\n</array>\n</plist>\n";
-}
-
-QByteArray dictOf(const QByteArray& entries)
-{
-    return "<dict>" + entries + "</dict>";
-}
 
 std::vector<BadFileCase> badFileCases(const QByteArray& goodList)
 {
@@ -314,6 +361,11 @@ std::vector<BadFileCase> badFileCases(const QByteArray& goodList)
         {"title not a string", listOf(dictOf(address + state + "<key>Title</key><dict/>"))},
         {"key without value", listOf(dictOf(address + state + "<key>Title</key>"))},
         {"value without key", listOf(dictOf(address + state + "<string>loose</string><string>x</string>"))},
+        {"a character reference to U+0000",
+         listOf(dictOf(address + state + "<key>Title</key><string>cut&#0;here</string>"))},
+        {"a hexadecimal reference to U+0000",
+         listOf(dictOf(address + state + "<key>Title</key><string>cut&#x0;here</string>"))},
+        {"a control character", listOf(dictOf(address + state + "<key>Title</key><string>a&#27;b</string>"))},
     };
 }
 
@@ -364,6 +416,51 @@ TEST_F(KeptListTest, EarlierBadFilesAreKeptUnderNumbers)
               (QStringList{"Queue.plist", "Queue.plist.bad", "Queue.plist.bad.1", "Queue.plist.bad.2"}));
 }
 
+// Bytes this process has read from files and pipes so far (Linux).
+qint64 bytesRead()
+{
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// Set-aside lists are not read when the list is loaded and its unused pictures removed, however
+// many and large they are; setting another one aside keeps the newest few only.
+TEST_F(KeptListTest, SetAsideListsAreFewAndNotReadAtStart)
+{
+    constexpr qint64 kLarge = 16 * 1024 * 1024;
+    for (int n = 1; n <= 10; ++n) {
+        QFile f(listPath() + ".bad." + QString::number(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kLarge)); // a large list that takes no room on the disk
+    }
+    QueueStore store(m_support);
+    const std::vector<KeptEntry> kept = {row("https://a.test/1", "one", EntryState::Done)};
+    ASSERT_TRUE(store.save(kept).ok());
+
+    const qint64 before = bytesRead();
+    ASSERT_GE(before, 0);
+    const auto loaded = QueueStore(m_support).load();
+    ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
+    EXPECT_EQ(*loaded, kept);
+    store.removeUnusedPictures(*loaded);
+    EXPECT_LT(bytesRead() - before, kLarge / 4);
+
+    for (const QByteArray bytes :
+         {QByteArray("first"), QByteArray("second"), QByteArray("third"), QByteArray("fourth")}) {
+        writeBytes(listPath(), bytes);
+        ASSERT_FALSE(store.load().ok());
+    }
+    EXPECT_EQ(supportFiles(), (QStringList{"Queue.plist.bad", "Queue.plist.bad.12", "Queue.plist.bad.13"}));
+    EXPECT_EQ(readBytes(listPath() + ".bad"), "fourth");
+    EXPECT_EQ(readBytes(listPath() + ".bad.12"), "second");
+    EXPECT_EQ(readBytes(listPath() + ".bad.13"), "third");
+}
+
 TEST_F(KeptListTest, AFolderInThePlaceOfTheListIsSetAsideAndSavingWorksAgain)
 {
     ASSERT_TRUE(QDir().mkdir(listPath()));
@@ -391,34 +488,50 @@ TEST_F(KeptListTest, AFailedWriteSaysWhyAndLeavesWhatIsThere)
     EXPECT_EQ(supportFiles(), QStringList{"Queue.plist"}) << "no temporary file is left behind";
 }
 
-// Writing stops part-way (the file size limit of the process): the kept list is the old one.
-TEST_F(KeptListTest, AWriteThatStopsHalfWayKeepsTheOldList)
+// The file size limit of the process stands in for a full disk: the write fails part-way or at
+// once, and the kept list is the old one.
+struct FullDiskCase
 {
-    QueueStore store(m_support);
-    const std::vector<KeptEntry> old = {row("https://a.test/1", "one", EntryState::Done),
-                                        row("https://a.test/2", "two", EntryState::Waiting)};
-    ASSERT_TRUE(store.save(old).ok());
+    const char* what;
+    int moreRows;         // rows added to the old list of two
+    rlim_t fileSizeLimit; // bytes a file may grow to
+};
 
-    std::vector<KeptEntry> bigger = old;
-    for (int i = 0; i < 200; ++i)
-        bigger.push_back(row("https://a.test/more/" + QString::number(i), "more", EntryState::Waiting));
+TEST_F(KeptListTest, AWriteOntoAFullDiskFailsAndKeepsTheOldList)
+{
+    const FullDiskCase cases[] = {
+        {"a list larger than the write buffer stops half-way", 200, 8 * 1024},
+        {"a small list fails only when the buffer is flushed", 3, 64},
+        {"not one byte fits", 3, 0},
+    };
+    for (const FullDiskCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QueueStore store(m_support);
+        const std::vector<KeptEntry> old = {row("https://a.test/1", "one", EntryState::Done),
+                                            row("https://a.test/2", "two", EntryState::Waiting)};
+        ASSERT_TRUE(store.save(old).ok());
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 8 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const vantelo::Status result = store.save(bigger);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+        std::vector<KeptEntry> bigger = old;
+        for (int i = 0; i < c.moreRows; ++i)
+            bigger.push_back(row("https://a.test/more/" + QString::number(i), "more", EntryState::Waiting));
 
-    ASSERT_FALSE(result.ok());
-    EXPECT_FALSE(result.error().isEmpty());
-    const auto loaded = QueueStore(m_support).load();
-    ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
-    EXPECT_EQ(*loaded, old);
-    EXPECT_EQ(supportFiles(), QStringList{"Queue.plist"}) << "no temporary file is left behind";
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = c.fileSizeLimit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const vantelo::Status result = store.save(bigger);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        ASSERT_FALSE(result.ok());
+        EXPECT_TRUE(result.error().contains(listPath())) << result.error().toStdString();
+        const auto loaded = QueueStore(m_support).load();
+        ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
+        EXPECT_EQ(*loaded, old);
+        EXPECT_EQ(supportFiles(), QStringList{"Queue.plist"}) << "no temporary file is left behind";
+    }
 }
 
 TEST_F(KeptListTest, AMissingSupportFolderIsAFailedWriteAndAnEmptyList)
@@ -431,215 +544,6 @@ TEST_F(KeptListTest, AMissingSupportFolderIsAFailedWriteAndAnEmptyList)
     ASSERT_TRUE(loaded.ok());
     EXPECT_TRUE(loaded->empty());
     EXPECT_FALSE(QFileInfo::exists(m_support + "/missing"));
-}
-
-// ---- pictures -------------------------------------------------------------------------------
-
-QImage picture(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(Qt::darkCyan);
-    return img;
-}
-
-TEST_F(KeptListTest, PicturesAreKeptSmallWithTheirShapeAndComeBackInTheNextStart)
-{
-    struct Case
-    {
-        const char* what;
-        QSize size;
-    } cases[] = {
-        {"wide thumbnail", {1280, 720}},      {"tall", {100, 400}}, {"tiny", {8, 6}}, {"one pixel high", {2000, 1}},
-        {"already the frame size", {76, 42}},
-    };
-    QueueStore store(m_support);
-    std::vector<KeptEntry> rows;
-    for (const auto& c : cases) {
-        const auto name = store.storePicture(picture(c.size.width(), c.size.height()));
-        ASSERT_TRUE(name.ok()) << c.what << ": " << name.error().toStdString();
-        EXPECT_TRUE(QueueStore::isPictureName(*name)) << name->toStdString();
-        rows.push_back(row("https://a.test/" + *name, c.what, EntryState::Waiting, *name));
-    }
-    ASSERT_TRUE(store.save(rows).ok());
-
-    QueueStore next(m_support);
-    const auto loaded = next.load();
-    ASSERT_TRUE(loaded.ok());
-    ASSERT_EQ(loaded->size(), std::size(cases));
-    QStringList names;
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(cases[i].what);
-        const QString name = (*loaded)[i].pictureFile;
-        names << name;
-        EXPECT_TRUE(QFileInfo(next.picturesPath() + "/" + name).isFile());
-        const QImage back = next.loadPicture(name);
-        ASSERT_FALSE(back.isNull());
-        EXPECT_LE(back.width(), 76);
-        EXPECT_LE(back.height(), 42);
-        EXPECT_TRUE(back.width() == 76 || back.height() == 42) << back.width() << "x" << back.height();
-        const double wanted = double(cases[i].size.width()) / cases[i].size.height();
-        const double got = double(back.width()) / back.height();
-        // Within the rounding of one pixel on the shorter side.
-        EXPECT_NEAR(got, wanted, wanted / std::min(back.width(), back.height()) + 1e-9);
-        EXPECT_EQ(back.pixelColor(back.width() / 2, back.height() / 2), QColor(Qt::darkCyan));
-    }
-    names.removeDuplicates();
-    EXPECT_EQ(names.size(), qsizetype(std::size(cases))) << "every picture has its own name";
-
-    // Removed with its row.
-    ASSERT_TRUE(next.removePicture(names[0]).ok());
-    EXPECT_FALSE(QFileInfo::exists(next.picturesPath() + "/" + names[0]));
-    EXPECT_TRUE(next.loadPicture(names[0]).isNull());
-    EXPECT_TRUE(next.removePicture(names[0]).ok()) << "removing a missing picture is no failure";
-}
-
-TEST_F(KeptListTest, PicturesOfNoRowAreRemovedButThoseOfASetAsideListStay)
-{
-    QueueStore store(m_support);
-    QStringList names;
-    for (int i = 0; i < 4; ++i)
-        names << store.storePicture(picture(76, 42)).valueOr(QString());
-    ASSERT_FALSE(names.contains(QString()));
-    // names[0] belongs to a list that was set aside, names[1] to the kept list; names[2] and
-    // names[3] were kept just before a crash, their rows never saved.
-    writeBytes(listPath(), listOf(dictOf("<key>Address</key><string>https://a.test/0</string>"
-                                         "<key>State</key><string>Resting</string>"
-                                         "<key>Picture</key><string>" +
-                                         names[0].toUtf8() + "</string>")));
-    ASSERT_FALSE(store.load().ok());
-    const std::vector<KeptEntry> kept = {row("https://a.test/1", "one", EntryState::Done, names[1])};
-    ASSERT_TRUE(store.save(kept).ok());
-    writeBytes(store.picturesPath() + "/notes.txt", "a file of someone else's");
-    ASSERT_TRUE(QDir().mkdir(store.picturesPath() + "/folder.png"));
-
-    const auto loaded = QueueStore(m_support).load();
-    ASSERT_TRUE(loaded.ok());
-    EXPECT_EQ(store.removeUnusedPictures(*loaded), 2);
-    QStringList left = {"folder.png", "notes.txt", names[0], names[1]};
-    left.sort();
-    EXPECT_EQ(QDir(store.picturesPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), left);
-}
-
-TEST_F(KeptListTest, APictureThatCannotBeKeptSaysWhy)
-{
-    QueueStore store(m_support);
-    const auto none = store.storePicture(QImage());
-    EXPECT_FALSE(none.ok());
-    EXPECT_FALSE(none.error().isEmpty());
-
-    writeBytes(store.picturesPath(), "a file where the folder should be");
-    const auto blocked = store.storePicture(picture(100, 50));
-    ASSERT_FALSE(blocked.ok());
-    EXPECT_TRUE(blocked.error().contains(store.picturesPath())) << blocked.error().toStdString();
-}
-
-TEST_F(KeptListTest, PictureNamesNeverReachOutsideThePicturesFolder)
-{
-    QueueStore store(m_support);
-    ASSERT_TRUE(store.storePicture(picture(76, 42)).ok()); // the folder exists
-    // Pictures that a path could reach: one in the support folder, one in HOME.
-    const QString victim = m_support + "/victim.png";
-    const QString homeVictim = m_home.path() + "/victim.png";
-    ASSERT_TRUE(picture(10, 10).save(victim));
-    ASSERT_TRUE(picture(10, 10).save(homeVictim));
-    QFile::link(victim, store.picturesPath() + "/link.png");
-
-    const QString hostile[] = {
-        "../victim.png",
-        "../../../../victim.png",
-        "../../com.orrindale.vantelo/victim.png",
-        victim,
-        homeVictim,
-        "..",
-        ".",
-        "",
-        "./link.png",
-        "sub/x.png",
-        "..\\victim.png",
-        ".hidden.png",
-        "-rf",
-        "~/victim.png",
-        QString("x.png") + QChar(0) + "/../../victim.png",
-        QString(129, 'a'),
-        "%2e%2e%2fvictim.png",
-        "name with space.png",
-    };
-    for (const QString& name : hostile) {
-        SCOPED_TRACE(name.toStdString());
-        EXPECT_FALSE(QueueStore::isPictureName(name));
-        EXPECT_TRUE(store.loadPicture(name).isNull());
-        EXPECT_FALSE(store.removePicture(name).ok());
-    }
-    EXPECT_TRUE(QFileInfo::exists(victim));
-    EXPECT_TRUE(QFileInfo::exists(homeVictim));
-
-    // A link inside the folder is not followed; deleting it deletes the link only.
-    EXPECT_TRUE(store.loadPicture("link.png").isNull());
-    EXPECT_TRUE(store.removePicture("link.png").ok());
-    EXPECT_FALSE(QFileInfo(store.picturesPath() + "/link.png").isSymLink());
-    EXPECT_TRUE(QFileInfo::exists(victim));
-
-    // A kept list that names a path keeps its row without the picture.
-    writeBytes(store.filePath(), listOf(dictOf("<key>Address</key><string>https://a.test/1</string>"
-                                               "<key>State</key><string>Done</string>"
-                                               "<key>Picture</key><string>../victim.png</string>")));
-    const auto loaded = store.load();
-    ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
-    ASSERT_EQ(loaded->size(), 1u);
-    EXPECT_EQ((*loaded)[0].pictureFile, "");
-}
-
-// ---- writing off the user-interface thread ----------------------------------------------------
-
-TEST_F(KeptListTest, TheSaverWritesTheNewestListAndTheLastOneBeforeItGoes)
-{
-    std::vector<KeptEntry> rows;
-    {
-        vantelo::QueueSaver saver(m_support);
-        EXPECT_TRUE(saver.flush().ok()) << "nothing handed over yet";
-        for (int i = 0; i < 50; ++i) {
-            rows.push_back(row("https://a.test/" + QString::number(i), "t", EntryState::Waiting));
-            saver.save(rows);
-        }
-        ASSERT_TRUE(saver.flush().ok());
-        EXPECT_EQ(QueueStore(m_support).load().valueOr({}), rows);
-
-        rows.back().state = EntryState::Done;
-        saver.save(rows);
-    } // gone straight after handing over
-    EXPECT_EQ(QueueStore(m_support).load().valueOr({}), rows);
-    EXPECT_EQ(supportFiles(), QStringList{"Queue.plist"});
-}
-
-TEST_F(KeptListTest, AFailingSaverTellsOnceUntilAWriteSucceeds)
-{
-    vantelo::QueueSaver saver(m_support);
-    QStringList told;
-    QObject::connect(&saver, &vantelo::QueueSaver::saveFailed, [&](const QString& m) { told << m; });
-    const std::vector<KeptEntry> rows = {row("https://a.test/1", "one", EntryState::Waiting)};
-
-    ASSERT_TRUE(QDir().mkdir(listPath())); // the file cannot be written
-    for (int i = 0; i < 3; ++i) {
-        saver.save(rows);
-        const vantelo::Status s = saver.flush();
-        EXPECT_FALSE(s.ok());
-        QCoreApplication::processEvents();
-    }
-    ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told[0].contains(listPath())) << told[0].toStdString();
-
-    ASSERT_TRUE(QDir(listPath()).removeRecursively());
-    saver.save(rows);
-    EXPECT_TRUE(saver.flush().ok());
-    EXPECT_EQ(QueueStore(m_support).load().valueOr({}), rows);
-
-    // A new failure after a success is told again.
-    ASSERT_TRUE(QFile::remove(listPath()));
-    ASSERT_TRUE(QDir().mkdir(listPath()));
-    saver.save(rows);
-    EXPECT_FALSE(saver.flush().ok());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(told.size(), 2);
 }
 
 } // namespace

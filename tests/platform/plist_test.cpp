@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace testsupport;
 
 namespace {
@@ -227,6 +230,8 @@ TEST_F(PlistTest, ValuesOfOtherTypesRead)
     };
     const Row rows[] = {
         {"<string>text</string>", "text"},
+        {"<string><![CDATA[a&#0;b]]></string>", "a&#0;b"},
+        {"<string>a<!-- &#0; -->b&#9;c&#13;d</string>", "ab\tc\rd"},
         {"<integer>42</integer>", "42"},
         {"<integer>-7</integer>", "-7"},
         {"<real>1.5</real>", "1.5"},
@@ -274,6 +279,13 @@ TEST_F(PlistTest, InvalidFilesReadEmptyAndAreLeftAlone)
         kHead + "<dict><key>OutputDir</key><string>x</string>",
         "<dict><key>OutputDir</key><string>x</string></dict>",
         kHead + "<dict><key>OutputDir</key><string>\xff\xfe</string></dict></plist>",
+        kHead + "<dict><key>OutputDir</key><string>/home/x&#0;/y</string></dict></plist>",
+        kHead + "<dict><key>OutputDir</key><string>/home/x&#x00;/y</string></dict></plist>",
+        kHead + "<dict><key>OutputDir</key><string>/home/x&#0000000000000;/y</string></dict></plist>",
+        kHead + "<dict><key>OutputDir</key><string>/home/x&#1;/y</string></dict></plist>",
+        kHead + "<dict><key>OutputDir</key><string>/home/x\x01/y</string></dict></plist>",
+        kHead +
+            "<dict><key>Other</key><string>&#27;</string><key>OutputDir</key><string>/home/x</string></dict></plist>",
     };
     for (const QByteArray& content : files) {
         SCOPED_TRACE(content.toStdString());
@@ -297,6 +309,38 @@ TEST_F(PlistTest, ValueThatXmlCannotCarryLeavesTheFileAlone)
     QString value;
     ReadPlist(path, "OutputDir", value);
     EXPECT_EQ(value, "/home/x");
+}
+
+// The file size limit of the process stands in for a full disk: the write fails when its buffer
+// is flushed (the file is small), and the file keeps its old entries.
+TEST_F(PlistTest, AWriteOntoAFullDiskLeavesTheOldFile)
+{
+    ASSERT_TRUE(CreatePlist(path));
+    ASSERT_TRUE(WritePlist(path, "OutputDir", "/home/old"));
+    ASSERT_TRUE(WritePlist(path, "Other", "kept"));
+    const QByteArray before = readAll(path);
+
+    for (const rlim_t limit : {rlim_t(0), rlim_t(64)}) {
+        SCOPED_TRACE(limit);
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = limit;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool result = WritePlist(path, "OutputDir", "/home/new");
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_TRUE(result);
+        EXPECT_EQ(readAll(path), before);
+        EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{"Settings.plist"})
+            << "no temporary file is left behind";
+        QString value;
+        ReadPlist(path, "OutputDir", value);
+        EXPECT_EQ(value, "/home/old");
+    }
 }
 
 } // namespace
