@@ -11,12 +11,17 @@ CLANGXX=$(need_tool test-portable clang-14 clang++-14) || exit 1
 LLVM_NM=$(need_tool test-portable llvm-14 llvm-nm-14) || exit 1
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTELO_PORTABLE_POSIX=ON >/dev/null
-cmake --build "$BUILD_DIR" --target vantelo_platform test_platform
+cmake --build "$BUILD_DIR" --target vantelo_platform platform_tests
 
-# The portable runner calls nothing that only Linux has.
-object=$(find "$BUILD_DIR" -path '*vantelo_platform.dir*' -name 'process.cpp.o' | head -n 1)
-[ -n "$object" ] || { echo "test-portable: the runner's object file was not found" >&2; exit 1; }
-linux_only=$(nm -u "$object" | grep -owE 'pipe2|eventfd|syscall|waitid|posix_spawn[a-z_]*' | sort -u || true)
+# The portable runner calls nothing that only Linux has: it is built from the POSIX start,
+# and no object of the library asks for a Linux call.
+objects=$(ninja -C "$BUILD_DIR" -t targets all | sed -n "s|^\(.*/vantelo_platform\.dir/.*\.o\): .*|$BUILD_DIR/\1|p")
+if ! grep -q '/process/start_posix\.cpp\.o$' <<<"$objects"; then
+  echo "test-portable: the runner was not built from its POSIX start (process/start_posix.cpp)" >&2
+  exit 1
+fi
+# shellcheck disable=SC2086 # one object per word
+linux_only=$(nm -u $objects | grep -owE 'pipe2|eventfd|syscall|waitid|posix_spawn[a-z_]*' | sort -u || true)
 if [ -n "$linux_only" ]; then
   echo "test-portable: the portable runner still calls: $linux_only" >&2
   exit 1
