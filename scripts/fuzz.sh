@@ -17,11 +17,9 @@ TARGETS=("$@")
 BUILD_DIR=${VANTELO_FUZZ_BUILD_DIR:-build-fuzz}
 JOBS=${VANTELO_JOBS:-$(nproc)}
 
-CXX_BIN=$(command -v clang++-14 || command -v clang++ || true)
-if [ -z "$CXX_BIN" ]; then
-  echo "fuzz: no clang++ on this machine (scripts/install-deps.sh installs clang-14); fuzzing skipped"
-  exit 0
-fi
+# libFuzzer comes with clang; the runtime libraries are those of libclang-rt-14-dev.
+. scripts/tools.sh
+CXX_BIN=$(need_tool fuzz clang-14 clang++-14) || exit 1
 
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$CXX_BIN" \
   -DVANTELO_FUZZ=ON >/dev/null

@@ -12,7 +12,7 @@ PACKAGES=(
   xdg-utils
   xvfb xauth imagemagick xdotool xclip
   time ccache
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev llvm-14
   dpkg-dev lintian desktop-file-utils appstream librsvg2-bin strace procps
 )
 missing=()

@@ -17,7 +17,7 @@ stage "build"
 ./scripts/build.sh
 stage "suite"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "${VANTELO_BUILD_DIR:-build}" --output-on-failure -j "$(nproc)" --timeout 300
+ctest --test-dir "${VANTELO_BUILD_DIR:-build}" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300
 stage "package"
 ./scripts/check-package.sh
 stage "portable runner"

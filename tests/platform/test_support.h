@@ -4,12 +4,15 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace testsupport {
@@ -101,5 +104,38 @@ inline qint64 pidFromFile(const QString& path)
 {
     return readAll(path).trimmed().toLongLong();
 }
+
+// Whether a process ends within 30 s. One that does not is killed, so that no test leaves it
+// behind: EXPECT_TRUE(endsSoon(pid)) << "descendant " << pid;
+inline bool endsSoon(qint64 pid)
+{
+    if (QTest::qWaitFor([&] { return processGone(pid); }, 30000))
+        return true;
+    ::kill(pid_t(pid), SIGKILL);
+    return false;
+}
+
+// Tests that run stand-in tools written into a temporary folder (dir, its canonical path).
+// The program's current folder is restored after each test.
+class ToolFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        dir = QFileInfo(tmp.path()).canonicalFilePath();
+        savedCwd = QDir::currentPath();
+    }
+    void TearDown() override { QDir::setCurrent(savedCwd); }
+
+    // An executable script in dir; returns its full path.
+    QString script(const QString& name, const QByteArray& body) { return writeScript(dir, name, body); }
+    // An empty file in dir, for a stand-in that waits for it.
+    void touch(const QString& name) { writeAll(dir + "/" + name, ""); }
+
+    QTemporaryDir tmp;
+    QString dir;
+    QString savedCwd;
+};
 
 } // namespace testsupport

@@ -33,17 +33,9 @@ struct Recorder
     bool tickAfterDone = false;
 };
 
-class MonitoredTest : public ::testing::Test
+class MonitoredTest : public ToolFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp.isValid());
-        dir = QFileInfo(tmp.path()).canonicalFilePath();
-        savedCwd = QDir::currentPath();
-    }
-    void TearDown() override { QDir::setCurrent(savedCwd); }
-
     std::unique_ptr<MonitoredRun> start(const QString& tool, const QStringList& args, Recorder& rec,
                                         RunLimits limits = {0ms}, std::chrono::milliseconds interval = 500ms,
                                         bool collectAll = false)
@@ -69,12 +61,6 @@ protected:
     {
         return QTest::qWaitFor([&] { return rec.completions > 0; }, ms);
     }
-    QString script(const QString& name, const QByteArray& body) { return writeScript(dir, name, body); }
-    void touch(const QString& name) { writeAll(dir + "/" + name, ""); }
-
-    QTemporaryDir tmp;
-    QString dir;
-    QString savedCwd;
 };
 
 TEST_F(MonitoredTest, ChildThatEndsAtOnceGetsOnlyItsCompletion)
@@ -325,9 +311,7 @@ TEST_F(MonitoredTest, GrandchildThatKeepsWritingDoesNotHoldTheEnd)
         } else {
             EXPECT_LE(run->result().out.size(), 64 * 1024);
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(bg); }, kLong));
-        if (!processGone(bg))
-            ::kill(pid_t(bg), SIGKILL);
+        EXPECT_TRUE(endsSoon(bg));
     }
 }
 
@@ -379,9 +363,7 @@ TEST_F(MonitoredTest, LimitsEndTheWholeGroup)
         EXPECT_TRUE(processGone(child));
         const qint64 bg = pidFromFile(dir + "/bg.pid");
         ASSERT_GT(bg, 0);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(bg); }, kLong)) << "descendant " << bg;
-        if (!processGone(bg))
-            ::kill(pid_t(bg), SIGKILL);
+        EXPECT_TRUE(endsSoon(bg)) << "descendant " << bg;
     }
     // Output now and then keeps a run within its silence limit.
     Recorder rec;
@@ -419,9 +401,7 @@ TEST_F(MonitoredTest, StopEndsTheWholeGroup)
         EXPECT_EQ(rec.completions, 1);
         EXPECT_EQ(run->result().end, RunEnd::Stopped);
         EXPECT_TRUE(processGone(child));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(bg); }, kLong)) << "descendant " << bg;
-        if (!processGone(bg))
-            ::kill(pid_t(bg), SIGKILL);
+        EXPECT_TRUE(endsSoon(bg)) << "descendant " << bg;
         EXPECT_TRUE(zombieChildren().isEmpty());
     }
 }
@@ -470,9 +450,7 @@ TEST_F(MonitoredTest, DestroyingARunEndsItsGroupAndJoinsItsThread)
         if (row.waitForTicks) {
             const qint64 bg = pidFromFile(dir + "/bg.pid");
             ASSERT_GT(bg, 0);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(bg); }, kLong)) << "descendant " << bg;
-            if (!processGone(bg))
-                ::kill(pid_t(bg), SIGKILL);
+            EXPECT_TRUE(endsSoon(bg)) << "descendant " << bg;
         }
         EXPECT_TRUE(zombieChildren().isEmpty());
     }

@@ -21,22 +21,7 @@ using namespace vantelo;
 
 namespace {
 
-class ProcessTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp.isValid());
-        dir = QFileInfo(tmp.path()).canonicalFilePath();
-        savedCwd = QDir::currentPath();
-    }
-    void TearDown() override { QDir::setCurrent(savedCwd); }
-    QString script(const QString& name, const QByteArray& body) { return writeScript(dir, name, body); }
-
-    QTemporaryDir tmp;
-    QString dir;
-    QString savedCwd;
-};
+using ProcessTest = ToolFolderTest;
 
 // For runs whose subject is not a limit: far from the 10 s default, so that a busy machine
 // (the whole suite in parallel) never ends them early.
@@ -350,9 +335,7 @@ TEST_F(ProcessTest, GrandchildThatKeepsWritingDoesNotHoldTheCaller)
     ASSERT_TRUE(QTest::qWaitFor([&] { return pidFromFile(dir + "/bg.pid") > 0; }, 30000));
     const qint64 bg = pidFromFile(dir + "/bg.pid");
     // With the pipe's reader gone the writer ends on its own (SIGPIPE).
-    EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(bg); }, 30000));
-    if (!processGone(bg))
-        ::kill(pid_t(bg), SIGKILL);
+    EXPECT_TRUE(endsSoon(bg));
 }
 
 TEST_F(ProcessTest, LimitsEndTheWholeGroup)
@@ -390,9 +373,7 @@ TEST_F(ProcessTest, LimitsEndTheWholeGroup)
             EXPECT_EQ(o.out.size() + o.err.size(), row.limits.outputCap);
         const qint64 bg = pidFromFile(dir + "/bg.pid");
         ASSERT_GT(bg, 0);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(bg); }, 30000)) << "descendant " << bg;
-        if (!processGone(bg))
-            ::kill(pid_t(bg), SIGKILL);
+        EXPECT_TRUE(endsSoon(bg)) << "descendant " << bg;
     }
     EXPECT_TRUE(zombieChildren().isEmpty());
 }
@@ -441,7 +422,7 @@ TEST_F(ProcessTest, DetachedToolIsNotWaitedForAndIsReaped)
     EXPECT_NE(stat[1].toLongLong(), qint64(::getpid())) << "not a child of the program";
     EXPECT_EQ(stat[3].toLongLong(), pid) << "a session of its own";
     EXPECT_EQ(readAll(dir + "/where").trimmed(), dir.toUtf8());
-    writeAll(dir + "/go", "");
+    touch("go");
     EXPECT_TRUE(QTest::qWaitFor([&] { return processGone(pid); }, 30000));
     EXPECT_TRUE(zombieChildren().isEmpty());
 }
