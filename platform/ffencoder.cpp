@@ -978,20 +978,35 @@ private:
     }
 
     // An input that ends well before its stated length is damaged or cut short; so is one that
-    // could not be read to its end.
+    // could not be read to its end. Only lengths the file states count, and only those of the
+    // streams the output reads: a stream's own duration, or the container's when the output reads
+    // every audio and video stream of the input (the container lasts as long as its longest
+    // stream). A length the demuxer estimated from the bit rate states nothing.
     void checkInputEnd()
     {
         if (!m_inputEnded)
             return; // every stream ended where -t asked before the input did
         int64_t stated = 0, reached = 0;
         const AVFormatContext* ic = m_task.Input;
+        const bool estimated = ic->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+        int media = 0;
+        for (unsigned i = 0; i < ic->nb_streams; ++i) {
+            const AVStream* st = ic->streams[i];
+            const AVMediaType type = st->codecpar->codec_type;
+            if ((type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) &&
+                !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+                ++media;
+        }
+        const bool readsAll = media <= int(m_streams.size());
         for (auto& s : m_streams) {
-            int64_t length = ic->duration != AV_NOPTS_VALUE ? ic->duration : 0;
-            if (s->InSt->duration != AV_NOPTS_VALUE && s->InSt->duration > 0)
-                length = av_rescale_q(s->InSt->duration, s->InSt->time_base, AV_TIME_BASE_Q);
-            stated = qMax(stated, length);
             if (s->InputEnd != AV_NOPTS_VALUE)
                 reached = qMax(reached, s->InputEnd);
+            if (estimated)
+                continue;
+            if (s->InSt->duration != AV_NOPTS_VALUE && s->InSt->duration > 0)
+                stated = qMax(stated, av_rescale_q(s->InSt->duration, s->InSt->time_base, AV_TIME_BASE_Q));
+            else if (readsAll && ic->duration != AV_NOPTS_VALUE)
+                stated = qMax(stated, ic->duration);
         }
         if (m_task.Settings.RecordingTime > 0)
             stated = qMin(stated, m_task.Settings.RecordingTime);

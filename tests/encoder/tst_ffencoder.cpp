@@ -384,6 +384,69 @@ INSTANTIATE_TEST_SUITE_P(
             " -b:v 1500k  -c:v mpeg4 -s 640x480 -r 25 -b:a 128k  -ac 2 -ar 44100 -c:a aac -astrict experimental"}),
     [](const ::testing::TestParamInfo<DamageRow>& info) { return std::string(info.param.name); });
 
+// Whole files whose container claims more than one of the streams the output reads holds: they
+// convert to their end, as with the command line.
+struct WholeRow
+{
+    const char* name;
+    const char* file;        // made in the test folder
+    QStringList make;        // ffmpeg arguments that make it, before the file name
+    const char* ext;         // of the output
+    const char* options;     // of the output
+    double containerSeconds; // what the input claims as a whole (at least)
+    double convertedSeconds; // what the output holds
+};
+
+void PrintTo(const WholeRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class EncoderWholeInput : public EncoderTest, public ::testing::WithParamInterface<WholeRow>
+{};
+
+TEST_P(EncoderWholeInput, ConvertsToItsEnd)
+{
+    const WholeRow& row = GetParam();
+    const QString input = out(row.file);
+    ASSERT_EQ(runProgram("ffmpeg", QStringList{"-nostdin", "-v", "error", "-y"} + row.make + QStringList{input}), 0);
+    // the fixture still shows the misleading length
+    ASSERT_GT(number(probe(input)["format"].toObject()["duration"]), row.containerSeconds);
+    const QString target = out(QString("converted.") + row.ext);
+    const RunResult r = convert(input, target, row.options);
+    ASSERT_GE(r.setOutput, 0) << r.error.toStdString();
+    expectReportContract(r);
+    ASSERT_TRUE(r.terminations[0].Finished) << r.terminations[0].ExceptionMsg.toStdString();
+    EXPECT_NEAR(number(probe(target)["format"].toObject()["duration"]), row.convertedSeconds, 0.5);
+}
+
+const char* const kAudioPreset = " -vn  -b:a 128k  -ac 2 -ar 44100 -c:a mp3";
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, EncoderWholeInput,
+    ::testing::Values(
+        // 2 s of near silence, then noise: the first frame's low bit rate makes the demuxer guess
+        // a length far beyond the 30 s the file holds, as there is no Xing/Info header to say it
+        WholeRow{"VbrMp3WithoutLengthHeader", "vbr.mp3",
+                 QStringList{"-f", "lavfi", "-i",
+                             "aevalsrc='if(lt(t,2),0.001*sin(440*2*PI*t),0.6*(random(0)*2-1))':s=44100:d=30", "-c:a",
+                             "libmp3lame", "-q:a", "0", "-write_xing", "0"},
+                 "mp3", kAudioPreset, 40.0, 30.0},
+        // 30 s of video and 25 s of audio: the audio preset reads the audio only
+        WholeRow{"MkvAudioShorterThanVideo", "av.mkv",
+                 QStringList{"-f",   "lavfi",   "-t",      "30",        "-i",   "testsrc2=size=160x120:rate=25",
+                             "-f",   "lavfi",   "-t",      "25",        "-i",   "sine=sample_rate=48000",
+                             "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "libopus",
+                             "-b:a", "32k"},
+                 "mp3", kAudioPreset, 29.5, 25.0},
+        WholeRow{"MkvVideoPresetReadsBoth", "av.mkv",
+                 QStringList{"-f",   "lavfi",   "-t",      "30",        "-i",   "testsrc2=size=160x120:rate=25",
+                             "-f",   "lavfi",   "-t",      "25",        "-i",   "sine=sample_rate=48000",
+                             "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "libopus",
+                             "-b:a", "32k"},
+                 "mp4", " -b:v 300k  -c:v mpeg4 -s 160x120 -r 25 -b:a 64k  -ac 2 -ar 44100 -c:a aac", 29.5, 30.0}),
+    [](const ::testing::TestParamInfo<WholeRow>& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------------------------------------
 // Running, breaking off, removing and freeing
 
