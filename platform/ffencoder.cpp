@@ -2,6 +2,7 @@
 
 #include "platform/fflogger.h"
 #include "platform/ffoptions.h"
+#include "platform/ffpartial.h"
 
 #include <QDir>
 #include <QFile>
@@ -239,8 +240,7 @@ public:
                 avio_closep(&m_out->pb);
             avformat_free_context(m_out);
         }
-        if (!m_success && m_createdOutput)
-            QFile::remove(m_task.OutputName);
+        m_partial.Discard(); // unless it got its final name
     }
 
     void Run()
@@ -308,8 +308,9 @@ public:
             ret = avio_closep(&m_out->pb);
             if (ret < 0)
                 raise(withLogDetail(QStringLiteral("Error closing '%1'").arg(m_task.OutputName), ret));
+            if (const vantelo::Status done = m_partial.Commit(); !done)
+                raise(done.error());
         }
-        m_success = true;
         report(); // the final position
     }
 
@@ -684,10 +685,12 @@ private:
     void writeHeader()
     {
         if (!(m_out->oformat->flags & AVFMT_NOFILE)) {
-            const QByteArray url = fileUrl(m_task.OutputName);
+            // the output is written under a partial name and gets its own name once it is whole
+            if (const vantelo::Status created = m_partial.Create(m_task.OutputName); !created)
+                raise(created.error());
+            const QByteArray url = fileUrl(m_partial.Path());
             check(avio_open2(&m_out->pb, url.constData(), AVIO_FLAG_WRITE, &m_out->interrupt_callback, nullptr),
                   QStringLiteral("Cannot create '%1'").arg(m_task.OutputName));
-            m_createdOutput = true;
         }
         AVDictionary* opts = nullptr;
         for (const auto& o : m_task.Settings.FormatOptions)
@@ -1073,8 +1076,7 @@ private:
     bool m_inputEnded = false; // the demuxer reached the end of the input or a read error
     int m_readError = 0;
     QString m_readErrorText;
-    bool m_createdOutput = false;
-    bool m_success = false;
+    TFFPartialFile m_partial;
     int64_t m_total = 0;
     std::atomic<int64_t> m_position{0};
     int64_t m_currentSize = 0;
