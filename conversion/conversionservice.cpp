@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "conversion/outputoptions.h"
-#include "platform/ffencoder.h"
-#include "platform/ffpartial.h"
+#include "encoder/ffencoder.h"
+#include "encoder/ffpartial.h"
 
 namespace vantelo {
 

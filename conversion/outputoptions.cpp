@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "platform/ffpartial.h"
+#include "encoder/ffpartial.h"
 
 namespace vantelo {
 

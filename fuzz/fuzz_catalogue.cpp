@@ -5,7 +5,7 @@
 #include "conversion/catalogue.h"
 #include "conversion/outputoptions.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/ffoptions.h"
+#include "encoder/ffoptions.h"
 
 extern "C" {
 #include <libavutil/dict.h>

@@ -2,7 +2,7 @@
 // input options; on success the options are routed to the encoders the text names and
 // tried on a scratch encoder context.
 #include "fuzz/fuzz_check.h"
-#include "platform/ffoptions.h"
+#include "encoder/ffoptions.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ffencoder.h"
+#include "encoder/ffencoder.h"
 
 #include <QJsonObject>
 #include <QList>

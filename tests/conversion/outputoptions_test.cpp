@@ -1,6 +1,6 @@
 #include "conversion/conversionservice.h"
 #include "conversion/outputoptions.h"
-#include "platform/ffpartial.h"
+#include "encoder/ffpartial.h"
 
 #include <QSignalSpy>
 

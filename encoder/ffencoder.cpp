@@ -1,8 +1,8 @@
-#include "platform/ffencoder.h"
+#include "encoder/ffencoder.h"
 
-#include "platform/fflogger.h"
-#include "platform/ffoptions.h"
-#include "platform/ffpartial.h"
+#include "encoder/fflogger.h"
+#include "encoder/ffoptions.h"
+#include "encoder/ffpartial.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/ffoptions.h"
+#include "encoder/ffoptions.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

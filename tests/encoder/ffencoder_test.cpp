@@ -2,7 +2,7 @@
 // command line; its output is compared with what the command line makes of the same options.
 #include "encodertestutil.h"
 
-#include "platform/ffpartial.h"
+#include "encoder/ffpartial.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,4 +1,4 @@
-#include "platform/ffpartial.h"
+#include "encoder/ffpartial.h"
 
 #include <QCryptographicHash>
 #include <QDir>

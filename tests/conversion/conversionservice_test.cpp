@@ -15,7 +15,7 @@
 #include "conversion/conversionservice.h"
 #include "downloads/downloadqueue.h"
 #include "links/ui/linklistmodel.h"
-#include "platform/ffencoder.h"
+#include "encoder/ffencoder.h"
 
 using namespace vantelo;
 using namespace vantelo::shipped;
