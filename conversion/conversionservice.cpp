@@ -51,10 +51,7 @@ ConversionService::~ConversionService()
 
 Status ConversionService::loadCatalogue(const QString& xmlFile)
 {
-    QString error;
-    if (!m_catalogue.Load(xmlFile, &error))
-        return fail(error);
-    return success();
+    return m_catalogue.Load(xmlFile);
 }
 
 void ConversionService::choosePreset(const QString& name)

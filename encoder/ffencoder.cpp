@@ -1210,11 +1210,11 @@ int TFFEncoder::AddTask(const QString& FileName, const TInputOptions* Options)
     if (!AVLibLoaded())
         throw EFFmpegError("FFmpeg libraries not loaded.");
     m_lastError.clear();
-    QByteArray format;
-    QList<QPair<QByteArray, QByteArray>> inOpts;
-    QString error;
-    if (Options && !FFParseInputOptions(Options->Options, format, inOpts, error))
-        return fail(error);
+    const vantelo::Result<TFFInputSettings> input = FFParseInputOptions(Options ? Options->Options : QByteArray());
+    if (!input)
+        return fail(input.error());
+    const QByteArray& format = input->Format;
+    const QList<QPair<QByteArray, QByteArray>>& inOpts = input->Options;
     const QFileInfo info(FileName);
     if (FileName.isEmpty() || !info.exists())
         return fail(QStringLiteral("No such file: '%1'").arg(FileName));
@@ -1273,10 +1273,11 @@ int TFFEncoder::SetOutput(int TaskIndex, const QString& FileName, const TOutputO
     if (!task)
         return fail(QStringLiteral("No task with index %1").arg(TaskIndex));
 
-    TFFOutputSettings s;
+    const vantelo::Result<TFFOutputSettings> parsed = FFParseOutputOptions(Options ? Options->Options : QByteArray());
+    if (!parsed)
+        return fail(parsed.error());
+    const TFFOutputSettings& s = parsed.value();
     QString error;
-    if (!FFParseOutputOptions(Options ? Options->Options : QByteArray(), s, error))
-        return fail(error);
     if (FileName.isEmpty())
         return fail(QStringLiteral("No output file name given"));
 
@@ -1341,7 +1342,9 @@ int TFFEncoder::SetOutput(int TaskIndex, const QString& FileName, const TOutputO
                         .arg(QLatin1String(kind), QLatin1String(codec->name), QLatin1String(ofmt->name));
             return false;
         }
-        return FFCheckEncoderOptions(s, codec, error);
+        const vantelo::Status checked = FFCheckEncoderOptions(s, codec);
+        error = checked.error();
+        return checked.ok();
     };
 
     const AVCodec* venc = nullptr;

@@ -151,8 +151,8 @@ class CatalogueFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QString error;
-        ASSERT_TRUE(cat.LoadFromData(kCatalogue, &error)) << error.toStdString();
+        const Status loaded = cat.LoadFromData(kCatalogue);
+        ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
     }
     TProfileCatalogue cat;
 };
@@ -260,8 +260,9 @@ TEST(Catalogue, MissingFileGivesFalseAndAnEmptyMenu)
 {
     QTemporaryDir dir;
     TProfileCatalogue cat;
-    QString error;
-    EXPECT_FALSE(cat.Load(dir.filePath("profile.xml"), &error));
+    const Status loaded = cat.Load(dir.filePath("profile.xml"));
+    const QString error = loaded.error();
+    EXPECT_FALSE(loaded.ok());
     EXPECT_FALSE(cat.IsLoaded());
     EXPECT_TRUE(error.contains("profile.xml")) << error.toStdString();
     const TFormatMenu menu = cat.GetFormatMenu();
@@ -285,8 +286,9 @@ TEST(Catalogue, BrokenXmlIsRefusedWithItsLine)
     file.write("<profiles>\n<presets>\n<preset name=\"a\" desc=x/>\n</presets>\n</profiles>\n");
     file.close();
     TProfileCatalogue cat;
-    QString error;
-    EXPECT_FALSE(cat.Load(path, &error));
+    const Status loaded = cat.Load(path);
+    const QString error = loaded.error();
+    EXPECT_FALSE(loaded.ok());
     EXPECT_FALSE(cat.IsLoaded());
     EXPECT_TRUE(error.contains("line 3")) << error.toStdString();
     EXPECT_TRUE(cat.GetFormatMenu().audio.isEmpty());
@@ -321,8 +323,8 @@ TEST_P(BrokenSchema, IsReportedAndReadAsEmpty)
                                .arg(QString::fromUtf8(c.preset))
                                .toUtf8();
     TProfileCatalogue cat;
-    QString error;
-    ASSERT_TRUE(cat.LoadFromData(xml, &error)) << error.toStdString();
+    const Status loaded = cat.LoadFromData(xml);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
     const QStringList problems = cat.Problems();
     EXPECT_TRUE(problems.join('\n').contains(QString::fromUtf8(c.problem))) << c.what << "\n"
                                                                             << problems.join('\n').toStdString();

@@ -15,10 +15,9 @@ namespace {
 
 TFFOutputSettings parsed(const char* text)
 {
-    TFFOutputSettings s;
-    QString error;
-    EXPECT_TRUE(FFParseOutputOptions(text, s, error)) << text << ": " << error.toStdString();
-    return s;
+    const vantelo::Result<TFFOutputSettings> s = FFParseOutputOptions(text);
+    EXPECT_TRUE(s.ok()) << text << ": " << s.error().toStdString();
+    return s.valueOr(TFFOutputSettings());
 }
 
 // "key=value;..." in the dictionary's order
@@ -120,9 +119,9 @@ TEST(FFOptions, BadTextsFailWithAClearMessage)
         {"-pix_fmt nosuch", "Unknown pixel format"},
     };
     for (const Row& r : rows) {
-        TFFOutputSettings s;
-        QString error;
-        EXPECT_FALSE(FFParseOutputOptions(r.text, s, error)) << r.text;
+        const vantelo::Result<TFFOutputSettings> s = FFParseOutputOptions(r.text);
+        const QString error = s.error();
+        EXPECT_FALSE(s.ok()) << r.text;
         EXPECT_TRUE(error.contains(QString::fromUtf8(r.message))) << r.text << " gave: " << error.toStdString();
     }
 }
@@ -190,8 +189,9 @@ TEST(FFOptions, ValuesAreCheckedAgainstTheEncoder)
         {"-row-mt maybe", "libvpx-vp9", false},
     };
     for (const Row& r : rows) {
-        QString error;
-        const bool ok = FFCheckEncoderOptions(parsed(r.text), avcodec_find_encoder_by_name(r.encoder), error);
+        const vantelo::Status checked = FFCheckEncoderOptions(parsed(r.text), avcodec_find_encoder_by_name(r.encoder));
+        const bool ok = checked.ok();
+        const QString error = checked.error();
         EXPECT_EQ(ok, r.ok) << r.text << " / " << r.encoder << ": " << error.toStdString();
         if (!ok)
             EXPECT_FALSE(error.isEmpty());
@@ -221,9 +221,9 @@ class FFOptionsRefused : public ::testing::TestWithParam<BadText>
 TEST_P(FFOptionsRefused, WithAClearMessage)
 {
     const BadText& r = GetParam();
-    TFFOutputSettings s;
-    QString error;
-    EXPECT_FALSE(FFParseOutputOptions(r.text, s, error)) << r.text;
+    const vantelo::Result<TFFOutputSettings> s = FFParseOutputOptions(r.text);
+    const QString error = s.error();
+    EXPECT_FALSE(s.ok()) << r.text;
     EXPECT_TRUE(error.contains(QString::fromUtf8(r.message))) << r.text << " gave: " << error.toStdString();
 }
 
