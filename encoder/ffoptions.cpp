@@ -23,6 +23,14 @@ QString FFErrorText(int errnum)
     return QString::fromUtf8(buf);
 }
 
+QByteArray FFTakeUnusedOption(AVDictionary** options)
+{
+    const AVDictionaryEntry* left = av_dict_get(*options, "", nullptr, AV_DICT_IGNORE_SUFFIX);
+    const QByteArray key = left ? QByteArray(left->key) : QByteArray();
+    av_dict_free(options);
+    return key;
+}
+
 QList<QByteArray> FFSplitOptionText(const QByteArray& text)
 {
     QList<QByteArray> out;

@@ -75,5 +75,9 @@ AVDictionary* FFEncoderOptions(const TFFOutputSettings& settings, const AVCodec*
 // Tries the options on a scratch context of the codec. Fails with a message on a bad value.
 vantelo::Status FFCheckEncoderOptions(const TFFOutputSettings& settings, const AVCodec* codec);
 
+// The first option left in a dictionary that a call has taken the options it knows from (empty
+// when every option was used), and frees the dictionary.
+QByteArray FFTakeUnusedOption(AVDictionary** options);
+
 // The text of an FFmpeg error code.
 QString FFErrorText(int errnum);
