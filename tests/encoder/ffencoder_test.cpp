@@ -5,16 +5,12 @@
 #include "encoder/ffpartial.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QPointer>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -27,40 +23,12 @@
 
 namespace {
 
-class EncoderTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(TFFEncoder::LoadAVLib(QStringLiteral(VANTELO_BUNDLE_DIR "/Contents/Resources/lib")));
-        TestMedia::get();
-    }
-    QString out(const QString& name) const { return dir.path() + "/" + name; }
-    QTemporaryDir dir;
-};
-
 QJsonObject streamOf(const QJsonObject& probed, const QString& type)
 {
     for (const QJsonValue& v : probed["streams"].toArray())
         if (v.toObject()["codec_type"].toString() == type)
             return v.toObject();
     return {};
-}
-
-double number(const QJsonValue& v)
-{
-    return v.toString().toDouble();
-}
-
-// The reports of a finished run keep their contract: one termination for the task, then one with
-// index -1 as the last, all on the main thread.
-void expectReportContract(const RunResult& r)
-{
-    EXPECT_FALSE(r.timedOut);
-    EXPECT_TRUE(r.reportsOnMainThread);
-    ASSERT_EQ(r.terminations.size(), 2);
-    EXPECT_EQ(r.terminations[0].TaskIndex, r.task);
-    EXPECT_EQ(r.terminations[1].TaskIndex, -1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -298,165 +266,7 @@ TEST_F(EncoderTest, WriteErrorMidwayEndsTheTaskWithAMessageAndLeavesNoFile)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Damaged inputs
-
-// A 10 s clip with its index at the start, so that a copy cut short still opens.
-QString faststartClip()
-{
-    static QString path;
-    if (path.isEmpty()) {
-        path = TestMedia::get().dir + "/faststart.mp4";
-        EXPECT_EQ(runProgram("ffmpeg", {"-nostdin", "-v",       "error",     "-y",
-                                        "-f",       "lavfi",    "-i",        "testsrc2=size=320x240:rate=25",
-                                        "-f",       "lavfi",    "-i",        "sine=frequency=440:sample_rate=44100",
-                                        "-t",       "10",       "-c:v",      "libx264",
-                                        "-preset",  "veryfast", "-pix_fmt",  "yuv420p",
-                                        "-c:a",     "aac",      "-movflags", "+faststart",
-                                        path}),
-                  0);
-    }
-    return path;
-}
-
-struct DamageRow
-{
-    const char* name;
-    bool cut;        // cut at half its length; else 20 kB of garbage written over its middle
-    const char* ext; // of the output
-    const char* options;
-};
-
-void PrintTo(const DamageRow& row, std::ostream* os)
-{
-    *os << row.name;
-}
-
-class EncoderDamagedInput : public EncoderTest, public ::testing::WithParamInterface<DamageRow>
-{};
-
-TEST_P(EncoderDamagedInput, CutShortFailsAndDamagedMiddleConvertsToFullLength)
-{
-    const DamageRow& row = GetParam();
-    QFile src(faststartClip());
-    ASSERT_TRUE(src.open(QIODevice::ReadOnly));
-    QByteArray data = src.readAll();
-    ASSERT_GT(data.size(), 100000);
-    if (row.cut) {
-        data.truncate(data.size() / 2);
-    } else {
-        for (qsizetype i = 0; i < 20000; ++i)
-            data[data.size() / 2 + i] = char((i * 7919 + 13) & 0xff);
-    }
-    const QString input = out("damaged.mp4");
-    {
-        QFile f(input);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-    }
-    const QString target = out(QString("converted.") + row.ext);
-    const RunResult r = convert(input, target, row.options);
-    ASSERT_GE(r.task, 0) << r.error.toStdString();
-    ASSERT_GE(r.setOutput, 0) << r.error.toStdString();
-    expectReportContract(r);
-    const TTerminateInfo& end = r.terminations[0];
-    if (row.cut) {
-        EXPECT_FALSE(end.Finished);
-        EXPECT_TRUE(end.Exception);
-        const QRegularExpressionMatch m =
-            QRegularExpression(R"(the input ends at (\d+\.\d\d) s of (\d+\.\d\d) s)").match(end.ExceptionMsg);
-        ASSERT_TRUE(m.hasMatch()) << end.ExceptionMsg.toStdString();
-        EXPECT_NEAR(m.captured(1).toDouble(), 5.0, 1.0);
-        EXPECT_NEAR(m.captured(2).toDouble(), 10.0, 0.1);
-        EXPECT_FALSE(r.terminations[1].Finished);
-        EXPECT_FALSE(QFileInfo::exists(target));
-    } else {
-        ASSERT_TRUE(end.Finished) << end.ExceptionMsg.toStdString();
-        EXPECT_TRUE(r.terminations[1].Finished);
-        // the frames the garbage hit are lost, as with the command line; the rest runs to the end
-        EXPECT_NEAR(number(probe(target)["format"].toObject()["duration"]), 10.0, 1.0);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, EncoderDamagedInput,
-    ::testing::Values(
-        DamageRow{"CutAudioPreset", true, "mp3", " -vn  -b:a 128k  -ac 2 -ar 44100 -c:a mp3"},
-        DamageRow{"CutVideoPreset", true, "mp4",
-                  " -b:v 1500k  -c:v mpeg4 -s 640x480 -r 25 -b:a 128k  -ac 2 -ar 44100 -c:a aac -astrict experimental"},
-        DamageRow{"GarbageAudioPreset", false, "mp3", " -vn  -b:a 128k  -ac 2 -ar 44100 -c:a mp3"},
-        DamageRow{
-            "GarbageVideoPreset", false, "mp4",
-            " -b:v 1500k  -c:v mpeg4 -s 640x480 -r 25 -b:a 128k  -ac 2 -ar 44100 -c:a aac -astrict experimental"}),
-    [](const ::testing::TestParamInfo<DamageRow>& info) { return std::string(info.param.name); });
-
-// Whole files whose container claims more than one of the streams the output reads holds: they
-// convert to their end, as with the command line.
-struct WholeRow
-{
-    const char* name;
-    const char* file;        // made in the test folder
-    QStringList make;        // ffmpeg arguments that make it, before the file name
-    const char* ext;         // of the output
-    const char* options;     // of the output
-    double containerSeconds; // what the input claims as a whole (at least)
-    double convertedSeconds; // what the output holds
-};
-
-void PrintTo(const WholeRow& row, std::ostream* os)
-{
-    *os << row.name;
-}
-
-class EncoderWholeInput : public EncoderTest, public ::testing::WithParamInterface<WholeRow>
-{};
-
-TEST_P(EncoderWholeInput, ConvertsToItsEnd)
-{
-    const WholeRow& row = GetParam();
-    const QString input = out(row.file);
-    ASSERT_EQ(runProgram("ffmpeg", QStringList{"-nostdin", "-v", "error", "-y"} + row.make + QStringList{input}), 0);
-    // the fixture still shows the misleading length
-    ASSERT_GT(number(probe(input)["format"].toObject()["duration"]), row.containerSeconds);
-    const QString target = out(QString("converted.") + row.ext);
-    const RunResult r = convert(input, target, row.options);
-    ASSERT_GE(r.setOutput, 0) << r.error.toStdString();
-    expectReportContract(r);
-    ASSERT_TRUE(r.terminations[0].Finished) << r.terminations[0].ExceptionMsg.toStdString();
-    EXPECT_NEAR(number(probe(target)["format"].toObject()["duration"]), row.convertedSeconds, 0.5);
-}
-
-const char* const kAudioPreset = " -vn  -b:a 128k  -ac 2 -ar 44100 -c:a mp3";
-
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, EncoderWholeInput,
-    ::testing::Values(
-        // 2 s of near silence, then noise: the first frame's low bit rate makes the demuxer guess
-        // a length far beyond the 30 s the file holds, as there is no Xing/Info header to say it
-        WholeRow{"VbrMp3WithoutLengthHeader", "vbr.mp3",
-                 QStringList{"-f", "lavfi", "-i",
-                             "aevalsrc='if(lt(t,2),0.001*sin(440*2*PI*t),0.6*(random(0)*2-1))':s=44100:d=30", "-c:a",
-                             "libmp3lame", "-q:a", "0", "-write_xing", "0"},
-                 "mp3", kAudioPreset, 40.0, 30.0},
-        // 30 s of video and 25 s of audio: the audio preset reads the audio only
-        WholeRow{"MkvAudioShorterThanVideo", "av.mkv",
-                 QStringList{"-f",   "lavfi",   "-t",      "30",        "-i",   "testsrc2=size=160x120:rate=25",
-                             "-f",   "lavfi",   "-t",      "25",        "-i",   "sine=sample_rate=48000",
-                             "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "libopus",
-                             "-b:a", "32k"},
-                 "mp3", kAudioPreset, 29.5, 25.0},
-        WholeRow{"MkvVideoPresetReadsBoth", "av.mkv",
-                 QStringList{"-f",   "lavfi",   "-t",      "30",        "-i",   "testsrc2=size=160x120:rate=25",
-                             "-f",   "lavfi",   "-t",      "25",        "-i",   "sine=sample_rate=48000",
-                             "-c:v", "libx264", "-preset", "ultrafast", "-c:a", "libopus",
-                             "-b:a", "32k"},
-                 "mp4", " -b:v 300k  -c:v mpeg4 -s 160x120 -r 25 -b:a 64k  -ac 2 -ar 44100 -c:a aac", 29.5, 30.0}),
-    [](const ::testing::TestParamInfo<WholeRow>& info) { return std::string(info.param.name); });
-
-// ---------------------------------------------------------------------------------------------
 // Running, breaking off, removing and freeing
-
-// A conversion slow enough to be caught while running.
-const QByteArray kSlowOptions = " -c:v libx264 -preset veryslow -c:a aac";
 
 TEST_F(EncoderTest, BreakEndsTheRunningAndTheWaitingTasksAndRemovesThePartialFile)
 {
@@ -501,66 +311,6 @@ TEST_F(EncoderTest, BreakEndsTheRunningAndTheWaitingTasksAndRemovesThePartialFil
     EXPECT_FALSE(finalSeenWhileRunning); // the output has its name only once it is whole
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_FALSE(encoder.IsRunning());
-}
-
-// Run by KilledConversionLeavesNoFileUnderTheFinalName in a child process of its own: a slow
-// conversion of VANTELO_KILLED_INPUT into VANTELO_KILLED_OUTPUT, killed while it runs.
-TEST(EncoderChild, DISABLED_ConvertsSlowly)
-{
-    const QString input = qEnvironmentVariable("VANTELO_KILLED_INPUT");
-    const QString target = qEnvironmentVariable("VANTELO_KILLED_OUTPUT");
-    ASSERT_FALSE(input.isEmpty() || target.isEmpty());
-    ASSERT_TRUE(TFFEncoder::LoadAVLib(QStringLiteral(VANTELO_BUNDLE_DIR "/Contents/Resources/lib")));
-    convert(input, target, kSlowOptions);
-    ADD_FAILURE() << "the conversion was not killed";
-}
-
-TEST_F(EncoderTest, KilledConversionLeavesNoFileUnderTheFinalName)
-{
-    const QString target = out("killed_(new).mp4");
-    const QString partial = TFFPartialFile::NameFor(target);
-    EXPECT_TRUE(TFFPartialFile::IsPartialName(QFileInfo(partial).fileName()));
-    EXPECT_TRUE(partial.endsWith(".mp4"));
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VANTELO_KILLED_INPUT", TestMedia::get().av);
-    env.insert("VANTELO_KILLED_OUTPUT", target);
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_also_run_disabled_tests", "--gtest_filter=EncoderChild.DISABLED_ConvertsSlowly"});
-    ASSERT_TRUE(child.waitForStarted(30000));
-    // until the child has written part of the output, under whichever name
-    const auto written = [&] { return qMax(QFileInfo(partial).size(), QFileInfo(target).size()); };
-    QDeadlineTimer deadline(300000);
-    while (written() < 4096 && !deadline.hasExpired() && !child.waitForFinished(20)) {
-    }
-    ASSERT_EQ(child.state(), QProcess::Running) << child.readAll().toStdString();
-    ASSERT_GE(written(), 4096);
-    // a sweep while the conversion runs leaves its file alone
-    EXPECT_EQ(TFFPartialFile::RemoveStale(dir.path()), 0);
-    EXPECT_TRUE(TFFPartialFile::InUse(target));
-    child.kill(); // SIGKILL: nothing of the child's own runs
-    child.waitForFinished(30000);
-
-    EXPECT_FALSE(QFileInfo::exists(target));
-    EXPECT_TRUE(QFileInfo::exists(partial));
-    EXPECT_FALSE(TFFPartialFile::InUse(target));
-    // files that merely look alike are not the program's own
-    for (const QString& name : {QString(".vantelo-part-notours.mp4"), QString("vantelo-part-0123456789abcdef.mp4")}) {
-        QFile f(out(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
-    EXPECT_EQ(TFFPartialFile::RemoveStale(dir.path()), 1);
-    EXPECT_FALSE(QFileInfo::exists(partial));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
-
-    // the redo writes the same name
-    const RunResult redo = convert(TestMedia::get().audio, target, " -c:a aac");
-    ASSERT_GE(redo.setOutput, 0) << redo.error.toStdString();
-    expectReportContract(redo);
-    EXPECT_TRUE(redo.terminations[0].Finished) << redo.terminations[0].ExceptionMsg.toStdString();
-    EXPECT_GT(QFileInfo(target).size(), 0);
-    EXPECT_FALSE(QFileInfo::exists(partial));
 }
 
 TEST_F(EncoderTest, FreeingARunningEncoderStopsItAndRemovesThePartialFile)
