@@ -108,18 +108,9 @@ Status TFFPartialFile::Commit()
     if (m_fd < 0)
         return fail(QStringLiteral("No partial file to commit"));
     const QByteArray from = QFile::encodeName(m_path), to = QFile::encodeName(m_final);
-    // a hard link never replaces a file; where the file system has none, rename after a look
-    if (::link(from.constData(), to.constData()) == 0) {
-        ::unlink(from.constData());
-    } else if (errno == EEXIST) {
-        return fail(QStringLiteral("The output name '%1' was taken while converting").arg(m_final));
-    } else {
-        const QFileInfo target(m_final);
-        if (target.exists() || target.isSymLink())
-            return fail(QStringLiteral("The output name '%1' was taken while converting").arg(m_final));
-        if (::rename(from.constData(), to.constData()) != 0)
-            return fail(QStringLiteral("Cannot rename '%1' to '%2': %3").arg(m_path, m_final, systemError(errno)));
-    }
+    // as when the output was written under its own name, a file of that name is replaced
+    if (::rename(from.constData(), to.constData()) != 0)
+        return fail(QStringLiteral("Cannot rename '%1' to '%2': %3").arg(m_path, m_final, systemError(errno)));
     release();
     return success();
 }

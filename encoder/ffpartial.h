@@ -28,7 +28,7 @@ public:
     // that name that no conversion holds is replaced.
     vantelo::Status Create(const QString& finalName);
     const QString& Path() const { return m_path; }
-    // Gives the partial file its final name; refused when that name was taken in the meantime.
+    // Gives the partial file its final name, replacing a file of that name.
     vantelo::Status Commit();
     void Discard();
 

@@ -413,4 +413,20 @@ TEST_F(EncoderTest, OutputNamesWithColonsSpacesAndNonAsciiLettersWork)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
 
+TEST_F(EncoderTest, AnExistingFileOfTheOutputNameIsReplacedOnceTheOutputIsWhole)
+{
+    const QString target = out("again.wav");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an older file");
+    }
+    const RunResult r = convert(TestMedia::get().audio, target, " -c:a pcm_s16le");
+    ASSERT_GE(r.setOutput, 0) << r.error.toStdString();
+    expectReportContract(r);
+    EXPECT_TRUE(r.terminations[0].Finished) << r.terminations[0].ExceptionMsg.toStdString();
+    EXPECT_NEAR(number(probe(target)["format"].toObject()["duration"]), 5.0, 0.1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"again.wav"});
+}
+
 } // namespace
