@@ -144,6 +144,7 @@ void TFrmMain::FormCreate()
     m_intake->setToolFolder(m_paths.appPath);
     m_queue->setToolFolder(m_paths.appPath);
     m_queue->setOutputFolder(m_paths.outputdir);
+    m_conversion->removeStalePartials(m_paths.outputdir); // what killed conversions left, off this thread
     LoadKeptList();
     // 16.
     Edit7->setText(m_paths.outputdir);

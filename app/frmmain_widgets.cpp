@@ -11,7 +11,7 @@
 #include "app/widgets.h"
 #include "links/ui/linklistmodel.h"
 #include "links/ui/linklistview.h"
-#include "platform/fflogger.h"
+#include "encoder/fflogger.h"
 
 using namespace vantelo;
 

@@ -5,7 +5,7 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 
-#include "platform/ffencoder.h"
+#include "encoder/ffencoder.h"
 #include "platform/plist.h"
 #include "platform/process.h"
 #include "tool/embedded_tool.h"

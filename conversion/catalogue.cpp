@@ -87,30 +87,22 @@ bool IsPresetIdentifier(const QString& name)
     return true;
 }
 
-bool TProfileCatalogue::Load(const QString& xmlFile, QString* error)
+Status TProfileCatalogue::Load(const QString& xmlFile)
 {
     m_problems.clear();
-    QString why;
-    if (!m_doc.LoadFromFile(xmlFile, &why)) {
-        if (error)
-            *error = QStringLiteral("The preset catalogue cannot be loaded: %1").arg(why);
-        return false;
-    }
+    if (const Status loaded = m_doc.LoadFromFile(xmlFile); !loaded)
+        return fail(QStringLiteral("The preset catalogue cannot be loaded: %1").arg(loaded.error()));
     Check();
-    return true;
+    return success();
 }
 
-bool TProfileCatalogue::LoadFromData(const QByteArray& data, QString* error)
+Status TProfileCatalogue::LoadFromData(const QByteArray& data)
 {
     m_problems.clear();
-    QString why;
-    if (!m_doc.LoadFromData(data, &why)) {
-        if (error)
-            *error = QStringLiteral("The preset catalogue cannot be loaded: %1").arg(why);
-        return false;
-    }
+    if (const Status loaded = m_doc.LoadFromData(data); !loaded)
+        return fail(QStringLiteral("The preset catalogue cannot be loaded: %1").arg(loaded.error()));
     Check();
-    return true;
+    return success();
 }
 
 TFormatMenu TProfileCatalogue::GetFormatMenu() const

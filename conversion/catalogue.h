@@ -39,10 +39,10 @@ struct TFormatMenu
 class TProfileCatalogue
 {
 public:
-    // Loads the catalogue; false (and a message in *error) when the file is missing or is
-    // not well-formed XML. Schema faults do not make loading fail: see Problems().
-    bool Load(const QString& xmlFile, QString* error = nullptr);
-    bool LoadFromData(const QByteArray& data, QString* error = nullptr);
+    // Loads the catalogue; fails when the file is missing or is not well-formed XML. Schema
+    // faults do not make loading fail: see Problems().
+    Status Load(const QString& xmlFile);
+    Status LoadFromData(const QByteArray& data);
     bool IsLoaded() const { return m_doc.IsLoaded(); }
 
     // The format menu: every video group with the video presets that name it, then the

@@ -1,10 +1,14 @@
 #include "conversion/conversionservice.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QThread>
 
+#include <memory>
+
 #include "conversion/outputoptions.h"
-#include "platform/ffencoder.h"
+#include "encoder/ffencoder.h"
+#include "encoder/ffpartial.h"
 
 namespace vantelo {
 
@@ -28,6 +32,10 @@ ConversionService::ConversionService(QObject* parent) : QObject(parent)
 
 ConversionService::~ConversionService()
 {
+    for (QThread* sweep : std::as_const(m_sweeps)) {
+        sweep->wait();
+        delete sweep;
+    }
     cancelAll();
     for (Job* job : std::as_const(m_jobs)) {
         if (job->probe) {
@@ -43,10 +51,7 @@ ConversionService::~ConversionService()
 
 Status ConversionService::loadCatalogue(const QString& xmlFile)
 {
-    QString error;
-    if (!m_catalogue.Load(xmlFile, &error))
-        return fail(error);
-    return success();
+    return m_catalogue.Load(xmlFile);
 }
 
 void ConversionService::choosePreset(const QString& name)
@@ -158,6 +163,25 @@ void ConversionService::cancel(quint64 id)
     job->cancelled = true;
     if (job->started)
         job->encoder->Break(); // its end report follows; the encoder removes its output
+}
+
+void ConversionService::removeStalePartials(const QString& folder)
+{
+    // only files last written before this call are stale: a job started meanwhile keeps its own
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    auto count = std::make_shared<int>(0);
+    QThread* sweep = QThread::create([folder, before, count] { *count = TFFPartialFile::RemoveStale(folder, before); });
+    m_sweeps.append(sweep);
+    connect(
+        sweep, &QThread::finished, this,
+        [this, sweep, folder, count] {
+            m_sweeps.removeOne(sweep);
+            sweep->wait();
+            delete sweep;
+            emit staleRemoved(folder, *count);
+        },
+        Qt::QueuedConnection);
+    sweep->start();
 }
 
 void ConversionService::cancelAll()

@@ -4,6 +4,7 @@
 // thread; its progress and its end are reported on the thread the service lives on.
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -11,6 +12,7 @@
 #include "platform/result.h"
 
 struct TOutputOptions;
+class QThread;
 
 namespace vantelo {
 
@@ -46,9 +48,14 @@ public:
     // Stops every job (closing the program).
     void cancelAll();
 
+    // Removes, on a thread of its own, the partial files that conversions killed or crashed in
+    // an earlier run left in folder; staleRemoved() follows.
+    void removeStalePartials(const QString& folder);
+
 signals:
     void progress(quint64 id, int percent);
     void ended(quint64 id, bool ok, const QString& message);
+    void staleRemoved(const QString& folder, int count);
 
 private:
     struct Job;
@@ -58,6 +65,7 @@ private:
     TProfileCatalogue m_catalogue;
     TPresetFields m_preset;
     QHash<quint64, Job*> m_jobs;
+    QList<QThread*> m_sweeps; // waited for when the service goes
 };
 
 } // namespace vantelo

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include "encoder/ffpartial.h"
+
 namespace vantelo {
 
 void AppendOption(QString& options, const QString& piece)
@@ -43,10 +45,11 @@ QString OutputBaseName(const QString& outputdir, const QString& inputPath)
 }
 
 namespace {
+// A name that a running conversion is writing under its partial name is taken too.
 bool Taken(const QString& path)
 {
     const QFileInfo fi(path);
-    return fi.exists() || fi.isSymLink();
+    return fi.exists() || fi.isSymLink() || TFFPartialFile::InUse(path);
 }
 } // namespace
 

@@ -22,7 +22,8 @@ QString OutputBaseName(const QString& outputdir, const QString& inputPath);
 
 // base + "_(new)" + ext when nothing of that name exists, else base + "_(new_N)" + ext for
 // the first N = 1, 2, ... that is free. A dangling symbolic link counts as taken, so the
-// encoder never writes through it to a place outside the output folder.
+// encoder never writes through it to a place outside the output folder; so does a name that a
+// running conversion is writing under its partial name.
 QString FreeOutputName(const QString& outputdir, const QString& inputPath, const QString& LFileExt);
 
 } // namespace vantelo

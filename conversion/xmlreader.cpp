@@ -166,31 +166,21 @@ void TXmlDocument::Clear()
     m_loaded = false;
 }
 
-bool TXmlDocument::LoadFromFile(const QString& path, QString* error)
+Status TXmlDocument::LoadFromFile(const QString& path)
 {
     Clear();
     QFile f(path);
-    if (!f.exists()) {
-        if (error)
-            *error = QStringLiteral("The file %1 does not exist.").arg(path);
-        return false;
-    }
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("The file %1 cannot be read: %2").arg(path, f.errorString());
-        return false;
-    }
+    if (!f.exists())
+        return fail(QStringLiteral("The file %1 does not exist.").arg(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("The file %1 cannot be read: %2").arg(path, f.errorString()));
     const QByteArray data = f.readAll();
-    QString why;
-    if (!LoadFromData(data, &why)) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, why);
-        return false;
-    }
-    return true;
+    if (const Status loaded = LoadFromData(data); !loaded)
+        return fail(QStringLiteral("%1: %2").arg(path, loaded.error()));
+    return success();
 }
 
-bool TXmlDocument::LoadFromData(const QByteArray& data, QString* error)
+Status TXmlDocument::LoadFromData(const QByteArray& data)
 {
     Clear();
     m_lineStarts.push_back(0);
@@ -206,23 +196,19 @@ bool TXmlDocument::LoadFromData(const QByteArray& data, QString* error)
         const qint64 off = qint64(r.offset);
         const int line = LineOf(off);
         const qint64 col = line > 0 ? off - m_lineStarts[size_t(line - 1)] + 1 : 0;
-        if (error)
-            *error = QStringLiteral("not well-formed XML: %1 at line %2, column %3")
-                         .arg(QString::fromUtf8(r.description()))
-                         .arg(line)
-                         .arg(col);
         m_lineStarts.clear();
-        return false;
+        return fail(QStringLiteral("not well-formed XML: %1 at line %2, column %3")
+                        .arg(QString::fromUtf8(r.description()))
+                        .arg(line)
+                        .arg(col));
     }
     if (!doc->document_element()) {
-        if (error)
-            *error = QStringLiteral("not well-formed XML: the document has no root element");
         m_lineStarts.clear();
-        return false;
+        return fail(QStringLiteral("not well-formed XML: the document has no root element"));
     }
     m_doc = std::move(doc);
     m_loaded = true;
-    return true;
+    return success();
 }
 
 TXmlNode TXmlDocument::Root() const

@@ -10,6 +10,8 @@
 
 #include <pugixml.hpp>
 
+#include "platform/result.h"
+
 #include <memory>
 #include <vector>
 
@@ -74,11 +76,11 @@ public:
     TXmlDocument(const TXmlDocument&) = delete;
     TXmlDocument& operator=(const TXmlDocument&) = delete;
 
-    // Loads and parses the file. On failure the document is empty, false is returned and
-    // *error (when given) tells what went wrong and where ("line L, column C").
-    bool LoadFromFile(const QString& path, QString* error = nullptr);
+    // Loads and parses the file. On failure the document is empty and the message tells what
+    // went wrong and where ("line L, column C").
+    Status LoadFromFile(const QString& path);
     // Same for text already in memory (used for tests and embedded data).
-    bool LoadFromData(const QByteArray& data, QString* error = nullptr);
+    Status LoadFromData(const QByteArray& data);
     void Clear();
 
     bool IsLoaded() const { return m_loaded; }

@@ -4,8 +4,8 @@
 // option text read by the encoder's option reader.
 #include "conversion/catalogue.h"
 #include "conversion/outputoptions.h"
+#include "encoder/ffoptions.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/ffoptions.h"
 
 extern "C" {
 #include <libavutil/dict.h>
@@ -41,12 +41,12 @@ void choose(const TProfileCatalogue& catalogue, const QString& name, TPresetFiel
     FUZZ_CHECK(!out.mid(kOutputDir.size() + 1).contains(QLatin1Char('/')));
 
     const QByteArray text = BuildOptionText(f).toLocal8Bit();
-    TFFOutputSettings s;
-    QString error;
-    if (!FFParseOutputOptions(text, s, error)) {
-        FUZZ_CHECK(!error.isEmpty());
+    const Result<TFFOutputSettings> parsed = FFParseOutputOptions(text);
+    if (!parsed) {
+        FUZZ_CHECK(!parsed.error().isEmpty());
         return;
     }
+    const TFFOutputSettings& s = parsed.value();
     FUZZ_CHECK(s.DisableVideo == (f.sOutputType != QLatin1String("Video")));
     for (const QByteArray& codec : {s.VideoCodec, s.AudioCodec}) {
         if (const AVCodec* c = FFFindEncoder(codec)) {
@@ -67,9 +67,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     TProfileCatalogue catalogue;
-    QString error;
-    if (!catalogue.LoadFromData(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)), &error)) {
-        FUZZ_CHECK(!error.isEmpty());
+    const vantelo::Status loaded =
+        catalogue.LoadFromData(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    if (!loaded) {
+        FUZZ_CHECK(!loaded.error().isEmpty());
         return 0;
     }
     (void)catalogue.Problems();

@@ -1,8 +1,8 @@
 // An FFmpeg option text as a preset or a caller may give it: read as output options and as
 // input options; on success the options are routed to the encoders the text names and
 // tried on a scratch encoder context.
+#include "encoder/ffoptions.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/ffoptions.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -23,11 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray text(reinterpret_cast<const char*>(data), qsizetype(size));
 
-    TFFOutputSettings s;
-    QString error;
-    if (!FFParseOutputOptions(text, s, error)) {
-        FUZZ_CHECK(!error.isEmpty());
+    const vantelo::Result<TFFOutputSettings> parsed = FFParseOutputOptions(text);
+    if (!parsed) {
+        FUZZ_CHECK(!parsed.error().isEmpty());
     } else {
+        const TFFOutputSettings& s = parsed.value();
         FUZZ_CHECK(s.Channels >= 0 && s.Channels <= 64);
         FUZZ_CHECK(s.SampleRate >= 0);
         FUZZ_CHECK(s.Width >= 0 && s.Height >= 0);
@@ -42,16 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             AVDictionary* dict = FFEncoderOptions(s, codec);
             FUZZ_CHECK(av_dict_get(dict, "threads", nullptr, 0) != nullptr);
             av_dict_free(&dict);
-            QString why;
-            if (!FFCheckEncoderOptions(s, codec, why))
-                FUZZ_CHECK(!why.isEmpty());
+            if (const vantelo::Status checked = FFCheckEncoderOptions(s, codec); !checked)
+                FUZZ_CHECK(!checked.error().isEmpty());
         }
     }
 
-    QByteArray format;
-    QList<QPair<QByteArray, QByteArray>> options;
-    error.clear();
-    if (!FFParseInputOptions(text, format, options, error))
-        FUZZ_CHECK(!error.isEmpty());
+    if (const vantelo::Result<TFFInputSettings> input = FFParseInputOptions(text); !input)
+        FUZZ_CHECK(!input.error().isEmpty());
     return 0;
 }

@@ -2,8 +2,8 @@
 // Converts one file with TFFEncoder and prints the result; exit status 0 on success.
 // With --break-after, calls Break() that long after the start and prints how long the
 // component took from Break() to its final report.
-#include "platform/ffencoder.h"
-#include "platform/fflogger.h"
+#include "encoder/ffencoder.h"
+#include "encoder/fflogger.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -23,7 +23,7 @@
 #include "downloads/downloadqueue.h"
 #include "links/linkintake.h"
 #include "links/ui/linklistmodel.h"
-#include "platform/ffencoder.h"
+#include "encoder/ffencoder.h"
 
 using namespace vantelo;
 

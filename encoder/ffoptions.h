@@ -2,6 +2,8 @@
 // file, the way the ffmpeg command line reads the options placed before an output name.
 #pragma once
 
+#include "platform/result.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -45,16 +47,21 @@ struct TFFOutputSettings
     QList<QPair<QByteArray, QByteArray>> FormatOptions; // muxer options (-movflags ...)
 };
 
+struct TFFInputSettings
+{
+    QByteArray Format;                            // -f
+    QList<QPair<QByteArray, QByteArray>> Options; // demuxer options
+};
+
 // Splits the text on runs of white space.
 QList<QByteArray> FFSplitOptionText(const QByteArray& text);
 
-// Reads an output option text. Returns false with a message in error when an option is
-// unknown, lacks its argument or has a value that cannot be read.
-bool FFParseOutputOptions(const QByteArray& text, TFFOutputSettings& settings, QString& error);
+// Reads an output option text. Fails with a message when an option is unknown, lacks its
+// argument or has a value that cannot be read.
+vantelo::Result<TFFOutputSettings> FFParseOutputOptions(const QByteArray& text);
 
 // Reads an input option text: "-f <demuxer>" and demuxer options as "-name value".
-bool FFParseInputOptions(const QByteArray& text, QByteArray& format, QList<QPair<QByteArray, QByteArray>>& options,
-                         QString& error);
+vantelo::Result<TFFInputSettings> FFParseInputOptions(const QByteArray& text);
 
 // Finds an encoder the way the command line does: by encoder name, else the default encoder
 // of the codec of that name ("mp3" gives libmp3lame). Null when there is none.
@@ -65,8 +72,12 @@ const AVCodec* FFFindEncoder(const QByteArray& name);
 // frees the dictionary with av_dict_free.
 AVDictionary* FFEncoderOptions(const TFFOutputSettings& settings, const AVCodec* codec);
 
-// Tries the options on a scratch context of the codec. False with a message on a bad value.
-bool FFCheckEncoderOptions(const TFFOutputSettings& settings, const AVCodec* codec, QString& error);
+// Tries the options on a scratch context of the codec. Fails with a message on a bad value.
+vantelo::Status FFCheckEncoderOptions(const TFFOutputSettings& settings, const AVCodec* codec);
+
+// The first option left in a dictionary that a call has taken the options it knows from (empty
+// when every option was used), and frees the dictionary.
+QByteArray FFTakeUnusedOption(AVDictionary** options);
 
 // The text of an FFmpeg error code.
 QString FFErrorText(int errnum);

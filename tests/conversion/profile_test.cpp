@@ -38,8 +38,8 @@ INSTANTIATE_TEST_SUITE_P(Shipped, ShippedPresetConverts, ::testing::ValuesIn(Men
 TEST(ShippedCatalogue, IsSoundAndHoldsTheStartUpPreset)
 {
     TProfileCatalogue cat;
-    QString error;
-    ASSERT_TRUE(cat.Load(kCatalogueFile, &error)) << error.toStdString();
+    const Status loaded = cat.Load(kCatalogueFile);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
     EXPECT_TRUE(cat.Problems().isEmpty()) << cat.Problems().join('\n').toStdString();
 
     TXmlDocument doc;

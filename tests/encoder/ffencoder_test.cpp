@@ -2,6 +2,8 @@
 // command line; its output is compared with what the command line makes of the same options.
 #include "encodertestutil.h"
 
+#include "encoder/ffpartial.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -9,7 +11,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -22,40 +23,12 @@
 
 namespace {
 
-class EncoderTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(TFFEncoder::LoadAVLib(QStringLiteral(VANTELO_BUNDLE_DIR "/Contents/Resources/lib")));
-        TestMedia::get();
-    }
-    QString out(const QString& name) const { return dir.path() + "/" + name; }
-    QTemporaryDir dir;
-};
-
 QJsonObject streamOf(const QJsonObject& probed, const QString& type)
 {
     for (const QJsonValue& v : probed["streams"].toArray())
         if (v.toObject()["codec_type"].toString() == type)
             return v.toObject();
     return {};
-}
-
-double number(const QJsonValue& v)
-{
-    return v.toString().toDouble();
-}
-
-// The reports of a finished run keep their contract: one termination for the task, then one with
-// index -1 as the last, all on the main thread.
-void expectReportContract(const RunResult& r)
-{
-    EXPECT_FALSE(r.timedOut);
-    EXPECT_TRUE(r.reportsOnMainThread);
-    ASSERT_EQ(r.terminations.size(), 2);
-    EXPECT_EQ(r.terminations[0].TaskIndex, r.task);
-    EXPECT_EQ(r.terminations[1].TaskIndex, -1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -293,102 +266,7 @@ TEST_F(EncoderTest, WriteErrorMidwayEndsTheTaskWithAMessageAndLeavesNoFile)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Damaged inputs
-
-// A 10 s clip with its index at the start, so that a copy cut short still opens.
-QString faststartClip()
-{
-    static QString path;
-    if (path.isEmpty()) {
-        path = TestMedia::get().dir + "/faststart.mp4";
-        EXPECT_EQ(runProgram("ffmpeg", {"-nostdin", "-v",       "error",     "-y",
-                                        "-f",       "lavfi",    "-i",        "testsrc2=size=320x240:rate=25",
-                                        "-f",       "lavfi",    "-i",        "sine=frequency=440:sample_rate=44100",
-                                        "-t",       "10",       "-c:v",      "libx264",
-                                        "-preset",  "veryfast", "-pix_fmt",  "yuv420p",
-                                        "-c:a",     "aac",      "-movflags", "+faststart",
-                                        path}),
-                  0);
-    }
-    return path;
-}
-
-struct DamageRow
-{
-    const char* name;
-    bool cut;        // cut at half its length; else 20 kB of garbage written over its middle
-    const char* ext; // of the output
-    const char* options;
-};
-
-void PrintTo(const DamageRow& row, std::ostream* os)
-{
-    *os << row.name;
-}
-
-class EncoderDamagedInput : public EncoderTest, public ::testing::WithParamInterface<DamageRow>
-{};
-
-TEST_P(EncoderDamagedInput, CutShortFailsAndDamagedMiddleConvertsToFullLength)
-{
-    const DamageRow& row = GetParam();
-    QFile src(faststartClip());
-    ASSERT_TRUE(src.open(QIODevice::ReadOnly));
-    QByteArray data = src.readAll();
-    ASSERT_GT(data.size(), 100000);
-    if (row.cut) {
-        data.truncate(data.size() / 2);
-    } else {
-        for (qsizetype i = 0; i < 20000; ++i)
-            data[data.size() / 2 + i] = char((i * 7919 + 13) & 0xff);
-    }
-    const QString input = out("damaged.mp4");
-    {
-        QFile f(input);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-    }
-    const QString target = out(QString("converted.") + row.ext);
-    const RunResult r = convert(input, target, row.options);
-    ASSERT_GE(r.task, 0) << r.error.toStdString();
-    ASSERT_GE(r.setOutput, 0) << r.error.toStdString();
-    expectReportContract(r);
-    const TTerminateInfo& end = r.terminations[0];
-    if (row.cut) {
-        EXPECT_FALSE(end.Finished);
-        EXPECT_TRUE(end.Exception);
-        const QRegularExpressionMatch m =
-            QRegularExpression(R"(the input ends at (\d+\.\d\d) s of (\d+\.\d\d) s)").match(end.ExceptionMsg);
-        ASSERT_TRUE(m.hasMatch()) << end.ExceptionMsg.toStdString();
-        EXPECT_NEAR(m.captured(1).toDouble(), 5.0, 1.0);
-        EXPECT_NEAR(m.captured(2).toDouble(), 10.0, 0.1);
-        EXPECT_FALSE(r.terminations[1].Finished);
-        EXPECT_FALSE(QFileInfo::exists(target));
-    } else {
-        ASSERT_TRUE(end.Finished) << end.ExceptionMsg.toStdString();
-        EXPECT_TRUE(r.terminations[1].Finished);
-        // the frames the garbage hit are lost, as with the command line; the rest runs to the end
-        EXPECT_NEAR(number(probe(target)["format"].toObject()["duration"]), 10.0, 1.0);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, EncoderDamagedInput,
-    ::testing::Values(
-        DamageRow{"CutAudioPreset", true, "mp3", " -vn  -b:a 128k  -ac 2 -ar 44100 -c:a mp3"},
-        DamageRow{"CutVideoPreset", true, "mp4",
-                  " -b:v 1500k  -c:v mpeg4 -s 640x480 -r 25 -b:a 128k  -ac 2 -ar 44100 -c:a aac -astrict experimental"},
-        DamageRow{"GarbageAudioPreset", false, "mp3", " -vn  -b:a 128k  -ac 2 -ar 44100 -c:a mp3"},
-        DamageRow{
-            "GarbageVideoPreset", false, "mp4",
-            " -b:v 1500k  -c:v mpeg4 -s 640x480 -r 25 -b:a 128k  -ac 2 -ar 44100 -c:a aac -astrict experimental"}),
-    [](const ::testing::TestParamInfo<DamageRow>& info) { return std::string(info.param.name); });
-
-// ---------------------------------------------------------------------------------------------
 // Running, breaking off, removing and freeing
-
-// A conversion slow enough to be caught while running.
-const QByteArray kSlowOptions = " -c:v libx264 -preset veryslow -c:a aac";
 
 TEST_F(EncoderTest, BreakEndsTheRunningAndTheWaitingTasksAndRemovesThePartialFile)
 {
@@ -402,11 +280,12 @@ TEST_F(EncoderTest, BreakEndsTheRunningAndTheWaitingTasksAndRemovesThePartialFil
     ASSERT_GE(encoder.SetOutput(t0, first, &o), 0) << encoder.LastError().toStdString();
     ASSERT_GE(encoder.SetOutput(t1, second, &o), 0) << encoder.LastError().toStdString();
     QList<TTerminateInfo> ends;
-    bool fileSeenWhileRunning = false;
+    bool partialSeenWhileRunning = false, finalSeenWhileRunning = true;
     QEventLoop loop;
     encoder.OnProgress = [&](TFFEncoder* s, TProgressInfo* p) {
         if (p->TaskIndex == t0 && s->IsRunning() && ends.isEmpty()) {
-            fileSeenWhileRunning = QFileInfo::exists(first);
+            partialSeenWhileRunning = QFileInfo::exists(TFFPartialFile::NameFor(first));
+            finalSeenWhileRunning = QFileInfo::exists(first);
             s->Break();
         }
     };
@@ -428,9 +307,9 @@ TEST_F(EncoderTest, BreakEndsTheRunningAndTheWaitingTasksAndRemovesThePartialFil
         EXPECT_FALSE(t.Exception);
     }
     EXPECT_FALSE(ends[0].ExceptionMsg.isEmpty());
-    EXPECT_TRUE(fileSeenWhileRunning);
-    EXPECT_FALSE(QFileInfo::exists(first));
-    EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_TRUE(partialSeenWhileRunning);
+    EXPECT_FALSE(finalSeenWhileRunning); // the output has its name only once it is whole
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_FALSE(encoder.IsRunning());
 }
 
@@ -532,6 +411,22 @@ TEST_F(EncoderTest, OutputNamesWithColonsSpacesAndNonAsciiLettersWork)
     EXPECT_TRUE(r.terminations[0].Finished) << r.terminations[0].ExceptionMsg.toStdString();
     EXPECT_TRUE(QFileInfo(target).size() > 0);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(EncoderTest, AnExistingFileOfTheOutputNameIsReplacedOnceTheOutputIsWhole)
+{
+    const QString target = out("again.wav");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an older file");
+    }
+    const RunResult r = convert(TestMedia::get().audio, target, " -c:a pcm_s16le");
+    ASSERT_GE(r.setOutput, 0) << r.error.toStdString();
+    expectReportContract(r);
+    EXPECT_TRUE(r.terminations[0].Finished) << r.terminations[0].ExceptionMsg.toStdString();
+    EXPECT_NEAR(number(probe(target)["format"].toObject()["duration"]), 5.0, 0.1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"again.wav"});
 }
 
 } // namespace

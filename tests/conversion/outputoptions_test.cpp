@@ -1,7 +1,13 @@
+#include "conversion/conversionservice.h"
 #include "conversion/outputoptions.h"
+#include "encoder/ffpartial.h"
 
+#include <QSignalSpy>
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -178,6 +184,43 @@ TEST_F(OutputName, FoldersAndDanglingLinksAreNotFree)
     ASSERT_EQ(
         ::symlink(outside.toLocal8Bit().constData(), (dir.path() + "/Clip_(new_1).mp3").toLocal8Bit().constData()), 0);
     EXPECT_EQ(Free("/in/Clip.mp4", ".mp3"), dir.path() + "/Clip_(new_2).mp3");
+}
+
+TEST_F(OutputName, ANameARunningConversionWritesIsNotFree)
+{
+    TFFPartialFile running;
+    ASSERT_TRUE(running.Create(dir.path() + "/Clip_(new).mp3").ok());
+    EXPECT_EQ(Free("/in/Clip.mp4", ".mp3"), dir.path() + "/Clip_(new_1).mp3");
+    running.Discard();
+    EXPECT_EQ(Free("/in/Clip.mp4", ".mp3"), dir.path() + "/Clip_(new).mp3");
+}
+
+// What a killed conversion left: its partial file, held by nobody.
+TEST_F(OutputName, StalePartialFilesAreRemovedAndOthersKept)
+{
+    const QString partial = TFFPartialFile::NameFor(dir.path() + "/Clip_(new).mp3");
+    const QString name = QFileInfo(partial).fileName();
+    Touch(name);
+    Touch(".hidden-notes.mp3");
+    Touch("Clip.mp4");
+    TFFPartialFile running; // another conversion's file stays
+    ASSERT_TRUE(running.Create(dir.path() + "/Other_(new).mp3").ok());
+    {
+        QFile f(partial);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+
+    ConversionService service;
+    QSignalSpy done(&service, &ConversionService::staleRemoved);
+    service.removeStalePartials(dir.path());
+    ASSERT_TRUE(done.count() > 0 || done.wait(30000));
+    EXPECT_EQ(done.first().at(0).toString(), dir.path());
+    EXPECT_EQ(done.first().at(1).toInt(), 1);
+    EXPECT_FALSE(QFileInfo::exists(partial));
+    EXPECT_TRUE(QFileInfo::exists(running.Path()));
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/.hidden-notes.mp3"));
+    EXPECT_EQ(Free("/in/Clip.mp4", ".mp3"), dir.path() + "/Clip_(new).mp3");
 }
 
 } // namespace

@@ -82,8 +82,9 @@ TEST(XmlReader, LoadErrorsAreClear)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     TXmlDocument doc;
-    QString error;
-    EXPECT_FALSE(doc.LoadFromFile(dir.filePath("nothing.xml"), &error));
+    Status loaded = doc.LoadFromFile(dir.filePath("nothing.xml"));
+    QString error = loaded.error();
+    EXPECT_FALSE(loaded.ok());
     EXPECT_TRUE(error.contains("does not exist")) << error.toStdString();
     EXPECT_FALSE(doc.IsLoaded());
     EXPECT_TRUE(doc.Root().IsNull());
@@ -93,15 +94,18 @@ TEST(XmlReader, LoadErrorsAreClear)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("<root>\n  <presets>\n    <preset name=\"a\">\n  </presets>\n</root>\n");
     f.close();
-    EXPECT_FALSE(doc.LoadFromFile(broken, &error));
+    loaded = doc.LoadFromFile(broken);
+    error = loaded.error();
+    EXPECT_FALSE(loaded.ok());
     EXPECT_TRUE(error.contains("broken.xml")) << error.toStdString();
     EXPECT_TRUE(error.contains("line 4")) << error.toStdString();
     EXPECT_TRUE(error.contains("mismatch", Qt::CaseInsensitive)) << error.toStdString();
 
-    EXPECT_FALSE(doc.LoadFromData(QByteArray(), &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(doc.LoadFromData("   <!-- only a comment -->", &error));
-    EXPECT_FALSE(error.isEmpty());
+    for (const QByteArray& data : {QByteArray(), QByteArray("   <!-- only a comment -->")}) {
+        loaded = doc.LoadFromData(data);
+        EXPECT_FALSE(loaded.ok());
+        EXPECT_FALSE(loaded.error().isEmpty());
+    }
 }
 
 TEST(XmlReader, FailedLoadDropsThePreviousDocument)

@@ -1,9 +1,10 @@
 // Reading of output option texts and their routing to the encoders.
-#include "platform/ffoptions.h"
+#include "encoder/ffoptions.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,10 +15,9 @@ namespace {
 
 TFFOutputSettings parsed(const char* text)
 {
-    TFFOutputSettings s;
-    QString error;
-    EXPECT_TRUE(FFParseOutputOptions(text, s, error)) << text << ": " << error.toStdString();
-    return s;
+    const vantelo::Result<TFFOutputSettings> s = FFParseOutputOptions(text);
+    EXPECT_TRUE(s.ok()) << text << ": " << s.error().toStdString();
+    return s.valueOr(TFFOutputSettings());
 }
 
 // "key=value;..." in the dictionary's order
@@ -119,9 +119,9 @@ TEST(FFOptions, BadTextsFailWithAClearMessage)
         {"-pix_fmt nosuch", "Unknown pixel format"},
     };
     for (const Row& r : rows) {
-        TFFOutputSettings s;
-        QString error;
-        EXPECT_FALSE(FFParseOutputOptions(r.text, s, error)) << r.text;
+        const vantelo::Result<TFFOutputSettings> s = FFParseOutputOptions(r.text);
+        const QString error = s.error();
+        EXPECT_FALSE(s.ok()) << r.text;
         EXPECT_TRUE(error.contains(QString::fromUtf8(r.message))) << r.text << " gave: " << error.toStdString();
     }
 }
@@ -189,10 +189,60 @@ TEST(FFOptions, ValuesAreCheckedAgainstTheEncoder)
         {"-row-mt maybe", "libvpx-vp9", false},
     };
     for (const Row& r : rows) {
-        QString error;
-        const bool ok = FFCheckEncoderOptions(parsed(r.text), avcodec_find_encoder_by_name(r.encoder), error);
+        const vantelo::Status checked = FFCheckEncoderOptions(parsed(r.text), avcodec_find_encoder_by_name(r.encoder));
+        const bool ok = checked.ok();
+        const QString error = checked.error();
         EXPECT_EQ(ok, r.ok) << r.text << " / " << r.encoder << ": " << error.toStdString();
         if (!ok)
             EXPECT_FALSE(error.isEmpty());
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Option texts that once slipped past the reader: they come in through catalogue values and
+// must be refused with the reader's message, never read out of bounds or turned into
+// undefined numbers.
+namespace {
+
+struct BadText
+{
+    const char* text;
+    const char* message;
+};
+
+void PrintTo(const BadText& b, std::ostream* os)
+{
+    *os << '"' << b.text << '"';
+}
+
+class FFOptionsRefused : public ::testing::TestWithParam<BadText>
+{};
+
+TEST_P(FFOptionsRefused, WithAClearMessage)
+{
+    const BadText& r = GetParam();
+    const vantelo::Result<TFFOutputSettings> s = FFParseOutputOptions(r.text);
+    const QString error = s.error();
+    EXPECT_FALSE(s.ok()) << r.text;
+    EXPECT_TRUE(error.contains(QString::fromUtf8(r.message))) << r.text << " gave: " << error.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(FFOptions, FFOptionsRefused,
+                         ::testing::Values(
+                             // an option without a name, with and without a stream specifier
+                             BadText{"-:v 1", "Unrecognized option ':v'"},
+                             BadText{"-:a 128k", "Unrecognized option ':a'"},
+                             BadText{"-: 1", "Unrecognized option ':'"},
+                             BadText{"-c:a aac -:v 1", "Unrecognized option ':v'"},
+                             // whole-number options given a value that is not a number at all
+                             BadText{"-ac nan", "Expected number for ac but found: nan"},
+                             BadText{"-ar NAN", "Expected number for ar but found: NAN"},
+                             BadText{"-ar:a -nan", "Expected number for ar but found: -nan"},
+                             BadText{"-ac inf", "Expected number for ac but found: inf"},
+                             BadText{"-ar infinity", "Expected number for ar but found: infinity"},
+                             BadText{"-ar 1e999", "Expected number for ar but found: 1e999"},
+                             // quality scales are read as numbers too
+                             BadText{"-q:v nan", "Expected number for q:v but found: nan"},
+                             BadText{"-aq inf", "Expected number for aq but found: inf"}));
+
+} // namespace

@@ -14,8 +14,8 @@
 
 #include "conversion/conversionservice.h"
 #include "downloads/downloadqueue.h"
+#include "encoder/ffencoder.h"
 #include "links/ui/linklistmodel.h"
-#include "platform/ffencoder.h"
 
 using namespace vantelo;
 using namespace vantelo::shipped;

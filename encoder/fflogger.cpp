@@ -1,4 +1,4 @@
-#include "platform/fflogger.h"
+#include "encoder/fflogger.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "platform/ffoptions.h"
+#include "encoder/ffoptions.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -21,6 +21,14 @@ QString FFErrorText(int errnum)
     char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
     av_strerror(errnum, buf, sizeof buf);
     return QString::fromUtf8(buf);
+}
+
+QByteArray FFTakeUnusedOption(AVDictionary** options)
+{
+    const AVDictionaryEntry* left = av_dict_get(*options, "", nullptr, AV_DICT_IGNORE_SUFFIX);
+    const QByteArray key = left ? QByteArray(left->key) : QByteArray();
+    av_dict_free(options);
+    return key;
 }
 
 QList<QByteArray> FFSplitOptionText(const QByteArray& text)
@@ -102,7 +110,9 @@ bool isFormatOption(const char* name)
 
 } // namespace
 
-bool FFParseOutputOptions(const QByteArray& text, TFFOutputSettings& s, QString& error)
+namespace {
+
+bool parseOutputOptions(const QByteArray& text, TFFOutputSettings& s, QString& error)
 {
     s = TFFOutputSettings();
     const QList<QByteArray> args = FFSplitOptionText(text);
@@ -262,8 +272,8 @@ bool FFParseOutputOptions(const QByteArray& text, TFFOutputSettings& s, QString&
     return true;
 }
 
-bool FFParseInputOptions(const QByteArray& text, QByteArray& format, QList<QPair<QByteArray, QByteArray>>& options,
-                         QString& error)
+bool parseInputOptions(const QByteArray& text, QByteArray& format, QList<QPair<QByteArray, QByteArray>>& options,
+                       QString& error)
 {
     format.clear();
     options.clear();
@@ -290,6 +300,26 @@ bool FFParseInputOptions(const QByteArray& text, QByteArray& format, QList<QPair
         }
     }
     return true;
+}
+
+} // namespace
+
+vantelo::Result<TFFOutputSettings> FFParseOutputOptions(const QByteArray& text)
+{
+    TFFOutputSettings settings;
+    QString error;
+    if (!parseOutputOptions(text, settings, error))
+        return vantelo::fail(error);
+    return settings;
+}
+
+vantelo::Result<TFFInputSettings> FFParseInputOptions(const QByteArray& text)
+{
+    TFFInputSettings settings;
+    QString error;
+    if (!parseInputOptions(text, settings.Format, settings.Options, error))
+        return vantelo::fail(error);
+    return settings;
 }
 
 const AVCodec* FFFindEncoder(const QByteArray& name)
@@ -326,27 +356,24 @@ AVDictionary* FFEncoderOptions(const TFFOutputSettings& settings, const AVCodec*
     return dict;
 }
 
-bool FFCheckEncoderOptions(const TFFOutputSettings& settings, const AVCodec* codec, QString& error)
+vantelo::Status FFCheckEncoderOptions(const TFFOutputSettings& settings, const AVCodec* codec)
 {
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    if (!ctx) {
-        error = QStringLiteral("Out of memory");
-        return false;
-    }
+    if (!ctx)
+        return vantelo::fail(QStringLiteral("Out of memory"));
     AVDictionary* dict = FFEncoderOptions(settings, codec);
-    bool ok = true;
+    vantelo::Status status;
     const AVDictionaryEntry* e = nullptr;
     while ((e = av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX))) {
         const int r = av_opt_set(ctx, e->key, e->value, AV_OPT_SEARCH_CHILDREN);
         if (r < 0) {
-            error = QStringLiteral("Invalid value '%1' for option '%2' of encoder '%3': %4")
-                        .arg(QString::fromLocal8Bit(e->value), QString::fromLatin1(e->key),
-                             QString::fromLatin1(codec->name), FFErrorText(r));
-            ok = false;
+            status = vantelo::fail(QStringLiteral("Invalid value '%1' for option '%2' of encoder '%3': %4")
+                                       .arg(QString::fromLocal8Bit(e->value), QString::fromLatin1(e->key),
+                                            QString::fromLatin1(codec->name), FFErrorText(r)));
             break;
         }
     }
     av_dict_free(&dict);
     avcodec_free_context(&ctx);
-    return ok;
+    return status;
 }
