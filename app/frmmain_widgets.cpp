@@ -75,8 +75,6 @@ void TFrmMain::BuildWindow()
     ListBox1->setObjectName("ListBox1");
     ListBox1->setModel(ListModel);
     ListBox1->setGeometry(0, 57, kClientWidth, 384);
-    // The row goes once the click on its "X" has been handled.
-    connect(ListBox1, &TLinkListView::InfoClicked, this, &TFrmMain::DoInfoClick, Qt::QueuedConnection);
 
     Panel1 = new QFrame(client);
     Panel1->setObjectName("Panel1");

@@ -5,10 +5,20 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
+
 #include "app/frmabout.h"
 #include "app/looks.h"
 #include "app/widgets.h"
 #include "app_fixture.h"
+#include "links/ui/linklistview.h"
 #include "platform/plist.h"
 
 namespace {
@@ -98,6 +108,36 @@ TEST_F(AppTest, ToolBarClicksRunTheirCommandOnce)
         EXPECT_EQ(Status(i), "Done");
     }
     EXPECT_EQ(form.queue().dones(), 3);
+}
+
+// One click on a row's "X" is handled once by the window: the row goes and the other stays.
+TEST_F(AppTest, OneClickOnARowsXIsHandledOnce)
+{
+    TFrmMain& form = Start();
+    for (const char* title : {"First", "Second"})
+        form.queue().add({QStringLiteral("https://example.test/") + title, QString(), title});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // The window hears of the click through a queued call, one per connection that reaches it.
+    struct CallCounter : QObject
+    {
+        int calls = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::MetaCall)
+                ++calls;
+            return false;
+        }
+    } counter;
+    form.installEventFilter(&counter);
+    const QRect row = form.ListBox1->visualRect(Model().index(0));
+    QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {}, row.topLeft() + QPoint(849 + 9 - 2, 5 + 8));
+    ASSERT_TRUE(WaitFor([&] { return Model().Count() == 1; }, 5000));
+    QCoreApplication::processEvents();
+    form.removeEventFilter(&counter);
+    EXPECT_EQ(counter.calls, 1);
+    EXPECT_EQ(Model().Value(0, "depth").toString(), "Second");
+    EXPECT_EQ(form.queue().intItems(), 1);
 }
 
 TEST_F(AppTest, AboutBoxShowsVersionAtItsPlace)
