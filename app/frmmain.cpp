@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QThread>
 
@@ -45,6 +47,21 @@ QString DefaultOpener()
 QString AsWritten(QString text)
 {
     return text.replace(u'&', QStringLiteral("&&"));
+}
+
+// Why the settings file at `path` did not take a new value, in the system's words where it has
+// some: the file cannot be opened for writing, or no new file can be put in its place.
+QString SettingsWriteProblem(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return file.errorString();
+    file.close();
+    QSaveFile replacement(path);
+    if (!replacement.open(QIODevice::WriteOnly))
+        return replacement.errorString();
+    replacement.cancelWriting();
+    return QStringLiteral("its content is not a property list that can be changed");
 }
 
 } // namespace
@@ -211,7 +228,8 @@ void TFrmMain::Button8Click(QObject*)
     QString stored;
     ReadPlist(m_paths.spath, "OutputDir", stored);
     if (stored != m_paths.outputdir && m_showError)
-        m_showError(QStringLiteral("The settings file %1 could not be written.").arg(m_paths.spath));
+        m_showError(QStringLiteral("The settings file %1 could not be written: %2.")
+                        .arg(m_paths.spath, SettingsWriteProblem(m_paths.spath)));
 }
 
 void TFrmMain::Button10Click(QObject*)
