@@ -17,13 +17,14 @@
 #include <QThread>
 
 #include "app/frmabout.h"
+#include "app/geometry.h"
 #include "app/widgets.h"
 #include "conversion/conversionservice.h"
 #include "downloads/downloadqueue.h"
 #include "downloads/queuekeeper.h"
+#include "downloads/ui/linklistmodel.h"
+#include "downloads/ui/linklistview.h"
 #include "links/linkintake.h"
-#include "links/ui/linklistmodel.h"
-#include "links/ui/linklistview.h"
 #include "platform/plist.h"
 #include "platform/process.h"
 
@@ -93,6 +94,11 @@ TFrmMain::TFrmMain(QWidget* parent)
 }
 
 TFrmMain::~TFrmMain()
+{
+    StopWork();
+}
+
+void TFrmMain::StopWork()
 {
     if (m_keeper)
         m_keeper->finish();
@@ -194,11 +200,7 @@ void TFrmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (m_keeper)
-        m_keeper->finish();
-    m_intake->stop();
-    m_queue->stopAll();
-    m_conversion->cancelAll();
+    StopWork();
     if (frmAbout)
         frmAbout->close();
     QMainWindow::closeEvent(event);
@@ -241,9 +243,14 @@ void TFrmMain::opendir(QString path)
 {
     if (path.endsWith('/'))
         path.chop(1);
+    RunOpener(path);
+}
+
+void TFrmMain::RunOpener(const QString& argument)
+{
     // The opener may run the file manager in the foreground: it is started on its own and
-    // never waited for.
-    if (const Status started = startDetached({m_opener, "/usr/bin", {path}}); !started)
+    // never waited for. Its one argument never goes through a shell.
+    if (const Status started = startDetached({m_opener, "/usr/bin", {argument}}); !started)
         qCWarning(lcApp).noquote() << "The opener could not be started:" << started.error();
 }
 
@@ -254,9 +261,7 @@ void TFrmMain::MenuItem11Click(QObject*)
 
 void TFrmMain::MenuItem13Click(QObject*)
 {
-    // The page address goes to the opener as one argument, never through a shell.
-    if (const Status started = startDetached({m_opener, "/usr/bin", {m_paths.myURL}}); !started)
-        qCWarning(lcApp).noquote() << "The opener could not be started:" << started.error();
+    RunOpener(m_paths.myURL);
 }
 
 void TFrmMain::MenuItem15Click(QObject*)
@@ -299,13 +304,10 @@ QString TFrmMain::StringFromClipboard()
 
 void TFrmMain::AddLink(const Link& link)
 {
+    // The picture goes with the entry: the list shows it and the keeper keeps it from there.
     ListModel->BeginBatch();
-    const quint64 id = m_queue->add({link.address, link.fileName, link.title});
-    if (!link.picture.isNull())
-        ListModel->SetPicture(ListModel->RowOf(id), link.picture);
+    m_queue->add({link.address, link.fileName, link.title, link.picture});
     ListModel->EndBatch();
-    if (m_keeper)
-        m_keeper->keepPicture(id, link.picture);
 }
 
 void TFrmMain::DoInfoClick(quint64 rowId)
@@ -369,7 +371,7 @@ int runApplication(QApplication& app)
     QApplication::setOrganizationDomain("orrindale.com");
     auto* main = new TFrmMain;
     main->setAttribute(Qt::WA_DeleteOnClose, false);
-    auto* about = new TfrmAbout(main);
+    auto* about = new TfrmAbout(main, main->paths().vs);
     main->frmAbout = about;
     main->show();
     const int result = app.exec();

@@ -7,18 +7,16 @@
 #include <QMenuBar>
 
 #include "app/frmmain.h"
+#include "app/geometry.h"
 #include "app/looks.h"
 #include "app/widgets.h"
-#include "links/ui/linklistmodel.h"
-#include "links/ui/linklistview.h"
+#include "downloads/ui/linklistmodel.h"
+#include "downloads/ui/linklistview.h"
 #include "platform/fflogger.h"
 
 using namespace vantelo;
 
 namespace {
-
-constexpr int kClientWidth = 880;
-constexpr int kClientHeight = 500;
 
 TCornerButton* MakeCornerButton(QWidget* parent, const QString& name, int x, const QPixmap& picture,
                                 const QString& pictureName, TClickLabel*& image, const QString& caption,

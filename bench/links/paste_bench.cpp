@@ -17,9 +17,9 @@
 #include "app/frmmain.h"
 #include "app/widgets.h"
 #include "downloads/tool.h"
+#include "downloads/ui/linklistmodel.h"
 #include "links/intake.h"
 #include "links/linkintake.h"
-#include "links/ui/linklistmodel.h"
 #include "platform/process.h"
 #include "support/local_server.h"
 

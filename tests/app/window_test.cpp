@@ -15,10 +15,11 @@
 #endif
 
 #include "app/frmabout.h"
+#include "app/geometry.h"
 #include "app/looks.h"
 #include "app/widgets.h"
 #include "app_fixture.h"
-#include "links/ui/linklistview.h"
+#include "downloads/ui/linklistview.h"
 #include "platform/plist.h"
 
 namespace {
@@ -143,7 +144,7 @@ TEST_F(AppTest, OneClickOnARowsXIsHandledOnce)
 TEST_F(AppTest, AboutBoxShowsVersionAtItsPlace)
 {
     TFrmMain& form = Start();
-    TfrmAbout about(&form);
+    TfrmAbout about(&form, form.paths().vs);
     form.frmAbout = &about;
     form.show();
     form.move(100, 80);
@@ -162,7 +163,7 @@ TEST_F(AppTest, AboutBoxShowsVersionAtItsPlace)
 TEST_F(AppTest, WindowAndAboutBoxShowTheSameIcon)
 {
     TFrmMain& form = Start();
-    TfrmAbout about(&form);
+    TfrmAbout about(&form, form.paths().vs);
     const QImage shown = about.Image1->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_EQ(shown.size(), QSize(64, 64));
     EXPECT_EQ(form.windowIcon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), shown);

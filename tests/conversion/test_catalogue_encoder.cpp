@@ -14,7 +14,7 @@
 
 #include "conversion/conversionservice.h"
 #include "downloads/downloadqueue.h"
-#include "links/ui/linklistmodel.h"
+#include "downloads/ui/linklistmodel.h"
 #include "platform/ffencoder.h"
 
 using namespace vantelo;

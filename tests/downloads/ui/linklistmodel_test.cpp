@@ -1,6 +1,6 @@
 // The link list's model over the download queue: the keyed reading of typed entries,
 // identities, moves, batches and pictures.
-#include "links/ui/linklistmodel.h"
+#include "downloads/ui/linklistmodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
