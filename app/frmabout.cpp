@@ -1,19 +1,13 @@
 #include "app/frmabout.h"
 
 #include <QEvent>
-#include <cmath>
 
-#include "app/frmmain.h"
+#include "app/geometry.h"
 #include "app/looks.h"
 
 using namespace vantelo;
 
-int RoundHalfEven(double value)
-{
-    return static_cast<int>(std::nearbyint(value)); // the default rounding mode rounds halves to even
-}
-
-TfrmAbout::TfrmAbout(TFrmMain* mainForm) : QWidget(nullptr, Qt::Window), m_main(mainForm)
+TfrmAbout::TfrmAbout(QWidget* parent, const QString& version) : QWidget(parent, Qt::Window), m_version(version)
 {
     setObjectName("frmAbout");
     setWindowTitle("About");
@@ -52,15 +46,17 @@ TfrmAbout::TfrmAbout(TFrmMain* mainForm) : QWidget(nullptr, Qt::Window), m_main(
 
 void TfrmAbout::FormCreate()
 {
-    Label2->setText("Version " + m_main->paths().vs);
+    Label2->setText("Version " + m_version);
     Label2->adjustSize();
 }
 
 void TfrmAbout::FormActivate()
 {
-    // 880 x 500 is the main window's client size, fixed here on purpose.
-    const int left = m_main->x() + RoundHalfEven((880 - width()) / 2.0);
-    const int top = m_main->y() + RoundHalfEven((500 - height()) / 2.0);
+    // The main window's client size, fixed on purpose: not read from the window.
+    const QWidget* main = parentWidget();
+    const QPoint corner = main ? main->pos() : QPoint();
+    const int left = corner.x() + RoundHalfEven((kClientWidth - width()) / 2.0);
+    const int top = corner.y() + RoundHalfEven((kClientHeight - height()) / 2.0);
     move(left, top);
 }
 

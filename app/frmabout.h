@@ -1,15 +1,15 @@
 #pragma once
 #include <QLabel>
+#include <QString>
 #include <QWidget>
 
-class TFrmMain;
-
 // The About box: created once at start-up, shown again each time, hidden when it loses activation.
+// It places itself over its parent, the main window, and shows the version it is given.
 class TfrmAbout : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TfrmAbout(TFrmMain* mainForm);
+    TfrmAbout(QWidget* parent, const QString& version);
 
     QLabel* Image1 = nullptr;
     QLabel* Label1 = nullptr;
@@ -24,8 +24,5 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    TFrmMain* m_main;
+    QString m_version;
 };
-
-// Rounds to the nearest whole number, halves to the even neighbour.
-int RoundHalfEven(double value);

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -11,17 +12,19 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QThread>
 
 #include "app/frmabout.h"
+#include "app/geometry.h"
 #include "app/widgets.h"
 #include "conversion/conversionservice.h"
 #include "downloads/downloadqueue.h"
 #include "downloads/queuekeeper.h"
+#include "downloads/ui/linklistmodel.h"
+#include "downloads/ui/linklistview.h"
 #include "links/linkintake.h"
-#include "links/ui/linklistmodel.h"
-#include "links/ui/linklistview.h"
 #include "platform/plist.h"
 #include "platform/process.h"
 
@@ -45,6 +48,21 @@ QString DefaultOpener()
 QString AsWritten(QString text)
 {
     return text.replace(u'&', QStringLiteral("&&"));
+}
+
+// Why the settings file at `path` did not take a new value, in the system's words where it has
+// some: the file cannot be opened for writing, or no new file can be put in its place.
+QString SettingsWriteProblem(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return file.errorString();
+    file.close();
+    QSaveFile replacement(path);
+    if (!replacement.open(QIODevice::WriteOnly))
+        return replacement.errorString();
+    replacement.cancelWriting();
+    return QStringLiteral("its content is not a property list that can be changed");
 }
 
 } // namespace
@@ -76,6 +94,11 @@ TFrmMain::TFrmMain(QWidget* parent)
 }
 
 TFrmMain::~TFrmMain()
+{
+    StopWork();
+}
+
+void TFrmMain::StopWork()
 {
     if (m_keeper)
         m_keeper->finish();
@@ -178,11 +201,7 @@ void TFrmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (m_keeper)
-        m_keeper->finish();
-    m_intake->stop();
-    m_queue->stopAll();
-    m_conversion->cancelAll();
+    StopWork();
     if (frmAbout)
         frmAbout->close();
     QMainWindow::closeEvent(event);
@@ -212,7 +231,8 @@ void TFrmMain::Button8Click(QObject*)
     QString stored;
     ReadPlist(m_paths.spath, "OutputDir", stored);
     if (stored != m_paths.outputdir && m_showError)
-        m_showError(QStringLiteral("The settings file %1 could not be written.").arg(m_paths.spath));
+        m_showError(QStringLiteral("The settings file %1 could not be written: %2.")
+                        .arg(m_paths.spath, SettingsWriteProblem(m_paths.spath)));
 }
 
 void TFrmMain::Button10Click(QObject*)
@@ -224,9 +244,14 @@ void TFrmMain::opendir(QString path)
 {
     if (path.endsWith('/'))
         path.chop(1);
+    RunOpener(path);
+}
+
+void TFrmMain::RunOpener(const QString& argument)
+{
     // The opener may run the file manager in the foreground: it is started on its own and
-    // never waited for.
-    if (const Status started = startDetached({m_opener, "/usr/bin", {path}}); !started)
+    // never waited for. Its one argument never goes through a shell.
+    if (const Status started = startDetached({m_opener, "/usr/bin", {argument}}); !started)
         qCWarning(lcApp).noquote() << "The opener could not be started:" << started.error();
 }
 
@@ -237,9 +262,7 @@ void TFrmMain::MenuItem11Click(QObject*)
 
 void TFrmMain::MenuItem13Click(QObject*)
 {
-    // The page address goes to the opener as one argument, never through a shell.
-    if (const Status started = startDetached({m_opener, "/usr/bin", {m_paths.myURL}}); !started)
-        qCWarning(lcApp).noquote() << "The opener could not be started:" << started.error();
+    RunOpener(m_paths.myURL);
 }
 
 void TFrmMain::MenuItem15Click(QObject*)
@@ -282,13 +305,10 @@ QString TFrmMain::StringFromClipboard()
 
 void TFrmMain::AddLink(const Link& link)
 {
+    // The picture goes with the entry: the list shows it and the keeper keeps it from there.
     ListModel->BeginBatch();
-    const quint64 id = m_queue->add({link.address, link.fileName, link.title});
-    if (!link.picture.isNull())
-        ListModel->SetPicture(ListModel->RowOf(id), link.picture);
+    m_queue->add({link.address, link.fileName, link.title, link.picture});
     ListModel->EndBatch();
-    if (m_keeper)
-        m_keeper->keepPicture(id, link.picture);
 }
 
 void TFrmMain::DoInfoClick(quint64 rowId)
@@ -352,7 +372,7 @@ int runApplication(QApplication& app)
     QApplication::setOrganizationDomain("orrindale.com");
     auto* main = new TFrmMain;
     main->setAttribute(Qt::WA_DeleteOnClose, false);
-    auto* about = new TfrmAbout(main);
+    auto* about = new TfrmAbout(main, main->paths().vs);
     main->frmAbout = about;
     main->show();
     const int result = app.exec();

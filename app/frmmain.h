@@ -142,6 +142,10 @@ private:
     void BuildMenus();
     void ConnectServices();
     void ConnectRowMenu();
+    // Stops what runs (intake, download, conversion) and writes the kept list, at closing.
+    void StopWork();
+    // Starts the system's opener on its own with one argument: a folder or the web page.
+    void RunOpener(const QString& argument);
 
     vantelo::AppPaths m_paths;
     vantelo::DownloadQueue* m_queue = nullptr;

@@ -6,7 +6,7 @@
 
 #include "downloads/downloadqueue.h"
 #include "downloads/queuekeeper.h"
-#include "links/ui/linklistmodel.h"
+#include "downloads/ui/linklistmodel.h"
 
 using namespace vantelo;
 
@@ -23,9 +23,6 @@ void TFrmMain::LoadKeptList()
     });
     ListModel->BeginBatch();
     const Status loaded = m_keeper->load();
-    for (int i = 0; i < m_queue->count(); ++i)
-        if (const QImage picture = m_keeper->picture(m_queue->at(i).id); !picture.isNull())
-            ListModel->SetPicture(i, picture);
     ListModel->EndBatch();
     if (!loaded) {
         // The file is set aside, so the next start finds none: this is told once, when the

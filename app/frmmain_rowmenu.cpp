@@ -8,8 +8,8 @@
 #include <QMenu>
 
 #include "downloads/downloadqueue.h"
-#include "links/ui/linklistmodel.h"
-#include "links/ui/linklistview.h"
+#include "downloads/ui/linklistmodel.h"
+#include "downloads/ui/linklistview.h"
 
 using namespace vantelo;
 

@@ -7,18 +7,16 @@
 #include <QMenuBar>
 
 #include "app/frmmain.h"
+#include "app/geometry.h"
 #include "app/looks.h"
 #include "app/widgets.h"
-#include "links/ui/linklistmodel.h"
-#include "links/ui/linklistview.h"
+#include "downloads/ui/linklistmodel.h"
+#include "downloads/ui/linklistview.h"
 #include "encoder/fflogger.h"
 
 using namespace vantelo;
 
 namespace {
-
-constexpr int kClientWidth = 880;
-constexpr int kClientHeight = 500;
 
 TCornerButton* MakeCornerButton(QWidget* parent, const QString& name, int x, const QPixmap& picture,
                                 const QString& pictureName, TClickLabel*& image, const QString& caption,
@@ -75,8 +73,6 @@ void TFrmMain::BuildWindow()
     ListBox1->setObjectName("ListBox1");
     ListBox1->setModel(ListModel);
     ListBox1->setGeometry(0, 57, kClientWidth, 384);
-    // The row goes once the click on its "X" has been handled.
-    connect(ListBox1, &TLinkListView::InfoClicked, this, &TFrmMain::DoInfoClick, Qt::QueuedConnection);
 
     Panel1 = new QFrame(client);
     Panel1->setObjectName("Panel1");

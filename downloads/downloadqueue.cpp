@@ -11,6 +11,20 @@
 
 namespace vantelo {
 
+namespace {
+
+// A thumbnail is only ever shown small: a larger one is kept reduced to fit 160 x 90, its
+// aspect kept, so that a long list does not hold full-size pictures.
+QImage Thumbnail(const QImage& picture)
+{
+    const QSize bound(160, 90);
+    if (picture.isNull() || (picture.width() <= bound.width() && picture.height() <= bound.height()))
+        return picture;
+    return picture.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+} // namespace
+
 QString StateWord(EntryState state)
 {
     switch (state) {
@@ -89,6 +103,7 @@ quint64 DownloadQueue::add(const NewLink& link)
     e.address = link.address;
     e.fileName = link.fileName;
     e.title = BoundedTitle(link.title);
+    e.picture = Thumbnail(link.picture);
     emit aboutToAdd(count());
     m_entries.push_back(e);
     emit added(count() - 1, e.id);
@@ -99,6 +114,7 @@ quint64 DownloadQueue::restore(QueueEntry entry)
 {
     entry.id = m_nextId++;
     entry.title = BoundedTitle(entry.title);
+    entry.picture = Thumbnail(entry.picture);
     emit aboutToAdd(count());
     m_entries.push_back(std::move(entry));
     emit added(count() - 1, m_entries.back().id);

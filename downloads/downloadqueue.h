@@ -4,6 +4,7 @@
 // converting. Window-free: the list display and the conversion service are connected to it
 // by its owner.
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 
@@ -28,6 +29,7 @@ struct NewLink
     QString address;  // the page address, as pasted
     QString fileName; // the name the tool will save under (one path component; may be empty)
     QString title;    // the caption of its row
+    QImage picture;   // its thumbnail; null for none
 };
 
 struct QueueEntry
@@ -42,6 +44,7 @@ struct QueueEntry
     QString progressText; // "5.55 MB of 12.34 MB" while downloading
     QString speedText;    // "Speed: 512.00 KB/s ETA: 00:13" while downloading
     QString reason;       // why the entry failed, for the user; empty for none
+    QImage picture;       // the thumbnail, at most 160 x 90 (the list shows a scaled copy); null for none
 };
 
 class DownloadQueue : public QObject

@@ -37,6 +37,8 @@ Status QueueKeeper::load()
         // The store gives no running row back; the work starts again on "Download".
         e.state = (k.state == EntryState::Done || k.state == EntryState::Failed) ? k.state : EntryState::Waiting;
         e.progress = e.state == EntryState::Waiting ? 0 : 100;
+        if (!k.pictureFile.isEmpty())
+            e.picture = store().pictures().loadPicture(k.pictureFile);
         const quint64 id = m_queue.restore(e);
         if (!k.pictureFile.isEmpty())
             m_pictures.insert(id, k.pictureFile);
@@ -45,15 +47,9 @@ Status QueueKeeper::load()
     return {};
 }
 
-QImage QueueKeeper::picture(quint64 id) const
-{
-    const QString name = m_pictures.value(id);
-    return name.isEmpty() ? QImage() : store().pictures().loadPicture(name);
-}
-
 void QueueKeeper::keepPicture(quint64 id, const QImage& picture)
 {
-    if (m_finished || picture.isNull() || m_queue.indexOf(id) < 0)
+    if (m_finished || picture.isNull())
         return;
     Result<QString> name = store().pictures().storePicture(picture);
     if (!name) {
@@ -63,7 +59,6 @@ void QueueKeeper::keepPicture(quint64 id, const QImage& picture)
     if (const QString old = m_pictures.value(id); !old.isEmpty())
         store().pictures().removePicture(old);
     m_pictures.insert(id, *name);
-    save();
 }
 
 std::vector<KeptEntry> QueueKeeper::entries() const
@@ -110,8 +105,11 @@ void QueueKeeper::save()
 
 void QueueKeeper::onAdded(int, quint64 id)
 {
-    if (const QueueEntry* e = m_queue.find(id))
+    if (const QueueEntry* e = m_queue.find(id)) {
         m_states.insert(id, e->state);
+        if (!m_restoring)
+            keepPicture(id, e->picture);
+    }
     save();
 }
 

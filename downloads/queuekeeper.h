@@ -33,10 +33,7 @@ public:
     // the queue then starts empty. Call once, before anything else adds a row.
     Status load();
 
-    // The kept picture of a row (a null image when it has none or it cannot be read).
-    QImage picture(quint64 id) const;
-    // Keeps a row's picture as a file of its own; the list names it from then on.
-    void keepPicture(quint64 id, const QImage& picture);
+    // The file a row's picture is kept in (its entry's picture, written when the row joins).
     QString pictureFile(quint64 id) const { return m_pictures.value(id); }
 
     // The list as it is written: one entry per row, in list order.
@@ -54,6 +51,8 @@ signals:
 
 private:
     void save();
+    // Keeps a row's picture as a file of its own; the list names it from then on.
+    void keepPicture(quint64 id, const QImage& picture);
     void onAdded(int index, quint64 id);
     void onRemoved(int index, quint64 id);
     void onChanged(quint64 id);

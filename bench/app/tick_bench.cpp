@@ -14,7 +14,7 @@
 #include "bench/downloads/progress_chunks.h"
 #include "downloads/downloadqueue.h"
 #include "downloads/progress.h"
-#include "links/ui/linklistmodel.h"
+#include "downloads/ui/linklistmodel.h"
 #include "platform/process.h"
 
 using namespace vantelo;

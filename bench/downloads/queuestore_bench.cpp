@@ -2,32 +2,18 @@
 // of a row), reading it back with its pictures (at start-up), and keeping one picture (when a
 // row is added). Run: build/bench/downloads/vantelo_queuestore_bench
 #include "downloads/queuestore.h"
+#include "tests/support/samplepicture.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
-#include <QPainter>
 #include <QTemporaryDir>
 
 namespace {
 
 constexpr int kRows = 1000;
-
-// A thumbnail as the tool fetches it: 320 x 180 with shapes and a gradient, not one flat colour.
-QImage thumbnail(int seed)
-{
-    QImage img(320, 180, QImage::Format_RGB32);
-    QPainter p(&img);
-    QLinearGradient g(0, 0, 320, 180);
-    g.setColorAt(0, QColor::fromHsv(seed * 37 % 360, 200, 220));
-    g.setColorAt(1, QColor::fromHsv(seed * 91 % 360, 120, 60));
-    p.fillRect(img.rect(), g);
-    p.setBrush(QColor::fromHsv(seed * 53 % 360, 255, 255));
-    p.drawEllipse(QPoint(60 + seed % 200, 90), 40, 30);
-    return img;
-}
 
 vantelo::KeptEntry entry(int i, const QString& picture)
 {
@@ -53,7 +39,7 @@ struct Kept
     Kept()
     {
         for (int i = 0; i < kRows; ++i)
-            rows.push_back(entry(i, store.pictures().storePicture(thumbnail(i)).valueOr(QString())));
+            rows.push_back(entry(i, store.pictures().storePicture(vantelo::SamplePicture(i)).valueOr(QString())));
         (void)store.save(rows);
     }
 };
@@ -108,7 +94,7 @@ void BM_StoreOnePicture(benchmark::State& state)
 {
     QTemporaryDir dir;
     vantelo::QueueStore store(dir.path());
-    const QImage img = thumbnail(7);
+    const QImage img = vantelo::SamplePicture(7);
     for (auto _ : state) {
         auto name = store.pictures().storePicture(img);
         if (!name)

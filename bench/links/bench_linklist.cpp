@@ -1,12 +1,12 @@
 // Appending 1,000 rows with 1280x720 thumbnails, and painting a list of 1,000 rows.
 #include "downloads/downloadqueue.h"
-#include "links/ui/linklistmodel.h"
-#include "links/ui/linklistview.h"
+#include "downloads/ui/linklistmodel.h"
+#include "downloads/ui/linklistview.h"
+#include "tests/support/samplepicture.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QFile>
-#include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -51,29 +51,13 @@ long RssKiB()
     return -1;
 }
 
-QImage Frame(int seed)
-{
-    QImage img(1280, 720, QImage::Format_RGB32);
-    QPainter p(&img);
-    QLinearGradient g(0, 0, 1280, 720);
-    g.setColorAt(0, QColor::fromHsv(seed * 37 % 360, 200, 220));
-    g.setColorAt(1, QColor::fromHsv(seed * 91 % 360, 160, 90));
-    p.fillRect(img.rect(), g);
-    p.setPen(Qt::white);
-    QFont f;
-    f.setPixelSize(200);
-    p.setFont(f);
-    p.drawText(img.rect(), Qt::AlignCenter, QString::number(seed));
-    return img;
-}
-
 // Eight 1280x720 frames saved as JPEG files in dir.
 QStringList JpegFrames(const QTemporaryDir& dir)
 {
     QStringList files;
     for (int i = 0; i < 8; ++i) {
         files << dir.filePath(QStringLiteral("thumb%1.jpg").arg(i));
-        Frame(i).save(files.back(), "JPG", 85);
+        vantelo::SamplePicture(i, QSize(1280, 720)).save(files.back(), "JPG", 85);
     }
     return files;
 }
@@ -98,7 +82,7 @@ void BM_Append1000RowsDecoded(benchmark::State& state)
 {
     std::vector<QImage> frames;
     for (int i = 0; i < 8; ++i)
-        frames.push_back(Frame(i));
+        frames.push_back(vantelo::SamplePicture(i, QSize(1280, 720)));
     for (auto _ : state) {
         const long before = RssKiB();
         auto model = std::make_unique<ListedRows>();
@@ -155,7 +139,7 @@ BENCHMARK(BM_Append1000RowsLoadPicture)->Unit(benchmark::kMillisecond)->Iteratio
 void BM_PaintListOf1000(benchmark::State& state)
 {
     ListedRows rows;
-    const QImage frame = Frame(1);
+    const QImage frame = vantelo::SamplePicture(1, QSize(1280, 720));
     for (int i = 0; i < kRows; ++i)
         FillRow(rows, frame, i, i % 101, QStringLiteral("%1.00MiB").arg(i));
     TLinkListView view;

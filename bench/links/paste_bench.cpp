@@ -16,10 +16,10 @@
 
 #include "app/frmmain.h"
 #include "app/widgets.h"
+#include "downloads/ui/linklistmodel.h"
 #include "tool/commands.h"
 #include "links/intake.h"
 #include "links/linkintake.h"
-#include "links/ui/linklistmodel.h"
 #include "platform/process.h"
 #include "support/local_server.h"
 

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 
 #ifndef VANTELO_SOURCE_DIR
 #error "VANTELO_SOURCE_DIR must be defined"
@@ -42,6 +43,14 @@ void AppTest::InstallStandIn()
     ASSERT_TRUE(script.open(QIODevice::ReadOnly));
     ASSERT_TRUE(WriteFile(ToolFile(), script.readAll()));
     QFile::setPermissions(ToolFile(), QFile::permissions(ToolFile()) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+}
+
+void AppTest::InstallStandInWithThumbnail()
+{
+    InstallStandIn();
+    QImage picture(160, 90, QImage::Format_RGB32);
+    picture.fill(QColor("#3070c0"));
+    ASSERT_TRUE(picture.save(ToolDir() + "/thumb.png"));
 }
 
 TFrmMain& AppTest::Start()

@@ -21,8 +21,8 @@
 #include "app/widgets.h"
 #include "conversion/conversionservice.h"
 #include "downloads/downloadqueue.h"
+#include "downloads/ui/linklistmodel.h"
 #include "links/linkintake.h"
-#include "links/ui/linklistmodel.h"
 #include "encoder/ffencoder.h"
 
 using namespace vantelo;
@@ -41,6 +41,8 @@ protected:
 
     // Puts the stand-in tool where start-up would extract the real one, so start-up keeps it.
     void InstallStandIn();
+    // The stand-in with a 160 x 90 thumbnail beside it, which it hands out for every paste.
+    void InstallStandInWithThumbnail();
     // Starts the window (runs the start-up sequence).
     TFrmMain& Start();
     // The stand-in's calls so far, one JSON object each ({"args": [...], "cwd": ..., "pid": ...}).
@@ -56,6 +58,11 @@ protected:
     static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 60000)
     {
         return QTest::qWaitFor(condition, timeoutMs);
+    }
+    // Waits until no download or conversion runs.
+    bool WaitIdle(int timeoutMs = 60000) const
+    {
+        return WaitFor([this] { return !FForm->queue().isWorking(); }, timeoutMs);
     }
 
     std::unique_ptr<TFrmMain> FForm;

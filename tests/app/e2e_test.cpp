@@ -56,10 +56,8 @@ protected:
     {
         ASSERT_TRUE(WriteFile(FRoot.path() + "/" + name, Page(*FServer, title, picture, video)));
     }
-    bool WaitIdle()
-    {
-        return WaitFor([this] { return !FForm->queue().isWorking(); }, 180000);
-    }
+    // Real downloads and conversions take longer than the stand-in's.
+    static constexpr int kIdleTimeoutMs = 180000;
 
     QTemporaryDir FRoot;
     std::unique_ptr<LocalHttpServer> FServer;
@@ -85,7 +83,7 @@ TEST_F(EndToEndTest, PagesBecomeRowsAndDownloadInOrder)
     EXPECT_TRUE(QDir(ToolDir()).entryList({"{*"}).isEmpty());
 
     FForm->CornerButton2Click(nullptr);
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitIdle(kIdleTimeoutMs));
     EXPECT_EQ(Status(0), "Done");
     EXPECT_EQ(Status(1), "Failed");
     EXPECT_EQ(Bar(1), 100);
@@ -130,7 +128,7 @@ TEST_F(EndToEndTest, HostileInputStaysInsideTheOutputFolder)
     Paste("--exec=touch " + pwned + " ://x");
     if (Model().Count() > 0) {
         FForm->CornerButton2Click(nullptr);
-        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(WaitIdle(kIdleTimeoutMs));
         EXPECT_EQ(Status(0), "Failed");
     }
     EXPECT_FALSE(QFileInfo::exists(pwned));
@@ -146,7 +144,7 @@ TEST_F(EndToEndTest, HostileInputStaysInsideTheOutputFolder)
     ASSERT_EQ(Model().Count(), 1);
     EXPECT_FALSE(Model().Value(0, "textname.text").toString().contains('/'));
     FForm->CornerButton2Click(nullptr);
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitIdle(kIdleTimeoutMs));
     EXPECT_EQ(Status(0), "Done");
     QStringList added;
     for (const QString& f : FilesBelow(Home()))

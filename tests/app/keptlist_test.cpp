@@ -13,7 +13,7 @@
 #include "downloads/downloadqueue.h"
 #include "downloads/queuekeeper.h"
 #include "downloads/queuestore.h"
-#include "links/ui/linklistview.h"
+#include "downloads/ui/linklistview.h"
 
 namespace {
 
@@ -31,10 +31,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        InstallStandIn();
-        QImage picture(160, 90, QImage::Format_RGB32);
-        picture.fill(QColor("#3070c0"));
-        ASSERT_TRUE(picture.save(ToolDir() + "/thumb.png"));
+        InstallStandInWithThumbnail();
     }
     QString ListFile() const { return SupportDir() + "/Queue.plist"; }
     TFrmMain& Restart()
@@ -44,10 +41,6 @@ protected:
         form.setErrorBox([this](const QString& message) { FTold << message; });
         QCoreApplication::processEvents();
         return form;
-    }
-    bool WaitIdle()
-    {
-        return WaitFor([this] { return !FForm->queue().isWorking(); });
     }
     QStringList Statuses() const
     {

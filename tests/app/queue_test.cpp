@@ -10,7 +10,7 @@
 #include "app_fixture.h"
 #include "conversion/conversionservice.h"
 #include "downloads/downloadqueue.h"
-#include "links/ui/linklistview.h"
+#include "downloads/ui/linklistview.h"
 #include "support/local_server.h"
 
 namespace {
@@ -28,10 +28,7 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        InstallStandIn();
-        QImage picture(160, 90, QImage::Format_RGB32);
-        picture.fill(QColor("#3070c0"));
-        ASSERT_TRUE(picture.save(ToolDir() + "/thumb.png"));
+        InstallStandInWithThumbnail();
         Start();
     }
     TFrmMain& Form() { return *FForm; }
@@ -45,10 +42,6 @@ protected:
                 out << c;
         }
         return out;
-    }
-    bool WaitIdle()
-    {
-        return WaitFor([this] { return !FForm->queue().isWorking(); });
     }
 };
 

@@ -5,10 +5,21 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
+
 #include "app/frmabout.h"
+#include "app/geometry.h"
 #include "app/looks.h"
 #include "app/widgets.h"
 #include "app_fixture.h"
+#include "downloads/ui/linklistview.h"
 #include "platform/plist.h"
 
 namespace {
@@ -100,10 +111,40 @@ TEST_F(AppTest, ToolBarClicksRunTheirCommandOnce)
     EXPECT_EQ(form.queue().dones(), 3);
 }
 
+// One click on a row's "X" is handled once by the window: the row goes and the other stays.
+TEST_F(AppTest, OneClickOnARowsXIsHandledOnce)
+{
+    TFrmMain& form = Start();
+    for (const char* title : {"First", "Second"})
+        form.queue().add({QStringLiteral("https://example.test/") + title, QString(), title});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // The window hears of the click through a queued call, one per connection that reaches it.
+    struct CallCounter : QObject
+    {
+        int calls = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::MetaCall)
+                ++calls;
+            return false;
+        }
+    } counter;
+    form.installEventFilter(&counter);
+    const QRect row = form.ListBox1->visualRect(Model().index(0));
+    QTest::mouseClick(form.ListBox1->viewport(), Qt::LeftButton, {}, row.topLeft() + QPoint(849 + 9 - 2, 5 + 8));
+    ASSERT_TRUE(WaitFor([&] { return Model().Count() == 1; }, 5000));
+    QCoreApplication::processEvents();
+    form.removeEventFilter(&counter);
+    EXPECT_EQ(counter.calls, 1);
+    EXPECT_EQ(Model().Value(0, "depth").toString(), "Second");
+    EXPECT_EQ(form.queue().intItems(), 1);
+}
+
 TEST_F(AppTest, AboutBoxShowsVersionAtItsPlace)
 {
     TFrmMain& form = Start();
-    TfrmAbout about(&form);
+    TfrmAbout about(&form, form.paths().vs);
     form.frmAbout = &about;
     form.show();
     form.move(100, 80);
@@ -122,7 +163,7 @@ TEST_F(AppTest, AboutBoxShowsVersionAtItsPlace)
 TEST_F(AppTest, WindowAndAboutBoxShowTheSameIcon)
 {
     TFrmMain& form = Start();
-    TfrmAbout about(&form);
+    TfrmAbout about(&form, form.paths().vs);
     const QImage shown = about.Image1->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_EQ(shown.size(), QSize(64, 64));
     EXPECT_EQ(form.windowIcon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), shown);
@@ -253,45 +294,126 @@ TEST_F(AppTest, FormatMenuOpensAtItsPlaceAndChoosingAPresetLoadsIt)
     EXPECT_FALSE(form.conversion().preset().LAudioCodec.isEmpty());
 }
 
-// "..." says why the choice could not be remembered: a message box with the error's message.
-TEST_F(AppTest, ChoosingAFolderShowsASettingsFileErrorInAMessageBox)
+namespace {
+
+// How the settings file is spoilt before "..." is pressed again.
+enum class SettingsFault {
+    SupportIsAFile,    // the settings file cannot be created
+    SettingsIsAFolder, // the settings file cannot be read or replaced
+    SettingsReadOnly,  // the settings file cannot be written
+};
+
+// Makes a file read-only for this process: by its mode, and for root (whom modes do not stop)
+// by the file system's immutable flag. Undone when it goes.
+class ReadOnlyFile
 {
-    const struct
+public:
+    explicit ReadOnlyFile(const QString& path) : m_path(path)
     {
-        const char* what;
-        bool supportIsAFile;    // the settings file cannot be created
-        bool settingsIsAFolder; // the settings file cannot be written
-    } cases[] = {{"cannot be created", true, false}, {"cannot be written", false, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TFrmMain& form = Start();
-        QStringList shown;
-        form.setErrorBox([&](const QString& message) { shown << message; });
-        const QString chosen = Home() + "/Chosen";
-        form.setFolderChooser([&](const QString&, const QString&) { return chosen; });
-        form.Button8->click(); // works: nothing is shown
-        EXPECT_TRUE(shown.isEmpty());
-        const QString support = form.paths().SupportPath;
-        const QString spath = form.paths().spath;
-        if (c.supportIsAFile) {
-            ASSERT_TRUE(QDir(support).removeRecursively());
-            ASSERT_TRUE(WriteFile(support, "not a folder"));
-        }
-        if (c.settingsIsAFolder) {
-            ASSERT_TRUE(QFile::remove(spath));
-            ASSERT_TRUE(QDir().mkdir(spath));
-        }
-        form.Button8->click();
-        ASSERT_EQ(shown.size(), 1);
-        EXPECT_FALSE(shown.first().isEmpty());
-        EXPECT_EQ(form.paths().outputdir, chosen); // in use for this run all the same
-        FForm.reset();
-        if (c.supportIsAFile)
-            QFile::remove(support);
-        else
-            QDir(spath).removeRecursively();
+        m_ok = QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        if (m_ok && ::geteuid() == 0)
+            m_ok = m_immutable = SetImmutable(true);
     }
+    ~ReadOnlyFile()
+    {
+        if (m_immutable)
+            SetImmutable(false);
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    bool SetImmutable(bool on) const
+    {
+#ifdef __linux__
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+#else
+        Q_UNUSED(on);
+        return false;
+#endif
+    }
+
+    QString m_path;
+    bool m_ok = false;
+    bool m_immutable = false;
+};
+
+// The system's words for why `path` cannot be opened for writing.
+QString WhyNotWritable(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT, 0644);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
+
+std::string SettingsFaultName(const ::testing::TestParamInfo<SettingsFault>& info)
+{
+    static const char* const names[] = {"SupportIsAFile", "SettingsIsAFolder", "SettingsReadOnly"};
+    return names[static_cast<int>(info.param)];
+}
+
+} // namespace
+
+class SettingsErrorTest : public AppTest, public ::testing::WithParamInterface<SettingsFault>
+{};
+
+// "..." says why the choice could not be remembered: a message box naming the settings file and
+// the reason; the chosen folder is in use for this run all the same.
+TEST_P(SettingsErrorTest, ChoosingAFolderShowsWhyTheSettingsFileFailed)
+{
+    TFrmMain& form = Start();
+    QStringList shown;
+    form.setErrorBox([&](const QString& message) { shown << message; });
+    QString chosen = Home() + "/First";
+    form.setFolderChooser([&](const QString&, const QString&) { return chosen; });
+    form.Button8->click(); // works: nothing is shown
+    EXPECT_TRUE(shown.isEmpty());
+    chosen = Home() + "/Chosen";
+    const QString support = form.paths().SupportPath;
+    const QString spath = form.paths().spath;
+    std::unique_ptr<ReadOnlyFile> readOnly;
+    switch (GetParam()) {
+    case SettingsFault::SupportIsAFile:
+        ASSERT_TRUE(QDir(support).removeRecursively());
+        ASSERT_TRUE(WriteFile(support, "not a folder"));
+        break;
+    case SettingsFault::SettingsIsAFolder:
+        ASSERT_TRUE(QFile::remove(spath));
+        ASSERT_TRUE(QDir().mkdir(spath));
+        break;
+    case SettingsFault::SettingsReadOnly:
+        readOnly = std::make_unique<ReadOnlyFile>(spath);
+        if (!readOnly->ok())
+            GTEST_SKIP() << "this file system cannot make a file read-only for root";
+        break;
+    }
+    const QString reason = WhyNotWritable(spath);
+    ASSERT_FALSE(reason.isEmpty());
+    form.Button8->click();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().contains(spath)) << shown.first().toStdString();
+    EXPECT_TRUE(shown.first().contains(reason, Qt::CaseInsensitive))
+        << shown.first().toStdString() << " does not say " << reason.toStdString();
+    EXPECT_EQ(form.paths().outputdir, chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SettingsErrorTest,
+                         ::testing::Values(SettingsFault::SupportIsAFile, SettingsFault::SettingsIsAFolder,
+                                           SettingsFault::SettingsReadOnly),
+                         SettingsFaultName);
 
 // A preset description with "&" is shown as written in the menu and on the format button.
 TEST_F(AppTest, AmpersandInAPresetDescriptionIsShownAsWritten)

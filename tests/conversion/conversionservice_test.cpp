@@ -14,8 +14,8 @@
 
 #include "conversion/conversionservice.h"
 #include "downloads/downloadqueue.h"
+#include "downloads/ui/linklistmodel.h"
 #include "encoder/ffencoder.h"
-#include "links/ui/linklistmodel.h"
 
 using namespace vantelo;
 using namespace vantelo::shipped;

@@ -1,6 +1,6 @@
-#include "links/ui/linkrowdelegate.h"
+#include "downloads/ui/linkrowdelegate.h"
 
-#include "links/ui/linklistmodel.h"
+#include "downloads/ui/linklistmodel.h"
 
 #include <QApplication>
 #include <QLinearGradient>

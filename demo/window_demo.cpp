@@ -9,25 +9,11 @@
 #include "app/frmmain.h"
 #include "app/widgets.h"
 #include "downloads/downloadqueue.h"
-#include "links/ui/linklistmodel.h"
+#include "tests/support/samplepicture.h"
 
 using namespace vantelo;
 
 namespace {
-
-QImage SamplePicture(QColor a, QColor b)
-{
-    QImage image(320, 180, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const qreal t = qreal(x + y) / (image.width() + image.height());
-            image.setPixelColor(x, y,
-                                QColor::fromRgbF(a.redF() * (1 - t) + b.redF() * t,
-                                                 a.greenF() * (1 - t) + b.greenF() * t,
-                                                 a.blueF() * (1 - t) + b.blueF() * t));
-        }
-    return image;
-}
 
 void AddSampleRow(TFrmMain& form, const QString& title, const QImage& picture, EntryState state = EntryState::Waiting,
                   int progress = 0, const QString& progressText = {}, const QString& speedText = {})
@@ -40,8 +26,8 @@ void AddSampleRow(TFrmMain& form, const QString& title, const QImage& picture, E
     e.progress = progress;
     e.progressText = progressText;
     e.speedText = speedText;
-    const quint64 id = form.queue().restore(e);
-    form.ListModel->SetPicture(form.ListModel->RowOf(id), picture);
+    e.picture = picture;
+    form.queue().restore(e);
 }
 
 } // namespace
@@ -54,11 +40,10 @@ int main(int argc, char** argv)
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("rows");
     TFrmMain form;
     form.setShowHold(0);
-    AddSampleRow(form, "Mountain lake at dawn", SamplePicture(QColor("#f2b36b"), QColor("#3b6fb0")), EntryState::Done,
-                 100);
-    AddSampleRow(form, "How to bake sourdough bread", SamplePicture(QColor("#c98a4b"), QColor("#f4e1c1")),
-                 EntryState::Downloading, 45, "5.55 MB of 12.34 MB", "Speed: 512.00 KB/s ETA: 00:13");
-    AddSampleRow(form, "City lights timelapse", SamplePicture(QColor("#101040"), QColor("#e0b030")));
+    AddSampleRow(form, "Mountain lake at dawn", SamplePicture(1), EntryState::Done, 100);
+    AddSampleRow(form, "How to bake sourdough bread", SamplePicture(2), EntryState::Downloading, 45,
+                 "5.55 MB of 12.34 MB", "Speed: 512.00 KB/s ETA: 00:13");
+    AddSampleRow(form, "City lights timelapse", SamplePicture(3));
     form.show();
     if (mode == "menu") {
         QTimer::singleShot(500, &form, [&form] {

@@ -1,7 +1,7 @@
-#include "links/ui/linklistview.h"
+#include "downloads/ui/linklistview.h"
 
-#include "links/ui/linklistmodel.h"
-#include "links/ui/linkrowdelegate.h"
+#include "downloads/ui/linklistmodel.h"
+#include "downloads/ui/linkrowdelegate.h"
 
 #include <QApplication>
 #include <QKeyEvent>

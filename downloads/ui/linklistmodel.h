@@ -2,8 +2,9 @@
 // The link list's model: adapts the download queue's entries for the list view. It reads the
 // entries' typed fields and shows them under the row keys ("depth", "texteta.text",
 // "textProgress.text", "p1.value", ...) as a read-only mapping, for the painter and for tests.
-// Pictures are kept here, by the entry's identity. Rows are addressed by position (counted
-// from 0 at the top) and by that identity.
+// The entries' pictures are kept here only as copies scaled to the frame they are drawn in, by
+// the entry's identity. Rows are addressed by position (counted from 0 at the top) and by that
+// identity.
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -52,8 +53,8 @@ public:
     // The page address ("tag string").
     QString TagString(int row) const;
 
-    // Keeps the picture of the row's entry scaled (stretched) to the 76x42 frame it is drawn
-    // in; a null image clears it.
+    // Shows `image` as the row's picture, scaled (stretched) to the 76x42 frame it is drawn in;
+    // a null image clears it. An entry's own picture is shown from the moment its row joins.
     void SetPicture(int row, const QImage& image);
     QImage Picture(int row) const;
     // Reads the picture file (any format the platform reads) straight at the frame size.
@@ -93,6 +94,7 @@ public:
 private:
     bool Valid(int row) const { return row >= 0 && row < Count(); }
     void RowChanged(int row);
+    void TakePicture(const QueueEntry& entry);
     void FlushBatch();
     QString StatusText(int row) const;
 

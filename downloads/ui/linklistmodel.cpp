@@ -1,4 +1,4 @@
-#include "links/ui/linklistmodel.h"
+#include "downloads/ui/linklistmodel.h"
 
 #include <QGuiApplication>
 #include <QImageReader>
@@ -34,18 +34,34 @@ qreal ScreenScale()
     return qGuiApp ? std::max<qreal>(1.0, qGuiApp->devicePixelRatio()) : 1.0;
 }
 
+// The picture stretched to the frame it is drawn in, in device pixels of the sharpest screen:
+// a thumbnail costs 76x42x4 bytes at scale 1 whatever size it came in.
+QImage FramePicture(const QImage& image)
+{
+    const qreal dpr = ScreenScale();
+    const QSize target(qRound(TLinkListModel::kPictureWidth * dpr), qRound(TLinkListModel::kPictureHeight * dpr));
+    QImage scaled = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    scaled.setDevicePixelRatio(dpr);
+    return scaled;
+}
+
 } // namespace
 
 TLinkListModel::TLinkListModel(DownloadQueue* queue, QObject* parent) : QAbstractListModel(parent), m_queue(queue)
 {
-    for (int i = 0; i < queue->count(); ++i)
+    for (int i = 0; i < queue->count(); ++i) {
         m_labels.insert(queue->at(i).id, i);
+        TakePicture(queue->at(i));
+    }
     connect(queue, &DownloadQueue::aboutToAdd, this, [this](int index) {
         FlushBatch();
         beginInsertRows(QModelIndex(), index, index);
     });
     connect(queue, &DownloadQueue::added, this, [this](int index, quint64 id) {
         m_labels.insert(id, index);
+        if (const QueueEntry* entry = m_queue->find(id))
+            TakePicture(*entry);
         endInsertRows();
     });
     connect(queue, &DownloadQueue::aboutToRemove, this, [this](int index, quint64) {
@@ -107,19 +123,17 @@ void TLinkListModel::SetPicture(int row, const QImage& image)
     if (!Valid(row))
         return;
     const quint64 id = RowId(row);
-    if (image.isNull()) {
+    if (image.isNull())
         m_pictures.remove(id);
-    } else {
-        // Kept at the frame size in device pixels of the sharpest screen: a thumbnail costs
-        // 76x42x4 bytes at scale 1 whatever size it was loaded at.
-        const qreal dpr = ScreenScale();
-        const QSize target(qRound(kPictureWidth * dpr), qRound(kPictureHeight * dpr));
-        QImage scaled = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        scaled.setDevicePixelRatio(dpr);
-        m_pictures.insert(id, scaled);
-    }
+    else
+        m_pictures.insert(id, FramePicture(image));
     RowChanged(row);
+}
+
+void TLinkListModel::TakePicture(const QueueEntry& entry)
+{
+    if (!entry.picture.isNull())
+        m_pictures.insert(entry.id, FramePicture(entry.picture));
 }
 
 bool TLinkListModel::LoadPicture(int row, const QString& fileName)

@@ -1,6 +1,6 @@
 // The link list's model over the download queue: the keyed reading of typed entries,
 // identities, moves, batches and pictures.
-#include "links/ui/linklistmodel.h"
+#include "downloads/ui/linklistmodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "downloads/downloadqueue.h"
@@ -332,6 +333,55 @@ TEST(LinkListModel, PictureIsKeptAtTheFrameSize)
     model.SetPicture(row, QImage());
     EXPECT_TRUE(model.Picture(row).isNull());
     EXPECT_FALSE(model.index(row).data(TLinkListModel::PictureRole).isValid());
+}
+
+// The entry holds the row's picture (a large one reduced to fit 160 x 90, its aspect kept); the
+// model shows its own copy at the frame size from the moment the row joins, whether the row is
+// added, restored, or already in the queue when the model is made.
+TEST(LinkListModel, AnEntrysPictureIsShownFromTheMomentItsRowJoins)
+{
+    const struct
+    {
+        const char* how;
+        QSize size;
+        QSize kept; // the entry's picture
+    } cases[] = {
+        {"added", {1280, 720}, {160, 90}},
+        {"restored", {1280, 720}, {160, 90}},
+        {"restored small", {40, 30}, {40, 30}},
+        {"before the model", {400, 400}, {90, 90}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        // left half red, right half blue
+        QImage picture(c.size, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        for (int y = 0; y < c.size.height(); ++y)
+            for (int x = 0; x < c.size.width() / 2; ++x)
+                picture.setPixel(x, y, qRgb(255, 0, 0));
+        DownloadQueue queue;
+        std::unique_ptr<TLinkListModel> model;
+        if (QByteArray(c.how) != "before the model")
+            model = std::make_unique<TLinkListModel>(&queue);
+        quint64 id = 0;
+        if (QByteArray(c.how) == "added") {
+            id = queue.add(
+                {QStringLiteral("https://example.test/a"), QStringLiteral("a.mp4"), QStringLiteral("a"), picture});
+        } else {
+            QueueEntry e;
+            e.title = QStringLiteral("r");
+            e.picture = picture;
+            id = queue.restore(e);
+        }
+        if (!model)
+            model = std::make_unique<TLinkListModel>(&queue);
+        EXPECT_EQ(queue.find(id)->picture.size(), c.kept);
+        const QImage shown = model->Picture(model->RowOf(id));
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(shown.deviceIndependentSize().toSize(), QSize(76, 42));
+        EXPECT_EQ(QColor(shown.pixel(5, 20)), QColor(Qt::red));
+        EXPECT_EQ(QColor(shown.pixel(shown.width() - 5, 20)), QColor(Qt::blue));
+    }
 }
 
 TEST(LinkListModel, LoadPictureReadsFilesAtTheFrameSize)

@@ -1,11 +1,12 @@
 // A window with the link list filled with sample rows in the window theme.
-//   demo_linklist            shows it
-//   demo_linklist out.png    saves a picture of it (hovering row 2) and quits
+//   list_demo            shows it
+//   list_demo out.png    saves a picture of it (hovering row 2) and quits
 #include "app/looks.h"
 #include "downloads/downloadqueue.h"
-#include "links/ui/linklistmodel.h"
-#include "links/ui/linklistview.h"
-#include "links/ui/linkrowdelegate.h"
+#include "downloads/ui/linklistmodel.h"
+#include "downloads/ui/linklistview.h"
+#include "downloads/ui/linkrowdelegate.h"
+#include "tests/support/samplepicture.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -15,24 +16,6 @@
 #include <QVBoxLayout>
 
 using namespace vantelo;
-
-namespace {
-
-QImage SampleThumbnail(int i)
-{
-    QImage img(320, 180, QImage::Format_RGB32);
-    QPainter p(&img);
-    QLinearGradient g(0, 0, 320, 180);
-    g.setColorAt(0, QColor::fromHsv(i * 53 % 360, 150, 230));
-    g.setColorAt(1, QColor::fromHsv(i * 97 % 360, 200, 90));
-    p.fillRect(img.rect(), g);
-    p.setBrush(QColor(255, 255, 255, 200));
-    p.setPen(Qt::NoPen);
-    p.drawPolygon(QPolygon({QPoint(135, 55), QPoint(195, 90), QPoint(135, 125)}));
-    return img;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -73,9 +56,9 @@ int main(int argc, char** argv)
         e.address = QStringLiteral("https://example.test/watch?v=%1").arg(i);
         e.progressText = QString::fromUtf8(r.amount);
         e.progress = r.progress;
-        const int row = model->RowOf(queue->restore(e));
         if (i != 4) // one row without a picture: an empty frame
-            model->SetPicture(row, SampleThumbnail(i));
+            e.picture = SamplePicture(i);
+        queue->restore(e);
         model->EndBatch();
         ++i;
     }

@@ -1,8 +1,8 @@
 // The window's pictures and style sheets.
 #include "app/looks.h"
 #include "downloads/downloadqueue.h"
-#include "links/ui/linklistmodel.h"
-#include "links/ui/linklistview.h"
+#include "downloads/ui/linklistmodel.h"
+#include "downloads/ui/linklistview.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,8 +1,8 @@
 // The link list on screen (offscreen platform): painting, the "X" control, hover, dragging.
 #include "downloads/downloadqueue.h"
-#include "links/ui/linklistmodel.h"
-#include "links/ui/linklistview.h"
-#include "links/ui/linkrowdelegate.h"
+#include "downloads/ui/linklistmodel.h"
+#include "downloads/ui/linklistview.h"
+#include "downloads/ui/linkrowdelegate.h"
 
 #include <QApplication>
 #include <QScrollBar>
