@@ -39,7 +39,7 @@ void AppTest::TearDown()
 
 void AppTest::InstallStandIn()
 {
-    QFile script(QStringLiteral(VANTELO_SOURCE_DIR "/tests/app/stand_in_tool.py"));
+    QFile script(QStringLiteral(VANTELO_SOURCE_DIR "/tests/support/stand_in_tool.py"));
     ASSERT_TRUE(script.open(QIODevice::ReadOnly));
     ASSERT_TRUE(WriteFile(ToolFile(), script.readAll()));
     QFile::setPermissions(ToolFile(), QFile::permissions(ToolFile()) | QFileDevice::ExeOwner | QFileDevice::ExeUser);

@@ -138,7 +138,8 @@ TEST_F(KeptListWindowTest, ABadListIsSetAsideAndToldOnce)
 }
 
 // A list whose waiting row names a file outside the output folder: the row comes back
-// "Failed" and "Download" neither writes there nor runs the tool for it.
+// "Failed" without that name, "Download" passes it by, and "Retry" fetches it under the tool's
+// own name inside the output folder; nothing is written outside it.
 TEST_F(KeptListWindowTest, ARowNamingAFileOutsideTheOutputFolderDownloadsNothing)
 {
     ASSERT_TRUE(WriteFile(ListFile(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n"
@@ -155,12 +156,15 @@ TEST_F(KeptListWindowTest, ARowNamingAFileOutsideTheOutputFolderDownloadsNothing
 
     FForm->CornerButton2->click();
     ASSERT_TRUE(WaitIdle());
-    // "Retry" fetches it again: it fails at once, with nothing to save to.
+    EXPECT_EQ(CallsWith("stub://ok/Escape"), 0);
     FForm->queue().retry(FForm->queue().at(0).id);
     FForm->CornerButton2->click();
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(Statuses(), QStringList{"Failed"});
-    EXPECT_EQ(CallsWith("stub://ok/Escape"), 0);
+    EXPECT_EQ(Statuses(), QStringList{"Done"});
+    EXPECT_EQ(CallsWith("stub://ok/Escape"), 1);
+    const QString saved = FForm->queue().at(0).targetPath;
+    EXPECT_EQ(QFileInfo(saved).absolutePath(), QFileInfo(OutputDir()).absoluteFilePath()) << saved.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(saved)) << saved.toStdString();
     EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/../escape.mp4"));
     EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/../escape.mp4.part"));
 }

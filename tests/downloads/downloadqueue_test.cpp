@@ -37,7 +37,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(ToolDir()));
         ASSERT_TRUE(QDir().mkpath(OutputDir()));
         const QString tool = ToolDir() + "/youtube-dl";
-        ASSERT_TRUE(QFile::copy(VANTELO_SOURCE_DIR "/tests/app/stand_in_tool.py", tool));
+        ASSERT_TRUE(QFile::copy(VANTELO_SOURCE_DIR "/tests/support/stand_in_tool.py", tool));
         QFile(tool).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_queue.setToolFolder(ToolDir());
         m_queue.setOutputFolder(OutputDir());

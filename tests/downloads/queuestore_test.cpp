@@ -547,10 +547,3 @@ TEST_F(KeptListTest, AMissingSupportFolderIsAFailedWriteAndAnEmptyList)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,5 +1,7 @@
-// Runs the link list tests inside a QApplication (the views need one).
+// The main of the test programs that build widgets: a QApplication on the offscreen platform
+// unless the caller chose another (a real display, for a look at the window).
 #include <QApplication>
+#include <QLoggingCategory>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("vantelo.ffmpeg.info=false"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
