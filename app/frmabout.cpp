@@ -17,7 +17,7 @@ TfrmAbout::TfrmAbout(QWidget* parent, const QString& version) : QWidget(parent, 
     Image1 = new QLabel(this);
     Image1->setObjectName("Image1");
     Image1->setGeometry(122, 32, 64, 64);
-    Image1->setPixmap(AppIcon().pixmap(64, 64));
+    Image1->setPixmap(appIcon().pixmap(64, 64));
     Image1->setScaledContents(true);
 
     Label1 = new QLabel("Vantelo", this);
@@ -55,8 +55,8 @@ void TfrmAbout::FormActivate()
     // The main window's client size, fixed on purpose: not read from the window.
     const QWidget* main = parentWidget();
     const QPoint corner = main ? main->pos() : QPoint();
-    const int left = corner.x() + RoundHalfEven((kClientWidth - width()) / 2.0);
-    const int top = corner.y() + RoundHalfEven((kClientHeight - height()) / 2.0);
+    const int left = corner.x() + roundHalfEven((kClientWidth - width()) / 2.0);
+    const int top = corner.y() + roundHalfEven((kClientHeight - height()) / 2.0);
     move(left, top);
 }
 

@@ -34,7 +34,7 @@ Q_LOGGING_CATEGORY(lcApp, "vantelo.app")
 
 namespace {
 
-QString DefaultOpener()
+QString defaultOpener()
 {
 #ifdef Q_OS_MACOS
     return QStringLiteral("open");
@@ -45,14 +45,14 @@ QString DefaultOpener()
 }
 
 // A text for a menu entry or a button that shows every "&" as written, not as a mnemonic.
-QString AsWritten(QString text)
+QString asWritten(QString text)
 {
     return text.replace(u'&', QStringLiteral("&&"));
 }
 
 // Why the settings file at `path` did not take a new value, in the system's words where it has
 // some: the file cannot be opened for writing, or no new file can be put in its place.
-QString SettingsWriteProblem(const QString& path)
+QString settingsWriteProblem(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
@@ -74,7 +74,7 @@ TFrmMain::TFrmMain(QWidget* parent)
       m_conversion(new ConversionService(this))
 {
     setObjectName("FrmMain");
-    m_opener = DefaultOpener();
+    m_opener = defaultOpener();
     m_chooseFolder = [this](const QString& title, const QString& folder) {
         return QFileDialog::getExistingDirectory(this, title, folder);
     };
@@ -142,16 +142,16 @@ void TFrmMain::FormCreate()
     setFixedSize(sizeHint());
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QSize s = screen->size();
-        move(RoundHalfEven((s.width() - width()) / 2.0), RoundHalfEven((s.height() - height()) / 2.0));
+        move(roundHalfEven((s.width() - width()) / 2.0), roundHalfEven((s.height() - height()) / 2.0));
     }
     // 2-7. Paths and fixed texts.
     const QString home = qEnvironmentVariable("HOME");
-    m_paths = FixPaths(QCoreApplication::applicationDirPath() + "/", home);
+    m_paths = fixPaths(QCoreApplication::applicationDirPath() + "/", home);
     MenuItem15->setText("About " + m_paths.appname);
     // 8. The start-up preset.
     formatbutton->setText("MP3 Audio (*.mp3)");
     // 9. Media libraries.
-    LoadMediaLibraries(m_paths);
+    loadMediaLibraries(m_paths);
     // 10. Preset catalogue, only when its file exists.
     if (QFileInfo::exists(m_paths.xmlFile)) {
         if (const Status loaded = m_conversion->loadCatalogue(m_paths.xmlFile); !loaded)
@@ -163,7 +163,7 @@ void TFrmMain::FormCreate()
         GetProfile();
     }
     // 11-15. Support folder, tool folder, settings file, the tool, the output folder.
-    PrepareSupportFolder(m_paths, home);
+    prepareSupportFolder(m_paths, home);
     m_intake->setToolFolder(m_paths.appPath);
     m_queue->setToolFolder(m_paths.appPath);
     m_queue->setOutputFolder(m_paths.outputdir);
@@ -232,7 +232,7 @@ void TFrmMain::Button8Click(QObject*)
     ReadPlist(m_paths.spath, "OutputDir", stored);
     if (stored != m_paths.outputdir && m_showError)
         m_showError(QStringLiteral("The settings file %1 could not be written: %2.")
-                        .arg(m_paths.spath, SettingsWriteProblem(m_paths.spath)));
+                        .arg(m_paths.spath, settingsWriteProblem(m_paths.spath)));
 }
 
 void TFrmMain::Button10Click(QObject*)
@@ -326,16 +326,16 @@ void TFrmMain::GetFormatMenu()
     const TFormatMenu menu = m_conversion->formatMenu();
     auto addPreset = [this](QMenu* parent, const TFormatMenuEntry& preset) {
         // The description is shown as written: "&" is no keyboard mnemonic here.
-        QAction* action = parent->addAction(AsWritten(preset.desc));
+        QAction* action = parent->addAction(asWritten(preset.desc));
         action->setObjectName(preset.name);
         connect(action, &QAction::triggered, this, [this, action] { MyMenuClick(action); });
     };
     for (const TFormatMenuGroup& group : menu.video) {
         if (group.presets.isEmpty()) {
-            MenuVideo->addAction(AsWritten(group.desc)); // a group without presets does nothing when clicked
+            MenuVideo->addAction(asWritten(group.desc)); // a group without presets does nothing when clicked
             continue;
         }
-        QMenu* sub = MenuVideo->addMenu(AsWritten(group.desc));
+        QMenu* sub = MenuVideo->addMenu(asWritten(group.desc));
         for (const TFormatMenuEntry& preset : group.presets)
             addPreset(sub, preset);
     }

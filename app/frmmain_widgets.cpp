@@ -18,7 +18,7 @@ using namespace vantelo;
 
 namespace {
 
-TCornerButton* MakeCornerButton(QWidget* parent, const QString& name, int x, const QPixmap& picture,
+TCornerButton* makeCornerButton(QWidget* parent, const QString& name, int x, const QPixmap& picture,
                                 const QString& pictureName, TClickLabel*& image, const QString& caption,
                                 const QString& captionName, TClickLabel*& label)
 {
@@ -42,8 +42,8 @@ TCornerButton* MakeCornerButton(QWidget* parent, const QString& name, int x, con
 void TFrmMain::BuildWindow()
 {
     setWindowTitle("Vantelo");
-    setWindowIcon(AppIcon());
-    setStyleSheet(WindowStyleSheet());
+    setWindowIcon(appIcon());
+    setStyleSheet(windowStyleSheet());
 
     auto* client = new QWidget(this);
     client->setObjectName("client");
@@ -56,9 +56,9 @@ void TFrmMain::BuildWindow()
     ToolBar1->setAttribute(Qt::WA_StyledBackground, true);
 
     const qreal dpr = devicePixelRatioF();
-    CornerButton1 = MakeCornerButton(ToolBar1, "CornerButton1", 14, PastePicture(32, dpr), "Image7", Image7,
+    CornerButton1 = makeCornerButton(ToolBar1, "CornerButton1", 14, pastePicture(32, dpr), "Image7", Image7,
                                      "Paste URL", "Label13", Label13);
-    CornerButton2 = MakeCornerButton(ToolBar1, "CornerButton2", 94, DownloadPicture(32, dpr), "Image8", Image8,
+    CornerButton2 = makeCornerButton(ToolBar1, "CornerButton2", 94, downloadPicture(32, dpr), "Image8", Image8,
                                      "Download", "Label14", Label14);
     connect(CornerButton1, &QPushButton::clicked, this, [this] { CornerButton1Click(CornerButton1); });
     connect(Image7, &TClickLabel::clicked, this, [this] { Image7Click(Image7); });
@@ -77,7 +77,7 @@ void TFrmMain::BuildWindow()
     Panel1 = new QFrame(client);
     Panel1->setObjectName("Panel1");
     Panel1->setGeometry(256, 194, 369, 81);
-    ApplyListPanelStyle(Panel1);
+    applyListPanelStyle(Panel1);
     Panel1->setAttribute(Qt::WA_StyledBackground, true);
     Label4 = new QLabel("Adding files, this may take some time, please wait...", Panel1);
     Label4->setObjectName("Label4");

@@ -10,7 +10,7 @@ inline constexpr int kClientWidth = 880;
 inline constexpr int kClientHeight = 500;
 
 // Rounds to the nearest whole number, halves to the even neighbour.
-inline int RoundHalfEven(double value)
+inline int roundHalfEven(double value)
 {
     return static_cast<int>(std::nearbyint(value)); // the default rounding mode rounds halves to even
 }

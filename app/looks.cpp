@@ -11,7 +11,7 @@
 
 // The style sheets are compiled into this static library; referring to them here makes
 // the linker keep them.
-static void InitLookResources()
+static void initLookResources()
 {
     static const bool done = [] {
         Q_INIT_RESOURCE(resources);
@@ -24,9 +24,9 @@ namespace vantelo {
 
 namespace {
 
-QString ReadStyle(const QString& name)
+QString readStyle(const QString& name)
 {
-    InitLookResources();
+    initLookResources();
     QFile f(QStringLiteral(":/vantelo/styles/") + name);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
@@ -41,26 +41,26 @@ public:
     {
         size = std::max(1, size);
         dpr = dpr > 0 ? dpr : 1;
-        pixmap_ = QPixmap(qRound(size * dpr), qRound(size * dpr));
-        pixmap_.setDevicePixelRatio(dpr);
-        pixmap_.fill(Qt::transparent);
-        painter_.begin(&pixmap_);
-        painter_.setRenderHint(QPainter::Antialiasing, true);
-        painter_.scale(size / 32.0, size / 32.0);
+        m_pixmap = QPixmap(qRound(size * dpr), qRound(size * dpr));
+        m_pixmap.setDevicePixelRatio(dpr);
+        m_pixmap.fill(Qt::transparent);
+        m_painter.begin(&m_pixmap);
+        m_painter.setRenderHint(QPainter::Antialiasing, true);
+        m_painter.scale(size / 32.0, size / 32.0);
     }
-    QPainter& P() { return painter_; }
-    QPixmap Take()
+    QPainter& painter() { return m_painter; }
+    QPixmap take()
     {
-        painter_.end();
-        return pixmap_;
+        m_painter.end();
+        return m_pixmap;
     }
 
 private:
-    QPixmap pixmap_;
-    QPainter painter_;
+    QPixmap m_pixmap;
+    QPainter m_painter;
 };
 
-QLinearGradient Vertical(qreal top, qreal bottom, const QColor& a, const QColor& b)
+QLinearGradient vertical(qreal top, qreal bottom, const QColor& a, const QColor& b)
 {
     QLinearGradient g(0, top, 0, bottom);
     g.setColorAt(0, a);
@@ -70,16 +70,16 @@ QLinearGradient Vertical(qreal top, qreal bottom, const QColor& a, const QColor&
 
 } // namespace
 
-QPixmap PastePicture(int size, qreal dpr)
+QPixmap pastePicture(int size, qreal dpr)
 {
     Canvas c(size, dpr);
-    QPainter& p = c.P();
+    QPainter& p = c.painter();
     const QColor outline(0x5A, 0x46, 0x32);
     // The board.
     QPainterPath board;
     board.addRoundedRect(QRectF(5.5, 5.5, 21, 25), 2.5, 2.5);
     p.setPen(QPen(outline, 1));
-    p.setBrush(Vertical(5, 31, QColor(0xC8, 0x9A, 0x62), QColor(0xA0, 0x72, 0x40)));
+    p.setBrush(vertical(5, 31, QColor(0xC8, 0x9A, 0x62), QColor(0xA0, 0x72, 0x40)));
     p.drawPath(board);
     // The sheet on it, with lines of text.
     p.setPen(QPen(QColor(0x90, 0x90, 0x90), 1));
@@ -92,18 +92,18 @@ QPixmap PastePicture(int size, qreal dpr)
     QPainterPath clip;
     clip.addRoundedRect(QRectF(10.5, 2.5, 11, 6), 1.5, 1.5);
     p.setPen(QPen(QColor(0x50, 0x50, 0x50), 1));
-    p.setBrush(Vertical(2, 9, QColor(0xE8, 0xE8, 0xE8), QColor(0x9C, 0x9C, 0x9C)));
+    p.setBrush(vertical(2, 9, QColor(0xE8, 0xE8, 0xE8), QColor(0x9C, 0x9C, 0x9C)));
     p.drawPath(clip);
     p.setBrush(QColor(0x50, 0x50, 0x50));
     p.setPen(Qt::NoPen);
     p.drawEllipse(QPointF(16, 4.3), 1.2, 1.2);
-    return c.Take();
+    return c.take();
 }
 
-QPixmap DownloadPicture(int size, qreal dpr)
+QPixmap downloadPicture(int size, qreal dpr)
 {
     Canvas c(size, dpr);
-    QPainter& p = c.P();
+    QPainter& p = c.painter();
     // The tray: an open box seen from the front.
     QPainterPath tray;
     tray.moveTo(3.5, 19.5);
@@ -116,7 +116,7 @@ QPixmap DownloadPicture(int size, qreal dpr)
     tray.lineTo(8.5, 19.5);
     tray.closeSubpath();
     p.setPen(QPen(QColor(0x45, 0x45, 0x45), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Vertical(19, 29, QColor(0xD8, 0xD8, 0xD8), QColor(0x8E, 0x8E, 0x8E)));
+    p.setBrush(vertical(19, 29, QColor(0xD8, 0xD8, 0xD8), QColor(0x8E, 0x8E, 0x8E)));
     p.drawPath(tray);
     // The arrow going down into it.
     QPainterPath arrow;
@@ -129,9 +129,9 @@ QPixmap DownloadPicture(int size, qreal dpr)
     arrow.lineTo(13, 11.5);
     arrow.closeSubpath();
     p.setPen(QPen(QColor(0x1F, 0x5E, 0x1F), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Vertical(2, 21, QColor(0x7C, 0xD0, 0x6A), QColor(0x2E, 0x8B, 0x2E)));
+    p.setBrush(vertical(2, 21, QColor(0x7C, 0xD0, 0x6A), QColor(0x2E, 0x8B, 0x2E)));
     p.drawPath(arrow);
-    return c.Take();
+    return c.take();
 }
 
 // The application icon is drawn once as resources/icons/com.orrindale.vantelo.svg and kept
@@ -141,16 +141,16 @@ namespace {
 
 constexpr int kAppIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
-QString AppIconFile(int size)
+QString appIconFile(int size)
 {
     return QStringLiteral(":/vantelo/icons/com.orrindale.vantelo-%1.png").arg(size);
 }
 
 } // namespace
 
-QPixmap AppPicture(int size, qreal dpr)
+QPixmap appPicture(int size, qreal dpr)
 {
-    InitLookResources();
+    initLookResources();
     const int pixels = qRound(size * dpr);
     // The smallest stored size that is not smaller than wanted, else the largest one.
     int source = kAppIconSizes[std::size(kAppIconSizes) - 1];
@@ -160,43 +160,43 @@ QPixmap AppPicture(int size, qreal dpr)
             break;
         }
     }
-    QPixmap pm(AppIconFile(source));
+    QPixmap pm(appIconFile(source));
     if (!pm.isNull() && pm.width() != pixels)
         pm = pm.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     pm.setDevicePixelRatio(dpr);
     return pm;
 }
 
-QIcon AppIcon()
+QIcon appIcon()
 {
-    InitLookResources();
+    initLookResources();
     QIcon icon;
     for (int size : kAppIconSizes)
-        icon.addFile(AppIconFile(size), QSize(size, size));
+        icon.addFile(appIconFile(size), QSize(size, size));
     return icon;
 }
 
-QString ListBoxStyleSheet()
+QString listBoxStyleSheet()
 {
-    return ReadStyle(QStringLiteral("listbox.qss"));
+    return readStyle(QStringLiteral("listbox.qss"));
 }
 
-QString WindowStyleSheet()
+QString windowStyleSheet()
 {
-    return ReadStyle(QStringLiteral("window.qss")) + QLatin1Char('\n') + ListBoxStyleSheet();
+    return readStyle(QStringLiteral("window.qss")) + QLatin1Char('\n') + listBoxStyleSheet();
 }
 
-QString ListPanelStyleSheet()
+QString listPanelStyleSheet()
 {
-    return ReadStyle(QStringLiteral("listpanel.qss"));
+    return readStyle(QStringLiteral("listpanel.qss"));
 }
 
-void ApplyListPanelStyle(QFrame* panel)
+void applyListPanelStyle(QFrame* panel)
 {
     if (!panel)
         return;
     panel->setProperty("StyleLookup", QStringLiteral("listpanelstyle"));
-    panel->setStyleSheet(ListPanelStyleSheet());
+    panel->setStyleSheet(listPanelStyleSheet());
 }
 
 } // namespace vantelo

@@ -11,13 +11,13 @@ class QFrame;
 namespace vantelo {
 
 // A paste (clipboard) symbol for "Paste URL", `size` logical pixels square.
-QPixmap PastePicture(int size = 32, qreal dpr = 1);
+QPixmap pastePicture(int size = 32, qreal dpr = 1);
 // A download symbol: an arrow going down into a tray.
-QPixmap DownloadPicture(int size = 32, qreal dpr = 1);
+QPixmap downloadPicture(int size = 32, qreal dpr = 1);
 // The application icon, at the usual sizes (16 to 256); the About box shows it at 64x64.
-QIcon AppIcon();
+QIcon appIcon();
 // One size of the application icon.
-QPixmap AppPicture(int size = 64, qreal dpr = 1);
+QPixmap appPicture(int size = 64, qreal dpr = 1);
 
 // The window theme: tool bar, push buttons, the corner buttons of the tool bar
 // (object names CornerButton1/CornerButton2 or StyleLookup "cornerbutton"), check box, edit
@@ -25,15 +25,15 @@ QPixmap AppPicture(int size = 64, qreal dpr = 1);
 // button with a small down-arrow when it has a menu), scroll bars of 16 px, menus; plus the
 // list's look "listboxstyletube", which TLinkListView asks for by its StyleLookup property.
 // Set it on the main window.
-QString WindowStyleSheet();
+QString windowStyleSheet();
 
 // "listpanelstyle": the busy panel (a QFrame) filled dim grey with a light grey border
 // and corners of radius 3, its labels silver. Set it on the panel itself.
-QString ListPanelStyleSheet();
+QString listPanelStyleSheet();
 // Gives `panel` the look above.
-void ApplyListPanelStyle(QFrame* panel);
+void applyListPanelStyle(QFrame* panel);
 
 // The list's look alone, for a list shown outside the main window (demos, tests).
-QString ListBoxStyleSheet();
+QString listBoxStyleSheet();
 
 } // namespace vantelo

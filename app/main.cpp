@@ -7,7 +7,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     // Every window, the About box's too, shows the icon the desktop's menu entry names.
-    QApplication::setWindowIcon(vantelo::AppIcon());
+    QApplication::setWindowIcon(vantelo::appIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("com.orrindale.vantelo"));
     return vantelo::runApplication(app);
 }

@@ -17,7 +17,7 @@ namespace vantelo {
 namespace {
 
 // Creates one folder level when no folder is there; whether it worked is not looked at.
-void MakeFolder(const QString& path)
+void makeFolder(const QString& path)
 {
     if (!QFileInfo(path).isDir())
         QDir().mkdir(path);
@@ -25,7 +25,7 @@ void MakeFolder(const QString& path)
 
 } // namespace
 
-AppPaths FixPaths(const QString& exeDir, const QString& home)
+AppPaths fixPaths(const QString& exeDir, const QString& home)
 {
     AppPaths p;
     p.appname = QStringLiteral("Vantelo");
@@ -39,17 +39,17 @@ AppPaths FixPaths(const QString& exeDir, const QString& home)
     return p;
 }
 
-void LoadMediaLibraries(const AppPaths& paths)
+void loadMediaLibraries(const AppPaths& paths)
 {
     if (!TFFEncoder::AVLibLoaded())
         TFFEncoder::LoadAVLib(paths.AVlib);
 }
 
-void PrepareSupportFolder(AppPaths& paths, const QString& home)
+void prepareSupportFolder(AppPaths& paths, const QString& home)
 {
     if (!QFileInfo(paths.SupportPath).isDir())
         QDir().mkpath(paths.SupportPath);
-    MakeFolder(paths.appPath);
+    makeFolder(paths.appPath);
     if (!QFileInfo::exists(paths.spath)) {
         try {
             CreatePlist(paths.spath);
@@ -61,7 +61,7 @@ void PrepareSupportFolder(AppPaths& paths, const QString& home)
     ReadPlist(paths.spath, "OutputDir", paths.outputdir);
     if (paths.outputdir.isEmpty()) {
         const QString def = home + "/Documents/Vantelo";
-        MakeFolder(def);
+        makeFolder(def);
         paths.outputdir = def;
         WritePlist(paths.spath, "OutputDir", paths.outputdir);
     }

@@ -23,15 +23,15 @@ struct AppPaths
 // The fixed texts and the paths that follow from the executable's folder (with its trailing
 // "/") and the home folder. The resource folder drops the executable folder's last six
 // characters ("MacOS/") without looking at them.
-AppPaths FixPaths(const QString& exeDir, const QString& home);
+AppPaths fixPaths(const QString& exeDir, const QString& home);
 
 // Has the encoder load its media libraries from AVlib when they are not loaded yet.
-void LoadMediaLibraries(const AppPaths& paths);
+void loadMediaLibraries(const AppPaths& paths);
 
 // The support folder (and its parents: a fresh home has no Library/Application Support),
 // the tool folder, the settings file when missing, the tool, and the output folder: the
 // stored one, or the default home + "/Documents/Vantelo" (made one level deep), stored.
-void PrepareSupportFolder(AppPaths& paths, const QString& home);
+void prepareSupportFolder(AppPaths& paths, const QString& home);
 
 // Writes the embedded tool as appPath + "/youtube-dl" when no file is there, and makes it
 // executable. A file that is there is never replaced.

@@ -30,7 +30,7 @@ const QStringList kVideoParams = {QStringLiteral("codec"), QStringLiteral("size"
 //  - otherwise every "value" below the parameter (nested ones too) is visited in document
 //    order: one carrying any attribute is assigned, and the last one is assigned when the
 //    field is still empty when it is reached.
-void ReadParameter(const TXmlNode& param, QString& field)
+void readParameter(const TXmlNode& param, QString& field)
 {
     const TXmlNode first = param.FindNode(kValue);
     if (first.IsNull() || first.Value().isEmpty())
@@ -50,18 +50,18 @@ void ReadParameter(const TXmlNode& param, QString& field)
 // The converted file is named base + "." + "file_ext"; an extension with a "/" would put it
 // in another folder (file_ext="/../../x" leaves the output folder). Such a preset is refused:
 // not offered in the menu, not loaded by GetProfile, listed by Problems().
-bool HasPlainExtension(const TXmlNode& preset)
+bool hasPlainExtension(const TXmlNode& preset)
 {
     return !preset.AttributeValue(kFileExt).contains(QLatin1Char('/'));
 }
 
 // Whether a preset can be offered in the menu at all.
-bool Offered(const TXmlNode& preset)
+bool offered(const TXmlNode& preset)
 {
-    return preset.HasAttribute(kName) && HasPlainExtension(preset);
+    return preset.HasAttribute(kName) && hasPlainExtension(preset);
 }
 
-QVector<TXmlNode> Collect(const TXmlNode& root, const QString& container, const QString& element)
+QVector<TXmlNode> collect(const TXmlNode& root, const QString& container, const QString& element)
 {
     QVector<TXmlNode> list;
     root.FindNode(container).FindNodes(element, list);
@@ -70,7 +70,7 @@ QVector<TXmlNode> Collect(const TXmlNode& root, const QString& container, const 
 
 } // namespace
 
-bool IsPresetIdentifier(const QString& name)
+bool isPresetIdentifier(const QString& name)
 {
     if (name.isEmpty())
         return false;
@@ -111,8 +111,8 @@ TFormatMenu TProfileCatalogue::GetFormatMenu() const
     if (!IsLoaded())
         return menu;
     const TXmlNode root = m_doc.Root();
-    const QVector<TXmlNode> groups = Collect(root, kVideoGroups, kGroup);
-    const QVector<TXmlNode> presets = Collect(root, kPresets, kPreset);
+    const QVector<TXmlNode> groups = collect(root, kVideoGroups, kGroup);
+    const QVector<TXmlNode> presets = collect(root, kPresets, kPreset);
 
     // A preset without a "name" attribute cannot be chosen (choosing it would select
     // nothing), and a group without one can hold no preset: both are left out of the menu;
@@ -126,7 +126,7 @@ TFormatMenu TProfileCatalogue::GetFormatMenu() const
         group.name = g.AttributeValue(kName);
         group.desc = g.AttributeValue(kDesc);
         for (const TXmlNode& p : presets) {
-            if (!Offered(p) || !p.HasAttribute(kVideoGroups))
+            if (!offered(p) || !p.HasAttribute(kVideoGroups))
                 continue;
             if (p.AttributeValue(kGroups) == kVideo && p.AttributeValue(kVideoGroups) == group.name)
                 group.presets.append(entryOf(p));
@@ -134,7 +134,7 @@ TFormatMenu TProfileCatalogue::GetFormatMenu() const
         menu.video.append(group);
     }
     for (const TXmlNode& p : presets) {
-        if (Offered(p) && p.AttributeValue(kGroups) == kAudio)
+        if (offered(p) && p.AttributeValue(kGroups) == kAudio)
             menu.audio.append(entryOf(p));
     }
     return menu;
@@ -153,9 +153,9 @@ void TProfileCatalogue::GetProfile(TPresetFields& f) const
     if (!IsLoaded())
         return;
 
-    const QVector<TXmlNode> presets = Collect(m_doc.Root(), kPresets, kPreset);
+    const QVector<TXmlNode> presets = collect(m_doc.Root(), kPresets, kPreset);
     for (const TXmlNode& p : presets) {
-        if (!p.HasAttribute(kName) || p.AttributeValue(kName) != f.Profilename || !HasPlainExtension(p))
+        if (!p.HasAttribute(kName) || p.AttributeValue(kName) != f.Profilename || !hasPlainExtension(p))
             continue;
         f.LFileExt = QStringLiteral(".") + p.AttributeValue(kFileExt);
 
@@ -167,16 +167,16 @@ void TProfileCatalogue::GetProfile(TPresetFields& f) const
         } else {
             f.sOutputType = QStringLiteral("Video");
             const TXmlNode video = params.FindNode(kVideo);
-            ReadParameter(video.FindNode(kVideoParams[0]), f.LVideoCodec);
-            ReadParameter(video.FindNode(kVideoParams[1]), f.LFrameSize);
-            ReadParameter(video.FindNode(kVideoParams[2]), f.LVideoBitRate);
-            ReadParameter(video.FindNode(kVideoParams[3]), f.LFrameRate);
+            readParameter(video.FindNode(kVideoParams[0]), f.LVideoCodec);
+            readParameter(video.FindNode(kVideoParams[1]), f.LFrameSize);
+            readParameter(video.FindNode(kVideoParams[2]), f.LVideoBitRate);
+            readParameter(video.FindNode(kVideoParams[3]), f.LFrameRate);
         }
         const TXmlNode audio = params.FindNode(kAudio);
-        ReadParameter(audio.FindNode(kAudioParams[0]), f.LAudioCodec);
-        ReadParameter(audio.FindNode(kAudioParams[1]), f.LAudioBitRate);
-        ReadParameter(audio.FindNode(kAudioParams[2]), f.LAudioSampleRate);
-        ReadParameter(audio.FindNode(kAudioParams[3]), f.LAudioChannels);
+        readParameter(audio.FindNode(kAudioParams[0]), f.LAudioCodec);
+        readParameter(audio.FindNode(kAudioParams[1]), f.LAudioBitRate);
+        readParameter(audio.FindNode(kAudioParams[2]), f.LAudioSampleRate);
+        readParameter(audio.FindNode(kAudioParams[3]), f.LAudioChannels);
     }
 }
 
@@ -199,7 +199,7 @@ void TProfileCatalogue::Check()
     if (root.FindNode(kPresets).IsNull())
         problem(root, QStringLiteral("no \"presets\" element"));
 
-    const QVector<TXmlNode> groups = Collect(root, kVideoGroups, kGroup);
+    const QVector<TXmlNode> groups = collect(root, kVideoGroups, kGroup);
     QSet<QString> groupNames;
     for (const TXmlNode& g : groups) {
         if (!g.HasAttribute(kName)) {
@@ -214,7 +214,7 @@ void TProfileCatalogue::Check()
             problem(g, QStringLiteral("group without a \"desc\" attribute"));
     }
 
-    const QVector<TXmlNode> presets = Collect(root, kPresets, kPreset);
+    const QVector<TXmlNode> presets = collect(root, kPresets, kPreset);
     QSet<QString> presetNames;
     for (const TXmlNode& p : presets) {
         const QString name = p.AttributeValue(kName);
@@ -222,13 +222,13 @@ void TProfileCatalogue::Check()
         if (!p.HasAttribute(kName)) {
             problem(p, QStringLiteral("preset without a \"name\" attribute (left out of the menu)"));
         } else {
-            if (!IsPresetIdentifier(name))
+            if (!isPresetIdentifier(name))
                 problem(p, who + QStringLiteral(": the name is not an identifier"));
             if (presetNames.contains(name))
                 problem(p, who + QStringLiteral(": the name repeats"));
             presetNames.insert(name);
         }
-        if (!HasPlainExtension(p))
+        if (!hasPlainExtension(p))
             problem(
                 p,
                 who + QStringLiteral(": the extension \"%1\" holds a \"/\" (refused)").arg(p.AttributeValue(kFileExt)));

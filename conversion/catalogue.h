@@ -68,6 +68,6 @@ private:
 
 // Whether a preset name is an identifier: letters, digits and underscores, not beginning
 // with a digit.
-bool IsPresetIdentifier(const QString& name);
+bool isPresetIdentifier(const QString& name);
 
 } // namespace vantelo

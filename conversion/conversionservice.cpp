@@ -63,8 +63,8 @@ void ConversionService::choosePreset(const QString& name)
 TOutputOptions ConversionService::GetOutputOptions(const QString& outputFolder, const QString& infilename) const
 {
     TOutputOptions result;
-    result.FileName = FreeOutputName(outputFolder, infilename, m_preset.LFileExt);
-    result.Options = BuildOptionText(m_preset).toLocal8Bit();
+    result.FileName = freeOutputName(outputFolder, infilename, m_preset.LFileExt);
+    result.Options = buildOptionText(m_preset).toLocal8Bit();
     return result;
 }
 

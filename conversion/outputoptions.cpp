@@ -11,7 +11,7 @@ void AppendOption(QString& options, const QString& piece)
     options = options + QLatin1Char(' ') + piece;
 }
 
-QString BuildOptionText(const TPresetFields& f)
+QString buildOptionText(const TPresetFields& f)
 {
     QString o;
     auto add = [&o](const QString& value, const QString& piece) {
@@ -35,7 +35,7 @@ QString BuildOptionText(const TPresetFields& f)
     return o;
 }
 
-QString OutputBaseName(const QString& outputdir, const QString& inputPath)
+QString outputBaseName(const QString& outputdir, const QString& inputPath)
 {
     const qsizetype slash = inputPath.lastIndexOf(QLatin1Char('/'));
     const QString fileName = slash >= 0 ? inputPath.mid(slash + 1) : inputPath;
@@ -46,18 +46,18 @@ QString OutputBaseName(const QString& outputdir, const QString& inputPath)
 
 namespace {
 // A name that a running conversion is writing under its partial name is taken too.
-bool Taken(const QString& path)
+bool taken(const QString& path)
 {
     const QFileInfo fi(path);
     return fi.exists() || fi.isSymLink() || TFFPartialFile::InUse(path);
 }
 } // namespace
 
-QString FreeOutputName(const QString& outputdir, const QString& inputPath, const QString& LFileExt)
+QString freeOutputName(const QString& outputdir, const QString& inputPath, const QString& LFileExt)
 {
-    const QString base = OutputBaseName(outputdir, inputPath);
+    const QString base = outputBaseName(outputdir, inputPath);
     QString name = base + QStringLiteral("_(new)") + LFileExt;
-    for (quint64 n = 1; Taken(name); ++n)
+    for (quint64 n = 1; taken(name); ++n)
         name = base + QStringLiteral("_(new_") + QString::number(n) + QLatin1Char(')') + LFileExt;
     return name;
 }

@@ -40,7 +40,7 @@ char asciiLower(char c)
 
 } // namespace
 
-bool XmlNameEquals(const char* xmlName, const QByteArray& wantedUtf8, const QString& wanted)
+bool xmlNameEquals(const char* xmlName, const QByteArray& wantedUtf8, const QString& wanted)
 {
     if (!xmlName)
         return false;
@@ -94,7 +94,7 @@ TXmlNode TXmlNode::FindNode(const QString& name) const
         return TXmlNode();
     const QByteArray u = name.toUtf8();
     for (pugi::xml_node c = m_node.first_child(); c; c = c.next_sibling()) {
-        if (c.type() == pugi::node_element && XmlNameEquals(c.name(), u, name))
+        if (c.type() == pugi::node_element && xmlNameEquals(c.name(), u, name))
             return TXmlNode(c);
     }
     return TXmlNode();
@@ -109,7 +109,7 @@ void TXmlNode::FindNodes(const QString& name, QVector<TXmlNode>& list) const
     // Pre-order walk without recursion, so that deep nesting cannot exhaust the stack.
     pugi::xml_node cur = m_node.first_child();
     while (cur) {
-        if (cur.type() == pugi::node_element && XmlNameEquals(cur.name(), u, name))
+        if (cur.type() == pugi::node_element && xmlNameEquals(cur.name(), u, name))
             list.append(TXmlNode(cur));
         if (cur.first_child()) {
             cur = cur.first_child();
@@ -129,7 +129,7 @@ TXmlAttribute TXmlNode::AttributeByName(const QString& name) const
         return TXmlAttribute();
     const QByteArray u = name.toUtf8();
     for (pugi::xml_attribute a = m_node.first_attribute(); a; a = a.next_attribute()) {
-        if (XmlNameEquals(a.name(), u, name))
+        if (xmlNameEquals(a.name(), u, name))
             return TXmlAttribute(a);
     }
     return TXmlAttribute();

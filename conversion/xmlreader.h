@@ -97,6 +97,6 @@ private:
 };
 
 // Name comparison used throughout the layer (letter case ignored).
-bool XmlNameEquals(const char* xmlName, const QByteArray& wantedUtf8, const QString& wanted);
+bool xmlNameEquals(const char* xmlName, const QByteArray& wantedUtf8, const QString& wanted);
 
 } // namespace vantelo

@@ -22,8 +22,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QWidget window;
     window.setWindowTitle(QStringLiteral("Vantelo"));
-    window.setWindowIcon(AppIcon());
-    window.setStyleSheet(WindowStyleSheet());
+    window.setWindowIcon(appIcon());
+    window.setStyleSheet(windowStyleSheet());
     window.setFixedSize(880, 500);
 
     auto* queue = new DownloadQueue(&window);
@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     auto* label = new QLabel(QStringLiteral("Please wait..."), panel);
     label->setAlignment(Qt::AlignCenter);
     label->setGeometry(0, 0, 300, 60);
-    ApplyListPanelStyle(panel);
+    applyListPanelStyle(panel);
 
     QObject::connect(list, &TLinkListView::InfoClicked, list, [queue](quint64 id) {
         QMetaObject::invokeMethod(

@@ -15,7 +15,7 @@ namespace {
 
 // A thumbnail is only ever shown small: a larger one is kept reduced to fit 160 x 90, its
 // aspect kept, so that a long list does not hold full-size pictures.
-QImage Thumbnail(const QImage& picture)
+QImage thumbnail(const QImage& picture)
 {
     const QSize bound(160, 90);
     if (picture.isNull() || (picture.width() <= bound.width() && picture.height() <= bound.height()))
@@ -25,7 +25,7 @@ QImage Thumbnail(const QImage& picture)
 
 } // namespace
 
-QString StateWord(EntryState state)
+QString stateWord(EntryState state)
 {
     switch (state) {
     case EntryState::Waiting:
@@ -46,7 +46,7 @@ std::optional<EntryState> stateFromWord(const QString& word)
 {
     for (EntryState s :
          {EntryState::Waiting, EntryState::Downloading, EntryState::Converting, EntryState::Done, EntryState::Failed})
-        if (word == StateWord(s))
+        if (word == stateWord(s))
             return s;
     return std::nullopt;
 }
@@ -102,8 +102,8 @@ quint64 DownloadQueue::add(const NewLink& link)
     e.id = m_nextId++;
     e.address = link.address;
     e.fileName = link.fileName;
-    e.title = BoundedTitle(link.title);
-    e.picture = Thumbnail(link.picture);
+    e.title = boundedTitle(link.title);
+    e.picture = thumbnail(link.picture);
     emit aboutToAdd(count());
     m_entries.push_back(e);
     emit added(count() - 1, e.id);
@@ -113,8 +113,8 @@ quint64 DownloadQueue::add(const NewLink& link)
 quint64 DownloadQueue::restore(QueueEntry entry)
 {
     entry.id = m_nextId++;
-    entry.title = BoundedTitle(entry.title);
-    entry.picture = Thumbnail(entry.picture);
+    entry.title = boundedTitle(entry.title);
+    entry.picture = thumbnail(entry.picture);
     emit aboutToAdd(count());
     m_entries.push_back(std::move(entry));
     emit added(count() - 1, m_entries.back().id);
@@ -218,10 +218,10 @@ void DownloadQueue::DownloadURL()
     if (m_runNamedByTool) {
         // No name came from the lookup: the tool names the file and says where it saved it.
         next->targetPath.clear();
-        arguments = ToolNamedDownloadArguments(next->address, m_outputFolder);
+        arguments = toolNamedDownloadArguments(next->address, m_outputFolder);
     } else {
         next->targetPath = m_outputFolder + "/" + next->fileName;
-        arguments = DownloadArguments(next->address, next->targetPath);
+        arguments = downloadArguments(next->address, next->targetPath);
     }
     m_runTarget = next->targetPath;
     emit changed(m_runId);
@@ -267,7 +267,7 @@ void DownloadQueue::learnSavedPath(const QString& text)
     // before the transfer, the saved file once it is in place.
     const QStringList lines = splitOutputLines(text);
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        const QString path = SavedPathIn(m_outputFolder, lines[i]);
+        const QString path = savedPathIn(m_outputFolder, lines[i]);
         if (!path.isEmpty()) {
             m_runTarget = path;
             return;
@@ -282,7 +282,7 @@ void DownloadQueue::adoptToolName(QueueEntry& e, QString& target)
         return;
     // The tool's own name follows the tool's rules; the file takes the name the list keeps.
     QString name = saved.fileName();
-    const QString safe = SafeFileComponent(name);
+    const QString safe = safeFileComponent(name);
     if (safe != name) {
         const QString safePath = saved.dir().filePath(safe);
         if (QFileInfo::exists(safePath) || !QFile::rename(target, safePath))
@@ -292,14 +292,14 @@ void DownloadQueue::adoptToolName(QueueEntry& e, QString& target)
     }
     e.fileName = name;
     e.targetPath = m_outputFolder + "/" + name;
-    const QString title = TitleOfFileName(name);
+    const QString title = titleOfFileName(name);
     if (!title.trimmed().isEmpty())
-        e.title = BoundedTitle(title);
+        e.title = boundedTitle(title);
 }
 
 void DownloadQueue::progressTick(const QString& text)
 {
-    const TRowProgress update = DisplayStep(m_fields, m_strPage, text);
+    const TRowProgress update = displayStep(m_fields, m_strPage, text);
     QueueEntry* e = entry(m_runId);
     if (!e)
         return;
@@ -326,7 +326,7 @@ void DownloadQueue::completeDownload()
     QueueEntry* e = entry(id);
     if (!e) {
         // The entry was removed while it downloaded: its tool was stopped; what it left goes too.
-        RemovePartialDownload(target);
+        removePartialDownload(target);
         continueQueue();
         emit stepped();
         return;
@@ -389,7 +389,7 @@ void DownloadQueue::stopAll()
     // nothing writes the unfinished files once they are removed.
     m_run.reset();
     if (m_runId != 0)
-        RemovePartialDownload(target);
+        removePartialDownload(target);
     m_runId = 0;
     m_runTarget.clear();
     m_runNamedByTool = false;

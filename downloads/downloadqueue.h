@@ -19,7 +19,7 @@ namespace vantelo {
 enum class EntryState { Waiting, Downloading, Converting, Done, Failed };
 
 // The status word of a state: "Waiting", "Downloading", "Converting", "Done", "Failed".
-QString StateWord(EntryState state);
+QString stateWord(EntryState state);
 // The state a status word names (exact, case-sensitive); nullopt for any other text.
 std::optional<EntryState> stateFromWord(const QString& word);
 

@@ -31,15 +31,15 @@ public:
         pcre2_set_newline(cc, PCRE2_NEWLINE_ANY);
         int err = 0;
         PCRE2_SIZE errOffset = 0;
-        code_ =
+        m_code =
             pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source), PCRE2_ZERO_TERMINATED, PCRE2_UTF, &err, &errOffset, cc);
         pcre2_compile_context_free(cc);
-        if (code_) {
+        if (m_code) {
             // Falls back to the interpreter when JIT is not available on this machine.
-            (void)pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
+            (void)pcre2_jit_compile(m_code, PCRE2_JIT_COMPLETE);
         }
     }
-    ~Pattern() { pcre2_code_free(code_); }
+    ~Pattern() { pcre2_code_free(m_code); }
     Pattern(const Pattern&) = delete;
     Pattern& operator=(const Pattern&) = delete;
 
@@ -53,15 +53,15 @@ public:
     bool find(const QByteArray& subject, size_t from, size_t& begin, size_t& end, bool checked, int& rc) const
     {
         rc = PCRE2_ERROR_NOMATCH;
-        if (!code_)
+        if (!m_code)
             return false;
         thread_local MatchData md;
         const auto* s = reinterpret_cast<PCRE2_SPTR>(subject.constData());
         const auto len = static_cast<PCRE2_SIZE>(subject.size());
         const uint32_t options = PCRE2_NOTEMPTY | (checked ? PCRE2_NO_UTF_CHECK : 0);
-        rc = pcre2_match(code_, s, len, from, options, md.data, nullptr);
+        rc = pcre2_match(m_code, s, len, from, options, md.data, nullptr);
         if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-            rc = pcre2_match(code_, s, len, from, options | PCRE2_NO_JIT, md.data, nullptr);
+            rc = pcre2_match(m_code, s, len, from, options | PCRE2_NO_JIT, md.data, nullptr);
         if (rc < 0)
             return false; // no match, or a limit hit: treated as no match
         const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.data);
@@ -76,7 +76,7 @@ private:
         pcre2_match_data* data = pcre2_match_data_create(8, nullptr);
         ~MatchData() { pcre2_match_data_free(data); }
     };
-    pcre2_code* code_ = nullptr;
+    pcre2_code* m_code = nullptr;
 };
 
 struct Patterns
@@ -161,7 +161,7 @@ QString GetPage(const QString& txt)
     return getPageUtf8(subject);
 }
 
-std::optional<double> ParseSizeNumber(const QString& size)
+std::optional<double> parseSizeNumber(const QString& size)
 {
     qsizetype i = 0;
     const qsizetype n = size.size();
@@ -182,7 +182,7 @@ std::optional<double> ParseSizeNumber(const QString& size)
     return value;
 }
 
-TRowProgress DisplayStep(TProgressFields& fields, QString& strPage, const QString& text, const QLocale& locale)
+TRowProgress displayStep(TProgressFields& fields, QString& strPage, const QString& text, const QLocale& locale)
 {
     TRowProgress row;
     if (text.isEmpty())
@@ -201,7 +201,7 @@ TRowProgress DisplayStep(TProgressFields& fields, QString& strPage, const QStrin
         }
     }
     if (!fields.strSize.isEmpty() && page) {
-        if (const auto size = ParseSizeNumber(fields.strSize)) {
+        if (const auto size = parseSizeNumber(fields.strSize)) {
             QLocale fmt = locale;
             fmt.setNumberOptions(fmt.numberOptions() | QLocale::OmitGroupSeparator);
             const double amount = *size * *page / 100.0;

@@ -1,7 +1,7 @@
 #pragma once
 // Reading the downloader tool's progress output.
 //
-// Every progress tick hands the latest chunk of the tool's output to DisplayStep, which picks
+// Every progress tick hands the latest chunk of the tool's output to displayStep, which picks
 // the speed, the time left, the total size and the percentage out of it with Perl-compatible
 // regular expressions (PCRE2, compiled once) and says what the row being downloaded shows.
 
@@ -39,11 +39,11 @@ struct TRowProgress
 // with the decimal mark of `locale` (no group separators); the size is read with whatever single
 // character stands between its digits. An empty text is no update: nothing changes, nothing is
 // written (the tick does not run the step).
-TRowProgress DisplayStep(TProgressFields& fields, QString& strPage, const QString& text,
+TRowProgress displayStep(TProgressFields& fields, QString& strPage, const QString& text,
                          const QLocale& locale = QLocale());
 
 // The number in a size text such as "12.34" (or "12,34"): leading digits, one separator
 // character of any kind, then the fraction digits. Empty when the text does not start with a digit.
-std::optional<double> ParseSizeNumber(const QString& size);
+std::optional<double> parseSizeNumber(const QString& size);
 
 } // namespace vantelo

@@ -112,7 +112,7 @@ PlistValue dictOf(const KeptEntry& e)
                PlistValue::string(e.title),
                PlistValue::string(e.fileName),
                PlistValue::string(e.targetPath),
-               PlistValue::string(StateWord(e.state)),
+               PlistValue::string(stateWord(e.state)),
                PlistValue::string(PictureStore::isPictureName(e.pictureFile) ? e.pictureFile : QString())};
     if (!e.reason.isEmpty()) {
         d.keys.append(kReason);

@@ -123,7 +123,7 @@ int TFFEncoder::AddTask(const QString& FileName, const TInputOptions* Options)
     if (!AVLibLoaded())
         throw EFFmpegError("FFmpeg libraries not loaded.");
     m_lastError.clear();
-    const vantelo::Result<TFFInputSettings> input = FFParseInputOptions(Options ? Options->Options : QByteArray());
+    const vantelo::Result<TFFInputSettings> input = ffParseInputOptions(Options ? Options->Options : QByteArray());
     if (!input)
         return fail(input.error());
     const QByteArray& format = input->Format;
@@ -142,15 +142,15 @@ int TFFEncoder::AddTask(const QString& FileName, const TInputOptions* Options)
         av_dict_set(&dict, o.first.constData(), o.second.constData(), 0);
     auto task = std::make_unique<TFFTask>();
     TFFLogger::ClearLastError();
-    int ret = avformat_open_input(&task->Input, FFFileUrl(FileName).constData(), ifmt, &dict);
-    const QByteArray leftKey = FFTakeUnusedOption(&dict);
+    int ret = avformat_open_input(&task->Input, ffFileUrl(FileName).constData(), ifmt, &dict);
+    const QByteArray leftKey = ffTakeUnusedOption(&dict);
     if (ret < 0)
-        return fail(FFWithLogDetail(QStringLiteral("Cannot open the input file '%1'").arg(FileName), ret));
+        return fail(ffWithLogDetail(QStringLiteral("Cannot open the input file '%1'").arg(FileName), ret));
     if (!leftKey.isEmpty())
         return fail(QStringLiteral("Option %1 not found.").arg(QString::fromLatin1(leftKey)));
     ret = avformat_find_stream_info(task->Input, nullptr);
     if (ret < 0)
-        return fail(FFWithLogDetail(QStringLiteral("Cannot read the streams of '%1'").arg(FileName), ret));
+        return fail(ffWithLogDetail(QStringLiteral("Cannot read the streams of '%1'").arg(FileName), ret));
 
     auto usable = [&](int idx) {
         if (idx < 0)
@@ -184,7 +184,7 @@ int TFFEncoder::SetOutput(int TaskIndex, const QString& FileName, const TOutputO
     if (!task)
         return fail(QStringLiteral("No task with index %1").arg(TaskIndex));
 
-    const vantelo::Result<TFFOutputPlan> plan = FFPlanOutput(task->InputName, task->VideoIn >= 0, task->AudioIn >= 0,
+    const vantelo::Result<TFFOutputPlan> plan = ffPlanOutput(task->InputName, task->VideoIn >= 0, task->AudioIn >= 0,
                                                              FileName, Options ? Options->Options : QByteArray());
     if (!plan)
         return fail(plan.error());

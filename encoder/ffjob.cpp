@@ -8,21 +8,21 @@ extern "C" {
 #include <libavutil/avutil.h>
 }
 
-QByteArray FFFileUrl(const QString& path)
+QByteArray ffFileUrl(const QString& path)
 {
     return QByteArrayLiteral("file:") + QFile::encodeName(path);
 }
 
-QString FFWithLogDetail(const QString& message, int err)
+QString ffWithLogDetail(const QString& message, int err)
 {
-    QString text = message + QStringLiteral(": ") + FFErrorText(err);
+    QString text = message + QStringLiteral(": ") + ffErrorText(err);
     const QString detail = TFFLogger::LastError();
     if (!detail.isEmpty() && !text.contains(detail))
         text += QStringLiteral(" (") + detail + QLatin1Char(')');
     return text;
 }
 
-void FFRaise(const QString& message)
+void ffRaise(const QString& message)
 {
     throw EFFmpegError(message.toStdString());
 }
@@ -97,20 +97,20 @@ void TFFJob::Run()
     {
         std::lock_guard<std::mutex> lock(m_stateLock);
         if (!m_error.isEmpty())
-            FFRaise(m_error);
+            ffRaise(m_error);
     }
     checkInputEnd();
 
     int ret = av_write_trailer(m_out);
     if (ret < 0)
-        FFRaise(FFWithLogDetail(QStringLiteral("Error writing the trailer of '%1'").arg(m_task.OutputName), ret));
+        ffRaise(ffWithLogDetail(QStringLiteral("Error writing the trailer of '%1'").arg(m_task.OutputName), ret));
     if (m_out->pb) {
         m_currentSize = avio_size(m_out->pb);
         ret = avio_closep(&m_out->pb);
         if (ret < 0)
-            FFRaise(FFWithLogDetail(QStringLiteral("Error closing '%1'").arg(m_task.OutputName), ret));
+            ffRaise(ffWithLogDetail(QStringLiteral("Error closing '%1'").arg(m_task.OutputName), ret));
         if (const vantelo::Status done = m_partial.Commit(); !done)
-            FFRaise(done.error());
+            ffRaise(done.error());
     }
     report(); // the final position
 }
@@ -141,7 +141,7 @@ void TFFJob::check(int ret, const QString& what)
     checkAbort();
     if (ret == AVERROR_EXIT && m_stop.load())
         throw TStopped();
-    FFRaise(FFWithLogDetail(what, ret));
+    ffRaise(ffWithLogDetail(what, ret));
 }
 
 // Stops every stage: the queues wake whoever waits on them, reads and writes are interrupted.
@@ -222,8 +222,8 @@ void TFFJob::writeHeader()
     if (!(m_out->oformat->flags & AVFMT_NOFILE)) {
         // the output is written under a partial name and gets its own name once it is whole
         if (const vantelo::Status created = m_partial.Create(m_task.OutputName); !created)
-            FFRaise(created.error());
-        const QByteArray url = FFFileUrl(m_partial.Path());
+            ffRaise(created.error());
+        const QByteArray url = ffFileUrl(m_partial.Path());
         check(avio_open2(&m_out->pb, url.constData(), AVIO_FLAG_WRITE, &m_out->interrupt_callback, nullptr),
               QStringLiteral("Cannot create '%1'").arg(m_task.OutputName));
     }
@@ -232,11 +232,11 @@ void TFFJob::writeHeader()
         av_dict_set(&opts, o.first.constData(), o.second.constData(), 0);
     TFFLogger::ClearLastError();
     const int ret = avformat_write_header(m_out, &opts);
-    const QByteArray leftKey = FFTakeUnusedOption(&opts);
+    const QByteArray leftKey = ffTakeUnusedOption(&opts);
     check(ret, QStringLiteral("Could not write header for output file '%1' (incorrect codec parameters ?)")
                    .arg(m_task.OutputName));
     if (!leftKey.isEmpty())
-        FFRaise(QStringLiteral("Option %1 not found.").arg(QString::fromLatin1(leftKey)));
+        ffRaise(QStringLiteral("Option %1 not found.").arg(QString::fromLatin1(leftKey)));
 }
 
 // An input that ends well before its stated length is damaged or cut short; so is one that
@@ -274,16 +274,16 @@ void TFFJob::checkInputEnd()
         stated = qMin(stated, m_task.Settings.RecordingTime);
     const int64_t missing = stated - reached;
     if (stated > 0 && missing > 1000000 && missing > stated / 50)
-        FFRaise(QStringLiteral("Damaged or incomplete input '%1': the input ends at %2 s of %3 s")
+        ffRaise(QStringLiteral("Damaged or incomplete input '%1': the input ends at %2 s of %3 s")
                     .arg(m_task.InputName)
                     .arg(reached / 1e6, 0, 'f', 2)
                     .arg(stated / 1e6, 0, 'f', 2));
     if (m_readError < 0) {
         QString text =
-            QStringLiteral("Error reading the input '%1': %2").arg(m_task.InputName, FFErrorText(m_readError));
+            QStringLiteral("Error reading the input '%1': %2").arg(m_task.InputName, ffErrorText(m_readError));
         if (!m_readErrorText.isEmpty() && !text.contains(m_readErrorText))
             text += QStringLiteral(" (") + m_readErrorText + QLatin1Char(')');
-        FFRaise(text);
+        ffRaise(text);
     }
 }
 

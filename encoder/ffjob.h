@@ -46,10 +46,10 @@ struct TBrokenOff
 {};
 
 // "file:" and the name, so that names with a colon are not read as a protocol.
-QByteArray FFFileUrl(const QString& path);
+QByteArray ffFileUrl(const QString& path);
 // The message, FFmpeg's text of err and the last error line FFmpeg logged.
-QString FFWithLogDetail(const QString& message, int err);
-[[noreturn]] void FFRaise(const QString& message);
+QString ffWithLogDetail(const QString& message, int err);
+[[noreturn]] void ffRaise(const QString& message);
 
 using TPacketQueue = TStageQueue<AVPacket, av_packet_free>;
 using TFrameQueue = TStageQueue<AVFrame, av_frame_free>;

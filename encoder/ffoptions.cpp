@@ -16,14 +16,14 @@ extern "C" {
 #include <cmath>
 #include <cstdlib>
 
-QString FFErrorText(int errnum)
+QString ffErrorText(int errnum)
 {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
     av_strerror(errnum, buf, sizeof buf);
     return QString::fromUtf8(buf);
 }
 
-QByteArray FFTakeUnusedOption(AVDictionary** options)
+QByteArray ffTakeUnusedOption(AVDictionary** options)
 {
     const AVDictionaryEntry* left = av_dict_get(*options, "", nullptr, AV_DICT_IGNORE_SUFFIX);
     const QByteArray key = left ? QByteArray(left->key) : QByteArray();
@@ -31,7 +31,7 @@ QByteArray FFTakeUnusedOption(AVDictionary** options)
     return key;
 }
 
-QList<QByteArray> FFSplitOptionText(const QByteArray& text)
+QList<QByteArray> ffSplitOptionText(const QByteArray& text)
 {
     QList<QByteArray> out;
     QByteArray cur;
@@ -115,7 +115,7 @@ namespace {
 bool parseOutputOptions(const QByteArray& text, TFFOutputSettings& s, QString& error)
 {
     s = TFFOutputSettings();
-    const QList<QByteArray> args = FFSplitOptionText(text);
+    const QList<QByteArray> args = ffSplitOptionText(text);
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QByteArray& arg = args[i];
         if (arg.size() < 2 || arg[0] != '-') {
@@ -277,7 +277,7 @@ bool parseInputOptions(const QByteArray& text, QByteArray& format, QList<QPair<Q
 {
     format.clear();
     options.clear();
-    const QList<QByteArray> args = FFSplitOptionText(text);
+    const QList<QByteArray> args = ffSplitOptionText(text);
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QByteArray& arg = args[i];
         if (arg.size() < 2 || arg[0] != '-') {
@@ -304,7 +304,7 @@ bool parseInputOptions(const QByteArray& text, QByteArray& format, QList<QPair<Q
 
 } // namespace
 
-vantelo::Result<TFFOutputSettings> FFParseOutputOptions(const QByteArray& text)
+vantelo::Result<TFFOutputSettings> ffParseOutputOptions(const QByteArray& text)
 {
     TFFOutputSettings settings;
     QString error;
@@ -313,7 +313,7 @@ vantelo::Result<TFFOutputSettings> FFParseOutputOptions(const QByteArray& text)
     return settings;
 }
 
-vantelo::Result<TFFInputSettings> FFParseInputOptions(const QByteArray& text)
+vantelo::Result<TFFInputSettings> ffParseInputOptions(const QByteArray& text)
 {
     TFFInputSettings settings;
     QString error;
@@ -322,7 +322,7 @@ vantelo::Result<TFFInputSettings> FFParseInputOptions(const QByteArray& text)
     return settings;
 }
 
-const AVCodec* FFFindEncoder(const QByteArray& name)
+const AVCodec* ffFindEncoder(const QByteArray& name)
 {
     if (name.isEmpty())
         return nullptr;
@@ -333,7 +333,7 @@ const AVCodec* FFFindEncoder(const QByteArray& name)
     return nullptr;
 }
 
-AVDictionary* FFEncoderOptions(const TFFOutputSettings& settings, const AVCodec* codec)
+AVDictionary* ffEncoderOptions(const TFFOutputSettings& settings, const AVCodec* codec)
 {
     AVDictionary* dict = nullptr;
     const bool video = codec->type == AVMEDIA_TYPE_VIDEO;
@@ -356,12 +356,12 @@ AVDictionary* FFEncoderOptions(const TFFOutputSettings& settings, const AVCodec*
     return dict;
 }
 
-vantelo::Status FFCheckEncoderOptions(const TFFOutputSettings& settings, const AVCodec* codec)
+vantelo::Status ffCheckEncoderOptions(const TFFOutputSettings& settings, const AVCodec* codec)
 {
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
     if (!ctx)
         return vantelo::fail(QStringLiteral("Out of memory"));
-    AVDictionary* dict = FFEncoderOptions(settings, codec);
+    AVDictionary* dict = ffEncoderOptions(settings, codec);
     vantelo::Status status;
     const AVDictionaryEntry* e = nullptr;
     while ((e = av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX))) {
@@ -369,7 +369,7 @@ vantelo::Status FFCheckEncoderOptions(const TFFOutputSettings& settings, const A
         if (r < 0) {
             status = vantelo::fail(QStringLiteral("Invalid value '%1' for option '%2' of encoder '%3': %4")
                                        .arg(QString::fromLocal8Bit(e->value), QString::fromLatin1(e->key),
-                                            QString::fromLatin1(codec->name), FFErrorText(r)));
+                                            QString::fromLatin1(codec->name), ffErrorText(r)));
             break;
         }
     }

@@ -54,30 +54,30 @@ struct TFFInputSettings
 };
 
 // Splits the text on runs of white space.
-QList<QByteArray> FFSplitOptionText(const QByteArray& text);
+QList<QByteArray> ffSplitOptionText(const QByteArray& text);
 
 // Reads an output option text. Fails with a message when an option is unknown, lacks its
 // argument or has a value that cannot be read.
-vantelo::Result<TFFOutputSettings> FFParseOutputOptions(const QByteArray& text);
+vantelo::Result<TFFOutputSettings> ffParseOutputOptions(const QByteArray& text);
 
 // Reads an input option text: "-f <demuxer>" and demuxer options as "-name value".
-vantelo::Result<TFFInputSettings> FFParseInputOptions(const QByteArray& text);
+vantelo::Result<TFFInputSettings> ffParseInputOptions(const QByteArray& text);
 
 // Finds an encoder the way the command line does: by encoder name, else the default encoder
 // of the codec of that name ("mp3" gives libmp3lame). Null when there is none.
-const AVCodec* FFFindEncoder(const QByteArray& name);
+const AVCodec* ffFindEncoder(const QByteArray& name);
 
 // The options of settings that apply to an encoder of the given codec, with media-prefixed
 // generic options ("astrict") reduced to the generic name for their media type. The caller
 // frees the dictionary with av_dict_free.
-AVDictionary* FFEncoderOptions(const TFFOutputSettings& settings, const AVCodec* codec);
+AVDictionary* ffEncoderOptions(const TFFOutputSettings& settings, const AVCodec* codec);
 
 // Tries the options on a scratch context of the codec. Fails with a message on a bad value.
-vantelo::Status FFCheckEncoderOptions(const TFFOutputSettings& settings, const AVCodec* codec);
+vantelo::Status ffCheckEncoderOptions(const TFFOutputSettings& settings, const AVCodec* codec);
 
 // The first option left in a dictionary that a call has taken the options it knows from (empty
 // when every option was used), and frees the dictionary.
-QByteArray FFTakeUnusedOption(AVDictionary** options);
+QByteArray ffTakeUnusedOption(AVDictionary** options);
 
 // The text of an FFmpeg error code.
-QString FFErrorText(int errnum);
+QString ffErrorText(int errnum);

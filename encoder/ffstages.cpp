@@ -25,10 +25,10 @@ void TFFJob::addStream(int inIndex, const AVCodec* codec)
     // decoder, with automatic threads
     const AVCodec* dec = avcodec_find_decoder(sc.InSt->codecpar->codec_id);
     if (!dec)
-        FFRaise(QStringLiteral("No decoder for the input stream #%1").arg(inIndex));
+        ffRaise(QStringLiteral("No decoder for the input stream #%1").arg(inIndex));
     sc.Dec = avcodec_alloc_context3(dec);
     if (!sc.Dec)
-        FFRaise(QStringLiteral("Out of memory"));
+        ffRaise(QStringLiteral("Out of memory"));
     check(avcodec_parameters_to_context(sc.Dec, sc.InSt->codecpar), QStringLiteral("Cannot set up the decoder"));
     sc.Dec->pkt_timebase = sc.InSt->time_base;
     if (sc.Type == AVMEDIA_TYPE_VIDEO)
@@ -57,7 +57,7 @@ void TFFJob::configureGraph(TStreamCtx& sc, const char* srcName, const QByteArra
 {
     sc.Graph = avfilter_graph_alloc();
     if (!sc.Graph)
-        FFRaise(QStringLiteral("Out of memory"));
+        ffRaise(QStringLiteral("Out of memory"));
     av_opt_set(sc.Graph, "scale_sws_opts", "flags=bicubic", 0);
     check(avfilter_graph_create_filter(&sc.Src, avfilter_get_by_name(srcName), "in", srcArgs.constData(), nullptr,
                                        sc.Graph),
@@ -69,7 +69,7 @@ void TFFJob::configureGraph(TStreamCtx& sc, const char* srcName, const QByteArra
     if (!outputs || !inputs) {
         avfilter_inout_free(&outputs);
         avfilter_inout_free(&inputs);
-        FFRaise(QStringLiteral("Out of memory"));
+        ffRaise(QStringLiteral("Out of memory"));
     }
     outputs->name = av_strdup("in");
     outputs->filter_ctx = sc.Src;
@@ -87,29 +87,29 @@ void TFFJob::buildVideoFilters(TStreamCtx& sc)
 {
     const AVCodecContext* d = sc.Dec;
     if (d->pix_fmt == AV_PIX_FMT_NONE || d->width <= 0 || d->height <= 0)
-        FFRaise(QStringLiteral("The input video stream has no known picture size or format"));
+        ffRaise(QStringLiteral("The input video stream has no known picture size or format"));
     sc.SrcTb = sc.InSt->time_base;
-    sc.Rate = FFOutputFrameRate(m_task.Settings, sc.Codec, av_guess_frame_rate(m_task.Input, sc.InSt, nullptr));
+    sc.Rate = ffOutputFrameRate(m_task.Settings, sc.Codec, av_guess_frame_rate(m_task.Input, sc.InSt, nullptr));
     const int ofmtFlags = m_task.OutFormat ? m_task.OutFormat->flags : 0;
     sc.VariableRate = (ofmtFlags & AVFMT_VARIABLE_FPS) && !(ofmtFlags & AVFMT_NOTIMESTAMPS);
     configureGraph(
-        sc, "buffer", FFVideoSourceArgs(d->width, d->height, d->pix_fmt, sc.SrcTb, d->sample_aspect_ratio, sc.Rate),
-        "buffersink", FFVideoFilters(m_task.Settings, sc.Codec, d->width, d->height, sc.Rate, sc.VariableRate));
+        sc, "buffer", ffVideoSourceArgs(d->width, d->height, d->pix_fmt, sc.SrcTb, d->sample_aspect_ratio, sc.Rate),
+        "buffersink", ffVideoFilters(m_task.Settings, sc.Codec, d->width, d->height, sc.Rate, sc.VariableRate));
 }
 
 void TFFJob::buildAudioFilters(TStreamCtx& sc)
 {
     AVCodecContext* d = sc.Dec;
     if (d->sample_rate <= 0 || d->sample_fmt == AV_SAMPLE_FMT_NONE || d->ch_layout.nb_channels <= 0)
-        FFRaise(QStringLiteral("The input audio stream has no known sample rate, format or channels"));
+        ffRaise(QStringLiteral("The input audio stream has no known sample rate, format or channels"));
     if (d->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
         const int n = d->ch_layout.nb_channels;
         av_channel_layout_uninit(&d->ch_layout);
         av_channel_layout_default(&d->ch_layout, n);
     }
     sc.SrcTb = AVRational{1, d->sample_rate};
-    configureGraph(sc, "abuffer", FFAudioSourceArgs(d->sample_rate, d->sample_fmt, d->ch_layout), "abuffersink",
-                   FFAudioFilters(m_task.Settings, sc.Codec));
+    configureGraph(sc, "abuffer", ffAudioSourceArgs(d->sample_rate, d->sample_fmt, d->ch_layout), "abuffersink",
+                   ffAudioFilters(m_task.Settings, sc.Codec));
 }
 
 void TFFJob::openEncoder(TStreamCtx& sc)
@@ -117,7 +117,7 @@ void TFFJob::openEncoder(TStreamCtx& sc)
     const TFFOutputSettings& s = m_task.Settings;
     sc.Enc = avcodec_alloc_context3(sc.Codec);
     if (!sc.Enc)
-        FFRaise(QStringLiteral("Out of memory"));
+        ffRaise(QStringLiteral("Out of memory"));
     AVCodecContext* e = sc.Enc;
     if (sc.Type == AVMEDIA_TYPE_VIDEO) {
         e->width = av_buffersink_get_w(sc.Sink);
@@ -148,15 +148,15 @@ void TFFJob::openEncoder(TStreamCtx& sc)
     if (m_out->oformat->flags & AVFMT_GLOBALHEADER)
         e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
-    AVDictionary* opts = FFEncoderOptions(s, sc.Codec);
+    AVDictionary* opts = ffEncoderOptions(s, sc.Codec);
     TFFLogger::ClearLastError();
     int ret = avcodec_open2(e, sc.Codec, &opts);
-    const QByteArray leftKey = FFTakeUnusedOption(&opts);
+    const QByteArray leftKey = ffTakeUnusedOption(&opts);
     check(ret, QStringLiteral("Error while opening encoder '%1' - maybe incorrect parameters such as bit rate, "
                               "rate, width or height")
                    .arg(QString::fromLatin1(sc.Codec->name)));
     if (!leftKey.isEmpty())
-        FFRaise(QStringLiteral("Option '%1' not used by encoder '%2'")
+        ffRaise(QStringLiteral("Option '%1' not used by encoder '%2'")
                     .arg(QString::fromLatin1(leftKey), QString::fromLatin1(sc.Codec->name)));
     if (sc.Type == AVMEDIA_TYPE_AUDIO && !(sc.Codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) &&
         e->frame_size > 0)
@@ -164,7 +164,7 @@ void TFFJob::openEncoder(TStreamCtx& sc)
 
     sc.OutSt = avformat_new_stream(m_out, nullptr);
     if (!sc.OutSt)
-        FFRaise(QStringLiteral("Out of memory"));
+        ffRaise(QStringLiteral("Out of memory"));
     check(avcodec_parameters_from_context(sc.OutSt->codecpar, e), QStringLiteral("Cannot set the stream parameters"));
     sc.OutSt->time_base = e->time_base;
     if (sc.Type == AVMEDIA_TYPE_VIDEO && sc.Rate.num > 0)
@@ -177,7 +177,7 @@ AVPacket* TFFJob::newPacket()
 {
     AVPacket* p = av_packet_alloc();
     if (!p)
-        FFRaise(QStringLiteral("Out of memory"));
+        ffRaise(QStringLiteral("Out of memory"));
     return p;
 }
 
@@ -185,7 +185,7 @@ AVFrame* TFFJob::newFrame()
 {
     AVFrame* f = av_frame_alloc();
     if (!f)
-        FFRaise(QStringLiteral("Out of memory"));
+        ffRaise(QStringLiteral("Out of memory"));
     return f;
 }
 
@@ -285,7 +285,7 @@ bool TFFJob::decode(TStreamCtx& sc, AVPacket* pkt, AVFrame* frame)
     int ret = avcodec_send_packet(sc.Dec, pkt);
     if (ret < 0 && ret != AVERROR_EOF) {
         // damaged input data: the command line goes on with the next packet
-        qCWarning(lcFFmpeg).noquote() << "Error decoding" << m_task.InputName << ":" << FFErrorText(ret);
+        qCWarning(lcFFmpeg).noquote() << "Error decoding" << m_task.InputName << ":" << ffErrorText(ret);
         checkStop();
         return true;
     }
@@ -294,7 +294,7 @@ bool TFFJob::decode(TStreamCtx& sc, AVPacket* pkt, AVFrame* frame)
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF)
             return true;
         if (ret < 0) {
-            qCWarning(lcFFmpeg).noquote() << "Error decoding" << m_task.InputName << ":" << FFErrorText(ret);
+            qCWarning(lcFFmpeg).noquote() << "Error decoding" << m_task.InputName << ":" << ffErrorText(ret);
             return true;
         }
         frame->pts = frame->best_effort_timestamp;
@@ -355,7 +355,7 @@ void TFFJob::filterStage(TStreamCtx& sc)
     // the end time lets the frame rate filter give the last frame its full length
     const int ret = av_buffersrc_close(sc.Src, sc.EndPts.load(), AV_BUFFERSRC_FLAG_PUSH);
     if (ret < 0 && ret != AVERROR_EOF)
-        FFRaise(FFWithLogDetail(QStringLiteral("Error closing the filter graph"), ret));
+        ffRaise(ffWithLogDetail(QStringLiteral("Error closing the filter graph"), ret));
     pullFilter(sc, out.get());
 }
 

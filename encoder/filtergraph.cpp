@@ -27,7 +27,7 @@ QByteArray layoutText(const AVChannelLayout& layout)
 
 } // namespace
 
-AVRational FFOutputFrameRate(const TFFOutputSettings& s, const AVCodec* codec, AVRational sourceRate)
+AVRational ffOutputFrameRate(const TFFOutputSettings& s, const AVCodec* codec, AVRational sourceRate)
 {
     AVRational rate = s.FrameRate.num > 0 ? s.FrameRate : sourceRate;
     if (s.FrameRate.num <= 0 && codec->supported_framerates) {
@@ -43,7 +43,7 @@ AVRational FFOutputFrameRate(const TFFOutputSettings& s, const AVCodec* codec, A
     return rate;
 }
 
-QByteArray FFVideoSourceArgs(int width, int height, AVPixelFormat format, AVRational timeBase, AVRational aspect,
+QByteArray ffVideoSourceArgs(int width, int height, AVPixelFormat format, AVRational timeBase, AVRational aspect,
                              AVRational rate)
 {
     const AVRational sar = aspect.num > 0 ? aspect : AVRational{0, 1};
@@ -56,13 +56,13 @@ QByteArray FFVideoSourceArgs(int width, int height, AVPixelFormat format, AVRati
     return args;
 }
 
-QByteArray FFAudioSourceArgs(int sampleRate, AVSampleFormat format, const AVChannelLayout& layout)
+QByteArray ffAudioSourceArgs(int sampleRate, AVSampleFormat format, const AVChannelLayout& layout)
 {
     return "time_base=1/" + QByteArray::number(sampleRate) + ":sample_rate=" + QByteArray::number(sampleRate) +
            ":sample_fmt=" + av_get_sample_fmt_name(format) + ":channel_layout=" + layoutText(layout);
 }
 
-QByteArray FFVideoFilters(const TFFOutputSettings& s, const AVCodec* codec, int sourceWidth, int sourceHeight,
+QByteArray ffVideoFilters(const TFFOutputSettings& s, const AVCodec* codec, int sourceWidth, int sourceHeight,
                           AVRational rate, bool variableRate)
 {
     QList<QByteArray> chain;
@@ -98,7 +98,7 @@ QByteArray FFVideoFilters(const TFFOutputSettings& s, const AVCodec* codec, int 
     return chain.join(',');
 }
 
-QByteArray FFAudioFilters(const TFFOutputSettings& s, const AVCodec* codec)
+QByteArray ffAudioFilters(const TFFOutputSettings& s, const AVCodec* codec)
 {
     QList<QByteArray> format;
     const QByteArray fmts = s.SampleFormat.isEmpty() ? joinedSampleFormats(codec) : s.SampleFormat;

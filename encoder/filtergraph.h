@@ -17,19 +17,19 @@ struct AVCodec;
 
 // The output's frame rate: -r, else the source's (guessed) rate moved to the nearest rate the
 // encoder supports, else 25 as on the command line; reduced to what MPEG-4 can store.
-AVRational FFOutputFrameRate(const TFFOutputSettings& settings, const AVCodec* codec, AVRational sourceRate);
+AVRational ffOutputFrameRate(const TFFOutputSettings& settings, const AVCodec* codec, AVRational sourceRate);
 
 // The "buffer" source's arguments for decoded video frames.
-QByteArray FFVideoSourceArgs(int width, int height, AVPixelFormat format, AVRational timeBase, AVRational aspect,
+QByteArray ffVideoSourceArgs(int width, int height, AVPixelFormat format, AVRational timeBase, AVRational aspect,
                              AVRational rate);
 // The "abuffer" source's arguments for decoded audio frames.
-QByteArray FFAudioSourceArgs(int sampleRate, AVSampleFormat format, const AVChannelLayout& layout);
+QByteArray ffAudioSourceArgs(int sampleRate, AVSampleFormat format, const AVChannelLayout& layout);
 
 // The video chain: the user's filters, the -t trim, a constant rate where the container needs
 // one (variableRate: the container keeps each frame's time), the size and the encoder's
 // pixel formats.
-QByteArray FFVideoFilters(const TFFOutputSettings& settings, const AVCodec* codec, int sourceWidth, int sourceHeight,
+QByteArray ffVideoFilters(const TFFOutputSettings& settings, const AVCodec* codec, int sourceWidth, int sourceHeight,
                           AVRational rate, bool variableRate);
 // The audio chain: the user's filters, the -t trim and the encoder's formats, rates and layouts
 // (or those -sample_fmt, -ar and -ac ask for).
-QByteArray FFAudioFilters(const TFFOutputSettings& settings, const AVCodec* codec);
+QByteArray ffAudioFilters(const TFFOutputSettings& settings, const AVCodec* codec);

@@ -45,10 +45,10 @@ bool folderTakesNewFiles(const QString& folder)
 
 } // namespace
 
-Result<TFFOutputPlan> FFPlanOutput(const QString& inputName, bool hasVideo, bool hasAudio, const QString& fileName,
+Result<TFFOutputPlan> ffPlanOutput(const QString& inputName, bool hasVideo, bool hasAudio, const QString& fileName,
                                    const QByteArray& options)
 {
-    const Result<TFFOutputSettings> parsed = FFParseOutputOptions(options);
+    const Result<TFFOutputSettings> parsed = ffParseOutputOptions(options);
     if (!parsed)
         return vantelo::fail(parsed.error());
     const TFFOutputSettings& s = parsed.value();
@@ -85,7 +85,7 @@ Result<TFFOutputPlan> FFPlanOutput(const QString& inputName, bool hasVideo, bool
         codec = nullptr;
         const char* kind = type == AVMEDIA_TYPE_VIDEO ? "video" : "audio";
         if (!name.isEmpty()) {
-            codec = FFFindEncoder(name);
+            codec = ffFindEncoder(name);
             if (!codec) {
                 error = QStringLiteral("Unknown encoder '%1'").arg(QString::fromLocal8Bit(name));
                 return false;
@@ -117,7 +117,7 @@ Result<TFFOutputPlan> FFPlanOutput(const QString& inputName, bool hasVideo, bool
                         .arg(QLatin1String(kind), QLatin1String(codec->name), QLatin1String(ofmt->name));
             return false;
         }
-        const vantelo::Status checked = FFCheckEncoderOptions(s, codec);
+        const vantelo::Status checked = ffCheckEncoderOptions(s, codec);
         error = checked.error();
         return checked.ok();
     };
@@ -175,7 +175,7 @@ Result<TFFOutputPlan> FFPlanOutput(const QString& inputName, bool hasVideo, bool
                 avformat_free_context(scratch);
                 return vantelo::fail(QStringLiteral("Invalid value '%1' for option '%2' of the %3 format: %4")
                                          .arg(QString::fromLocal8Bit(o.second), QString::fromLatin1(o.first),
-                                              QLatin1String(ofmt->name), FFErrorText(r)));
+                                              QLatin1String(ofmt->name), ffErrorText(r)));
             }
         }
         avformat_free_context(scratch);

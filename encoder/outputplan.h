@@ -21,5 +21,5 @@ struct TFFOutputPlan
 
 // The output of an input (named inputName, with a video and/or an audio stream that can be
 // decoded) into fileName with the given option text; fails with the reason it cannot be made.
-vantelo::Result<TFFOutputPlan> FFPlanOutput(const QString& inputName, bool hasVideo, bool hasAudio,
+vantelo::Result<TFFOutputPlan> ffPlanOutput(const QString& inputName, bool hasVideo, bool hasAudio,
                                             const QString& fileName, const QByteArray& options);

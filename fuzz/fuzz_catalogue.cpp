@@ -36,12 +36,12 @@ void choose(const TProfileCatalogue& catalogue, const QString& name, TPresetFiel
                    f.LFrameRate.isEmpty());
 
     // The converted file lies in the output folder, whatever the preset's extension.
-    const QString out = QDir::cleanPath(FreeOutputName(kOutputDir, QStringLiteral("/tmp/in/clip.mp4"), f.LFileExt));
+    const QString out = QDir::cleanPath(freeOutputName(kOutputDir, QStringLiteral("/tmp/in/clip.mp4"), f.LFileExt));
     FUZZ_CHECK(out.startsWith(kOutputDir + QLatin1Char('/')));
     FUZZ_CHECK(!out.mid(kOutputDir.size() + 1).contains(QLatin1Char('/')));
 
-    const QByteArray text = BuildOptionText(f).toLocal8Bit();
-    const Result<TFFOutputSettings> parsed = FFParseOutputOptions(text);
+    const QByteArray text = buildOptionText(f).toLocal8Bit();
+    const Result<TFFOutputSettings> parsed = ffParseOutputOptions(text);
     if (!parsed) {
         FUZZ_CHECK(!parsed.error().isEmpty());
         return;
@@ -49,8 +49,8 @@ void choose(const TProfileCatalogue& catalogue, const QString& name, TPresetFiel
     const TFFOutputSettings& s = parsed.value();
     FUZZ_CHECK(s.DisableVideo == (f.sOutputType != QLatin1String("Video")));
     for (const QByteArray& codec : {s.VideoCodec, s.AudioCodec}) {
-        if (const AVCodec* c = FFFindEncoder(codec)) {
-            AVDictionary* d = FFEncoderOptions(s, c);
+        if (const AVCodec* c = ffFindEncoder(codec)) {
+            AVDictionary* d = ffEncoderOptions(s, c);
             av_dict_free(&d);
         }
     }

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray text(reinterpret_cast<const char*>(data), qsizetype(size));
 
-    const vantelo::Result<TFFOutputSettings> parsed = FFParseOutputOptions(text);
+    const vantelo::Result<TFFOutputSettings> parsed = ffParseOutputOptions(text);
     if (!parsed) {
         FUZZ_CHECK(!parsed.error().isEmpty());
     } else {
@@ -36,18 +36,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const TFFCodecOption& o : s.CodecOptions)
             FUZZ_CHECK(!o.Key.isEmpty());
         for (const QByteArray& name : {s.VideoCodec, s.AudioCodec}) {
-            const AVCodec* codec = FFFindEncoder(name);
+            const AVCodec* codec = ffFindEncoder(name);
             if (!codec)
                 continue;
-            AVDictionary* dict = FFEncoderOptions(s, codec);
+            AVDictionary* dict = ffEncoderOptions(s, codec);
             FUZZ_CHECK(av_dict_get(dict, "threads", nullptr, 0) != nullptr);
             av_dict_free(&dict);
-            if (const vantelo::Status checked = FFCheckEncoderOptions(s, codec); !checked)
+            if (const vantelo::Status checked = ffCheckEncoderOptions(s, codec); !checked)
                 FUZZ_CHECK(!checked.error().isEmpty());
         }
     }
 
-    if (const vantelo::Result<TFFInputSettings> input = FFParseInputOptions(text); !input)
+    if (const vantelo::Result<TFFInputSettings> input = ffParseInputOptions(text); !input)
         FUZZ_CHECK(!input.error().isEmpty());
     return 0;
 }

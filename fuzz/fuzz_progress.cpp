@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool number = !page.isEmpty() && digitsOnly(page);
 
         const TProgressFields before = fields;
-        const TRowProgress row = DisplayStep(fields, strPage, text, locale);
+        const TRowProgress row = displayStep(fields, strPage, text, locale);
         if (text.isEmpty()) {
             FUZZ_CHECK(!row.p1Value && !row.textProgress && !row.textEta);
             FUZZ_CHECK(fields.strSize == before.strSize && fields.strSpeed == before.strSpeed &&
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
              {std::pair{fields.strSize, before.strSize}, std::pair{fields.strSpeed, before.strSpeed},
               std::pair{fields.strETA, before.strETA}})
             FUZZ_CHECK(now == was || now.size() <= text.size());
-        (void)ParseSizeNumber(fields.strSize);
+        (void)parseSizeNumber(fields.strSize);
     }
     return 0;
 }

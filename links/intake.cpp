@@ -53,7 +53,7 @@ QString CreateTempFileName()
     return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
 }
 
-void PickFileNameAndTitle(const QString& output, QString& FFileName, QString& FfileTitle)
+void pickFileNameAndTitle(const QString& output, QString& FFileName, QString& FfileTitle)
 {
     QStringList lines = splitOutputLines(output);
     for (qsizetype i = lines.size() - 1; i >= 1; --i)
@@ -65,16 +65,16 @@ void PickFileNameAndTitle(const QString& output, QString& FFileName, QString& Ff
     takeTitle(FFileName, FfileTitle);
 }
 
-bool NeedsNameRetry(const QString& FFileName)
+bool needsNameRetry(const QString& FFileName)
 {
     return FFileName.startsWith(kWarning, Qt::CaseSensitive);
 }
 
-QString LastNonWarningLine(const QString& output)
+QString lastNonWarningLine(const QString& output)
 {
     const QStringList lines = splitOutputLines(output);
     for (qsizetype i = lines.size() - 1; i >= 0; --i)
-        if (!isBlank(lines[i]) && !NeedsNameRetry(lines[i]))
+        if (!isBlank(lines[i]) && !needsNameRetry(lines[i]))
             return lines[i];
     return {};
 }
@@ -83,19 +83,19 @@ bool NameChoice::take(const QString& output)
 {
     ++m_runs;
     m_lastOutput = output;
-    PickFileNameAndTitle(output, FFileName, FfileTitle);
-    return NeedsNameRetry(FFileName) && m_runs <= kMaxNameRetries;
+    pickFileNameAndTitle(output, FFileName, FfileTitle);
+    return needsNameRetry(FFileName) && m_runs <= kMaxNameRetries;
 }
 
 void NameChoice::finish()
 {
-    if (NeedsNameRetry(FFileName) && !TakeNonWarningName(m_lastOutput, FFileName, FfileTitle))
+    if (needsNameRetry(FFileName) && !takeNonWarningName(m_lastOutput, FFileName, FfileTitle))
         FFileName.clear();
     if (!FFileName.isEmpty())
-        FFileName = SafeFileComponent(FFileName);
+        FFileName = safeFileComponent(FFileName);
 }
 
-int ResolveNameQueries(const QStringList& outputs, QString& FFileName, QString& FfileTitle)
+int resolveNameQueries(const QStringList& outputs, QString& FFileName, QString& FfileTitle)
 {
     NameChoice choice;
     choice.FFileName = FFileName;
@@ -110,9 +110,9 @@ int ResolveNameQueries(const QStringList& outputs, QString& FFileName, QString& 
     return choice.runs();
 }
 
-bool TakeNonWarningName(const QString& output, QString& FFileName, QString& FfileTitle)
+bool takeNonWarningName(const QString& output, QString& FFileName, QString& FfileTitle)
 {
-    const QString line = LastNonWarningLine(output);
+    const QString line = lastNonWarningLine(output);
     if (line.isEmpty())
         return false;
     FFileName = line;
@@ -120,7 +120,7 @@ bool TakeNonWarningName(const QString& output, QString& FFileName, QString& Ffil
     return true;
 }
 
-QString FindThumbnailFile(const QDir& folder, const QString& imageName)
+QString findThumbnailFile(const QDir& folder, const QString& imageName)
 {
     if (imageName.isEmpty() || imageName.contains(u'/'))
         return {};
@@ -150,7 +150,7 @@ QString FindThumbnailFile(const QDir& folder, const QString& imageName)
     return best;
 }
 
-void RemoveThumbnailFiles(const QDir& folder, const QString& imageName)
+void removeThumbnailFiles(const QDir& folder, const QString& imageName)
 {
     if (imageName.isEmpty() || imageName.contains(u'/'))
         return;

@@ -21,15 +21,15 @@ QString CreateTempFileName();
 // the last line up to the second, drop lines that are blank (only characters 0..32); then
 // none left: FFileName unchanged; one: that line; two or more: the second line (untrimmed).
 // FfileTitle becomes the text before the last "-" of FFileName; without "-" it is unchanged.
-void PickFileNameAndTitle(const QString& output, QString& FFileName, QString& FfileTitle);
+void pickFileNameAndTitle(const QString& output, QString& FFileName, QString& FfileTitle);
 
 // The warning retry: the name query is asked again while FFileName begins with "WARNING".
 constexpr int kMaxNameRetries = 2;
-bool NeedsNameRetry(const QString& FFileName); // begins with "WARNING" (case-sensitive)
+bool needsNameRetry(const QString& FFileName); // begins with "WARNING" (case-sensitive)
 // The last non-blank line of output that does not begin with "WARNING", or empty text.
-QString LastNonWarningLine(const QString& output);
+QString lastNonWarningLine(const QString& output);
 // The one name rule over the outputs of successive name queries, as the intake runs them:
-// each output is picked from (PickFileNameAndTitle) and the query is asked again while the
+// each output is picked from (pickFileNameAndTitle) and the query is asked again while the
 // choice is a warning, at most kMaxNameRetries times. When the last choice is still a
 // warning, the last non-warning line of the last output is taken instead; with none, there
 // is no file name (a warning is never saved under). A name taken becomes a safe file component.
@@ -50,16 +50,16 @@ private:
     int m_runs = 0;
 };
 // The rule over a list of outputs (the first run, then the retries); returns how many were used.
-int ResolveNameQueries(const QStringList& outputs, QString& FFileName, QString& FfileTitle);
+int resolveNameQueries(const QStringList& outputs, QString& FFileName, QString& FfileTitle);
 // The fallback of that rule for one output: FFileName := its last non-warning line and FfileTitle
 // from it; false, changing nothing, when it has none.
-bool TakeNonWarningName(const QString& output, QString& FFileName, QString& FfileTitle);
+bool takeNonWarningName(const QString& output, QString& FFileName, QString& FfileTitle);
 
 // The thumbnail the tool wrote for imageName in folder: imageName itself, or imageName + "." + ext
 // (the tool appends the picture's own extension, e.g. "{GUID}.jpg.jpg" or "{GUID}.jpg.webp").
 // Returns the file's full path, or empty text when there is none.
-QString FindThumbnailFile(const QDir& folder, const QString& imageName);
+QString findThumbnailFile(const QDir& folder, const QString& imageName);
 // Deletes imageName and every imageName + "." + ext file in folder.
-void RemoveThumbnailFiles(const QDir& folder, const QString& imageName);
+void removeThumbnailFiles(const QDir& folder, const QString& imageName);
 
 } // namespace vantelo

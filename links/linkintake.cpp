@@ -37,7 +37,7 @@ void LinkIntake::stop()
     m_waiting.clear();
     m_run.reset(); // ends the query's process group and joins its thread
     if (m_lookup)
-        RemoveThumbnailFiles(QDir(m_toolFolder), m_lookup->pictureStem);
+        removeThumbnailFiles(QDir(m_toolFolder), m_lookup->pictureStem);
     m_lookup.reset();
     setBusy(false);
 }
@@ -71,7 +71,7 @@ void LinkIntake::startQuery()
     RunLimits limits;
     limits.deadline = m_deadline;
     m_run->start(
-        {kToolName, m_toolFolder, IntakeQueryArguments(m_lookup->link.address, m_lookup->pictureStem), limits});
+        {kToolName, m_toolFolder, intakeQueryArguments(m_lookup->link.address, m_lookup->pictureStem), limits});
 }
 
 void LinkIntake::queryEnded()
@@ -102,13 +102,13 @@ bool LinkIntake::GetTitle(const QString& output)
 void LinkIntake::GetImage()
 {
     const QDir folder(m_toolFolder);
-    const QString picture = FindThumbnailFile(folder, m_lookup->pictureStem);
+    const QString picture = findThumbnailFile(folder, m_lookup->pictureStem);
     if (!picture.isEmpty() && !m_lookup->failed) {
         QImageReader reader(picture);
         reader.setDecideFormatFromContent(true);
         m_lookup->link.picture = reader.read();
     }
-    RemoveThumbnailFiles(folder, m_lookup->pictureStem);
+    removeThumbnailFiles(folder, m_lookup->pictureStem);
 }
 
 void LinkIntake::finishLookup()

@@ -7,7 +7,7 @@
 
 namespace vantelo {
 
-QStringList NameQueryArguments(const QString& url)
+QStringList nameQueryArguments(const QString& url)
 {
     return {QStringLiteral("--skip-download"),
             QStringLiteral("-i"),
@@ -23,7 +23,7 @@ QStringList NameQueryArguments(const QString& url)
             url};
 }
 
-QStringList ThumbnailQueryArguments(const QString& url, const QString& imageName)
+QStringList thumbnailQueryArguments(const QString& url, const QString& imageName)
 {
     return {QStringLiteral("-i"),
             QStringLiteral("--skip-download"),
@@ -39,7 +39,7 @@ QStringList ThumbnailQueryArguments(const QString& url, const QString& imageName
             url};
 }
 
-QStringList IntakeQueryArguments(const QString& url, const QString& pictureStem)
+QStringList intakeQueryArguments(const QString& url, const QString& pictureStem)
 {
     return {QStringLiteral("--no-warnings"),
             QStringLiteral("--skip-download"),
@@ -49,36 +49,36 @@ QStringList IntakeQueryArguments(const QString& url, const QString& pictureStem)
             QStringLiteral("-o"),
             QStringLiteral("%(title)s-%(id)s.%(ext)s"),
             QStringLiteral("-o"),
-            QStringLiteral("thumbnail:") + EscapeOutputTemplate(pictureStem) + QStringLiteral(".%(ext)s"),
+            QStringLiteral("thumbnail:") + escapeOutputTemplate(pictureStem) + QStringLiteral(".%(ext)s"),
             QStringLiteral("--print"),
             QStringLiteral("filename"),
             QStringLiteral("--"),
             url};
 }
 
-QString EscapeOutputTemplate(const QString& path)
+QString escapeOutputTemplate(const QString& path)
 {
     QString out = path;
     out.replace(u'%', QStringLiteral("%%"));
     return out;
 }
 
-QStringList DownloadArguments(const QString& url, const QString& outputPath)
+QStringList downloadArguments(const QString& url, const QString& outputPath)
 {
-    return {QStringLiteral("--no-playlist"), QStringLiteral("-o"), EscapeOutputTemplate(outputPath),
+    return {QStringLiteral("--no-playlist"), QStringLiteral("-o"), escapeOutputTemplate(outputPath),
             QStringLiteral("--"), url};
 }
 
-QStringList ToolNamedDownloadArguments(const QString& url, const QString& outputFolder)
+QStringList toolNamedDownloadArguments(const QString& url, const QString& outputFolder)
 {
     return {QStringLiteral("--no-playlist"), QStringLiteral("-o"),
-            EscapeOutputTemplate(outputFolder) + u'/' + kToolNamePattern, QStringLiteral("--print"),
+            escapeOutputTemplate(outputFolder) + u'/' + kToolNamePattern, QStringLiteral("--print"),
             QStringLiteral("before_dl:%(_filename)s"), QStringLiteral("--print"), QStringLiteral("after_move:filepath"),
             // "--print" alone would only simulate and keep the progress quiet.
             QStringLiteral("--no-simulate"), QStringLiteral("--progress"), QStringLiteral("--"), url};
 }
 
-QString SavedPathIn(const QString& outputFolder, const QString& line)
+QString savedPathIn(const QString& outputFolder, const QString& line)
 {
     if (outputFolder.isEmpty() || !line.startsWith(u'/'))
         return {};
@@ -91,7 +91,7 @@ QString SavedPathIn(const QString& outputFolder, const QString& line)
     return QDir(outputFolder).absolutePath() + u'/' + name;
 }
 
-void RemovePartialDownload(const QString& targetPath)
+void removePartialDownload(const QString& targetPath)
 {
     const QFileInfo target(targetPath);
     const QString fileName = target.fileName();

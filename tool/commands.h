@@ -14,34 +14,34 @@ namespace vantelo {
 inline const QString kToolName = QStringLiteral("youtube-dl");
 
 // Name query: prints the file name "title-id.ext" the video would be saved under.
-QStringList NameQueryArguments(const QString& url);
+QStringList nameQueryArguments(const QString& url);
 // Thumbnail query: writes the picture at imageName (or imageName + "." + the picture's own
 // extension) without fetching the video.
-QStringList ThumbnailQueryArguments(const QString& url, const QString& imageName);
+QStringList thumbnailQueryArguments(const QString& url, const QString& imageName);
 // The intake's one query: prints the file name "title-id.ext" on standard output and writes the
 // thumbnail as pictureStem + "." + the picture's own extension in the working folder, without
 // fetching the video; warnings are left out.
-QStringList IntakeQueryArguments(const QString& url, const QString& pictureStem);
+QStringList intakeQueryArguments(const QString& url, const QString& pictureStem);
 // Download: saves the video at exactly outputPath. The -o value is a template for the tool,
 // so every "%" of the path is written "%%".
-QStringList DownloadArguments(const QString& url, const QString& outputPath);
+QStringList downloadArguments(const QString& url, const QString& outputPath);
 
 // Download of an entry that has no file name: the tool names the file itself, by
 // kToolNamePattern inside outputFolder, and prints the path it saves under on a line of its own
 // on standard output, once before the transfer and once the file is in place. Progress lines
 // are written as for a download to a fixed path.
 inline const QString kToolNamePattern = QStringLiteral("%(title).150B-%(id).40B.%(ext)s");
-QStringList ToolNamedDownloadArguments(const QString& url, const QString& outputFolder);
+QStringList toolNamedDownloadArguments(const QString& url, const QString& outputFolder);
 // The path of a file directly inside outputFolder that the line names, or empty text when the
 // line is anything else (a progress line, a path elsewhere, a folder's own path).
-QString SavedPathIn(const QString& outputFolder, const QString& line);
+QString savedPathIn(const QString& outputFolder, const QString& line);
 
 // A path as the tool's output template that stands for exactly that path: "%" becomes "%%".
-QString EscapeOutputTemplate(const QString& path);
+QString escapeOutputTemplate(const QString& path);
 
 // The unfinished data the tool keeps beside a target path while it downloads:
 // "<name>.part", "<name>.ytdl", "<name>.part-Frag<n>", and for separate formats
 // "<stem>.f<id>.<ext>" (+ ".part"). Removes them; symbolic links are left alone.
-void RemovePartialDownload(const QString& targetPath);
+void removePartialDownload(const QString& targetPath);
 
 } // namespace vantelo

@@ -38,7 +38,7 @@ qsizetype utf8Prefix(QStringView text, qsizetype maxBytes)
 
 } // namespace
 
-QString SafeFileComponent(const QString& name)
+QString safeFileComponent(const QString& name)
 {
     // One pass over the name: replaced characters become "_", a lone surrogate U+FFFD.
     QString out;
@@ -71,13 +71,13 @@ QString SafeFileComponent(const QString& name)
     return out;
 }
 
-QString TitleOfFileName(const QString& fileName)
+QString titleOfFileName(const QString& fileName)
 {
     const qsizetype dash = fileName.lastIndexOf(u'-');
     return dash < 0 ? QString() : fileName.left(dash);
 }
 
-QString BoundedTitle(const QString& title)
+QString boundedTitle(const QString& title)
 {
     if (title.size() <= kMaxTitleLength)
         return title;

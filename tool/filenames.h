@@ -13,16 +13,16 @@ namespace vantelo {
 // kMaxFileNameBytes in UTF-8 is shortened before its extension. Everything else is kept, so the
 // name is written to the kept list exactly as it stands on disk.
 constexpr int kMaxFileNameBytes = 200;
-QString SafeFileComponent(const QString& name);
+QString safeFileComponent(const QString& name);
 
 // The title a file name stands for: the text before its last "-" (the name pattern is
 // "title-id.ext"), or empty text when it has none.
-QString TitleOfFileName(const QString& fileName);
+QString titleOfFileName(const QString& fileName);
 
 // The longest title a row keeps, in UTF-16 code units: a title is a caption, and a page may
 // carry a title of any length.
 constexpr int kMaxTitleLength = 1000;
 // The title cut to kMaxTitleLength, between whole characters.
-QString BoundedTitle(const QString& title);
+QString boundedTitle(const QString& title);
 
 } // namespace vantelo

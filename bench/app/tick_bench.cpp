@@ -24,7 +24,7 @@ namespace {
 // The parse, then the entry's change reaching the list model (as a progress figure would).
 void Tick(DownloadQueue& queue, quint64 id, TProgressFields& fields, QString& strPage, const QString& text)
 {
-    const TRowProgress update = DisplayStep(fields, strPage, text);
+    const TRowProgress update = displayStep(fields, strPage, text);
     if (update.p1Value)
         queue.conversionProgress(id, *update.p1Value);
 }

@@ -15,7 +15,7 @@ void run(benchmark::State& state, const QString& text)
     for (auto _ : state) {
         vantelo::TProgressFields fields;
         QString page;
-        auto row = vantelo::DisplayStep(fields, page, text, locale);
+        auto row = vantelo::displayStep(fields, page, text, locale);
         benchmark::DoNotOptimize(row);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * text.size() * 2);

@@ -17,11 +17,11 @@
 #include "app/frmmain.h"
 #include "app/widgets.h"
 #include "downloads/ui/linklistmodel.h"
-#include "tool/commands.h"
 #include "links/intake.h"
 #include "links/linkintake.h"
 #include "platform/process.h"
 #include "support/local_server.h"
+#include "tool/commands.h"
 
 using namespace vantelo;
 
@@ -78,9 +78,9 @@ void BM_BareQuery(benchmark::State& state)
         t.start();
         RunLimits limits;
         limits.deadline = std::chrono::seconds(60); // as the intake's own query
-        const RunOutput out = runToEnd({kToolName, w.paths().appPath, IntakeQueryArguments(page, stem), limits});
+        const RunOutput out = runToEnd({kToolName, w.paths().appPath, intakeQueryArguments(page, stem), limits});
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
-        RemoveThumbnailFiles(QDir(w.paths().appPath), stem);
+        removeThumbnailFiles(QDir(w.paths().appPath), stem);
         if (!out.text().contains("Bars Movie"))
             state.SkipWithError("the query gave no name");
     }

@@ -11,7 +11,7 @@ void BM_LongAsciiTitle(benchmark::State& state)
 {
     const QString name = QString(state.range(0), u'x') + QStringLiteral("-id.mp4");
     for (auto _ : state)
-        benchmark::DoNotOptimize(vantelo::SafeFileComponent(name));
+        benchmark::DoNotOptimize(vantelo::safeFileComponent(name));
 }
 BENCHMARK(BM_LongAsciiTitle)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
 
@@ -19,7 +19,7 @@ void BM_LongCjkTitle(benchmark::State& state)
 {
     const QString name = QString(state.range(0), QChar(0x65E5)) + QStringLiteral("-id.webm");
     for (auto _ : state)
-        benchmark::DoNotOptimize(vantelo::SafeFileComponent(name));
+        benchmark::DoNotOptimize(vantelo::safeFileComponent(name));
 }
 BENCHMARK(BM_LongCjkTitle)->RangeMultiplier(10)->Range(1000, 100000)->Unit(benchmark::kMillisecond);
 

@@ -12,7 +12,7 @@ namespace vantelo {
 namespace {
 
 // The property a part's own value stands for, for the parts that have one.
-QString OwnProperty(const QString& part)
+QString ownProperty(const QString& part)
 {
     static const QHash<QString, QString> own = {
         {QStringLiteral("depth"), QStringLiteral("text")},        {QStringLiteral("texteta"), QStringLiteral("text")},
@@ -29,16 +29,16 @@ const QStringList kKeys = {
     QStringLiteral("texteta.text"),
 };
 
-qreal ScreenScale()
+qreal screenScale()
 {
     return qGuiApp ? std::max<qreal>(1.0, qGuiApp->devicePixelRatio()) : 1.0;
 }
 
 // The picture stretched to the frame it is drawn in, in device pixels of the sharpest screen:
 // a thumbnail costs 76x42x4 bytes at scale 1 whatever size it came in.
-QImage FramePicture(const QImage& image)
+QImage framePicture(const QImage& image)
 {
-    const qreal dpr = ScreenScale();
+    const qreal dpr = screenScale();
     const QSize target(qRound(TLinkListModel::kPictureWidth * dpr), qRound(TLinkListModel::kPictureHeight * dpr));
     QImage scaled = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -94,7 +94,7 @@ QString TLinkListModel::NormaliseKey(const QString& key)
     const qsizetype dot = lower.indexOf(QLatin1Char('.'));
     if (dot >= 0)
         return lower;
-    const QString prop = OwnProperty(lower);
+    const QString prop = ownProperty(lower);
     return prop.isEmpty() ? lower : lower + QLatin1Char('.') + prop;
 }
 
@@ -126,14 +126,14 @@ void TLinkListModel::SetPicture(int row, const QImage& image)
     if (image.isNull())
         m_pictures.remove(id);
     else
-        m_pictures.insert(id, FramePicture(image));
+        m_pictures.insert(id, framePicture(image));
     RowChanged(row);
 }
 
 void TLinkListModel::TakePicture(const QueueEntry& entry)
 {
     if (!entry.picture.isNull())
-        m_pictures.insert(entry.id, FramePicture(entry.picture));
+        m_pictures.insert(entry.id, framePicture(entry.picture));
 }
 
 bool TLinkListModel::LoadPicture(int row, const QString& fileName)
@@ -142,7 +142,7 @@ bool TLinkListModel::LoadPicture(int row, const QString& fileName)
         return false;
     QImageReader reader(fileName);
     reader.setAutoTransform(true);
-    const qreal dpr = ScreenScale();
+    const qreal dpr = screenScale();
     const QSize frame(qRound(kPictureWidth * dpr), qRound(kPictureHeight * dpr));
     const QSize full = reader.size();
     // Decode at twice the frame size at most (where the format can), then scale smoothly.
@@ -166,7 +166,7 @@ QString TLinkListModel::StatusText(int row) const
     // While it downloads, the row shows the speed and time left once the tool has told them.
     if (e.state == EntryState::Downloading && !e.speedText.isEmpty())
         return e.speedText;
-    return StateWord(e.state);
+    return stateWord(e.state);
 }
 
 QVariant TLinkListModel::Value(int row, const QString& key) const

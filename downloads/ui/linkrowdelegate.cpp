@@ -41,19 +41,19 @@ constexpr qreal kMiddleStop = 0.509615;
 
 // How far the right-hand parts move left so that the "X" stays whole with a pixel to
 // spare when the row is narrower than the look.
-int RightShift(const QRect& row)
+int rightShift(const QRect& row)
 {
     const int needed = kContentX + kInfoRight + 1;
     return std::min(0, row.width() - needed);
 }
 
-QRect ContentRect(const QRect& row, int x, int y, int w, int h, int shift = 0)
+QRect contentRect(const QRect& row, int x, int y, int w, int h, int shift = 0)
 {
     return QRect(row.left() + kContentX + x + shift, row.top() + y, w, h);
 }
 
 // Fills `r` and draws its one-pixel border inside it.
-void FillWithBorder(QPainter* p, const QRect& r, const QBrush& fill, const QColor& border)
+void fillWithBorder(QPainter* p, const QRect& r, const QBrush& fill, const QColor& border)
 {
     p->fillRect(r, fill);
     p->setPen(QPen(border, 1));
@@ -61,7 +61,7 @@ void FillWithBorder(QPainter* p, const QRect& r, const QBrush& fill, const QColo
     p->drawRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
-int ClampedProgress(const QVariant& v)
+int clampedProgress(const QVariant& v)
 {
     bool ok = false;
     const double d = v.toDouble(&ok);
@@ -91,7 +91,7 @@ TLinkRowDelegate::~TLinkRowDelegate() = default;
 
 QRect TLinkRowDelegate::FrameRect(const QRect& row)
 {
-    return ContentRect(row, 10, 8, 82, 48);
+    return contentRect(row, 10, 8, 82, 48);
 }
 
 QRect TLinkRowDelegate::PictureRect(const QRect& row)
@@ -101,27 +101,27 @@ QRect TLinkRowDelegate::PictureRect(const QRect& row)
 
 QRect TLinkRowDelegate::TitleRect(const QRect& row)
 {
-    return ContentRect(row, 99, 11, 695, 25);
+    return contentRect(row, 99, 11, 695, 25);
 }
 
 QRect TLinkRowDelegate::BarRect(const QRect& row)
 {
-    return ContentRect(row, 99, 42, 256, 15);
+    return contentRect(row, 99, 42, 256, 15);
 }
 
 QRect TLinkRowDelegate::ProgressTextRect(const QRect& row)
 {
-    return ContentRect(row, 358, 37, 226, 21);
+    return contentRect(row, 358, 37, 226, 21);
 }
 
 QRect TLinkRowDelegate::StatusRect(const QRect& row)
 {
-    return ContentRect(row, 587, 37, 258, 21, RightShift(row));
+    return contentRect(row, 587, 37, 258, 21, rightShift(row));
 }
 
 QRect TLinkRowDelegate::InfoRect(const QRect& row)
 {
-    return ContentRect(row, 849, 5, 19, 17, RightShift(row));
+    return contentRect(row, 849, 5, 19, 17, rightShift(row));
 }
 
 QSize TLinkRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
@@ -144,15 +144,15 @@ void TLinkRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     gradient.setColorAt(0.0, stops.bottom);
     gradient.setColorAt(kMiddleStop, stops.middle);
     gradient.setColorAt(1.0, stops.top);
-    FillWithBorder(p, row, gradient, kBorderGrey);
+    fillWithBorder(p, row, gradient, kBorderGrey);
 
     // "Rectangle2": the flat blue base layer, only when asked for.
     if (index.data(TLinkListModel::BaseLayerRole).toBool())
-        FillWithBorder(p, row, kSteelBlue, kBorderGrey);
+        fillWithBorder(p, row, kSteelBlue, kBorderGrey);
 
     // "Rectangle1": the hover layer, fully shown while the mouse is over the row.
     if (id != 0 && id == m_hoverRow)
-        FillWithBorder(p, row, kSteelBlue, kBorderGrey);
+        fillWithBorder(p, row, kSteelBlue, kBorderGrey);
 
     if (option.state.testFlag(QStyle::State_Selected)) {
         p->setPen(QPen(kSelectionEdge, 1));
@@ -161,7 +161,7 @@ void TLinkRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     }
 
     // The picture frame and the thumbnail stretched into it.
-    FillWithBorder(p, FrameRect(row), Qt::white, kFrameBorder);
+    fillWithBorder(p, FrameRect(row), Qt::white, kFrameBorder);
     const QImage picture = index.data(TLinkListModel::PictureRole).value<QImage>();
     if (!picture.isNull()) {
         p->setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -189,7 +189,7 @@ void TLinkRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     bar.rect = BarRect(row);
     bar.minimum = 0;
     bar.maximum = 100;
-    bar.progress = ClampedProgress(index.data(TLinkListModel::ProgressRole));
+    bar.progress = clampedProgress(index.data(TLinkListModel::ProgressRole));
     bar.textVisible = false;
     barStyle->drawControl(QStyle::CE_ProgressBar, &bar, p, barWidget);
 

@@ -34,7 +34,7 @@ TEST(Looks, PicturesHaveTheirSizeAndSomethingOnThem)
     {
         const char* name;
         QPixmap (*make)(int, qreal);
-    } pictures[] = {{"paste", PastePicture}, {"download", DownloadPicture}, {"app", AppPicture}};
+    } pictures[] = {{"paste", pastePicture}, {"download", downloadPicture}, {"app", appPicture}};
     for (const auto& p : pictures) {
         for (const auto& [size, dpr] : {std::pair{32, 1.0}, {32, 2.0}, {64, 1.0}, {16, 1.5}}) {
             SCOPED_TRACE(testing::Message() << p.name << " " << size << "@" << dpr);
@@ -46,7 +46,7 @@ TEST(Looks, PicturesHaveTheirSizeAndSomethingOnThem)
             EXPECT_LT(c, 0.99); // a symbol on a transparent ground, except the tile icon
         }
     }
-    const QIcon icon = AppIcon();
+    const QIcon icon = appIcon();
     EXPECT_FALSE(icon.isNull());
     EXPECT_EQ(icon.pixmap(64, 64).size(), QSize(64, 64));
     EXPECT_TRUE(icon.availableSizes().contains(QSize(16, 16)));
@@ -61,30 +61,30 @@ TEST(Looks, AppIconIsTheInstalledIcon)
         SCOPED_TRACE(size);
         const QImage file = QImage(folder.arg(size)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         ASSERT_EQ(file.size(), QSize(size, size));
-        EXPECT_EQ(AppIcon().pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), file);
-        EXPECT_EQ(AppPicture(size, 1).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), file);
+        EXPECT_EQ(appIcon().pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), file);
+        EXPECT_EQ(appPicture(size, 1).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), file);
     }
     // A size between the stored ones is scaled down from the next larger one.
-    EXPECT_EQ(AppPicture(40, 1).size(), QSize(40, 40));
-    EXPECT_EQ(AppPicture(100, 2).size(), QSize(200, 200));
+    EXPECT_EQ(appPicture(40, 1).size(), QSize(40, 40));
+    EXPECT_EQ(appPicture(100, 2).size(), QSize(200, 200));
 }
 
 TEST(Looks, StyleSheetsAreCompiledIn)
 {
-    const QString window = WindowStyleSheet();
+    const QString window = windowStyleSheet();
     EXPECT_TRUE(window.contains("QScrollBar:vertical"));
     EXPECT_TRUE(window.contains("CornerButton1"));
     EXPECT_TRUE(window.contains("popupboxstyle"));
     EXPECT_TRUE(window.contains("listboxstyletube")); // the list's look comes with the window's
-    EXPECT_TRUE(ListBoxStyleSheet().contains("#696969"));
-    EXPECT_TRUE(ListPanelStyleSheet().contains("#AEAEAE"));
-    EXPECT_TRUE(ListPanelStyleSheet().contains("#C0C0C0"));
+    EXPECT_TRUE(listBoxStyleSheet().contains("#696969"));
+    EXPECT_TRUE(listPanelStyleSheet().contains("#AEAEAE"));
+    EXPECT_TRUE(listPanelStyleSheet().contains("#C0C0C0"));
 }
 
 TEST(Looks, WindowThemeGivesTheListItsLook)
 {
     QWidget window;
-    window.setStyleSheet(WindowStyleSheet());
+    window.setStyleSheet(windowStyleSheet());
     window.resize(880, 384);
     DownloadQueue queue;
     TLinkListModel model(&queue);
@@ -116,7 +116,7 @@ TEST(Looks, BusyPanelIsDimGreyWithSilverLabel)
     f.setPixelSize(30);
     f.setBold(true);
     label.setFont(f);
-    ApplyListPanelStyle(&panel);
+    applyListPanelStyle(&panel);
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     const QImage img = panel.grab().toImage();

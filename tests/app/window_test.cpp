@@ -167,7 +167,7 @@ TEST_F(AppTest, WindowAndAboutBoxShowTheSameIcon)
     const QImage shown = about.Image1->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_EQ(shown.size(), QSize(64, 64));
     EXPECT_EQ(form.windowIcon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), shown);
-    EXPECT_EQ(vantelo::AppIcon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), shown);
+    EXPECT_EQ(vantelo::appIcon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), shown);
 }
 
 TEST(RoundHalfEvenTest, HalvesGoToTheEvenNeighbour)
@@ -175,7 +175,7 @@ TEST(RoundHalfEvenTest, HalvesGoToTheEvenNeighbour)
     const std::pair<double, int> cases[] = {{0.5, 0},     {1.5, 2},     {2.5, 2},    {-0.5, 0},
                                             {291.0, 291}, {137.4, 137}, {137.6, 138}};
     for (auto [in, out] : cases)
-        EXPECT_EQ(RoundHalfEven(in), out) << in;
+        EXPECT_EQ(roundHalfEven(in), out) << in;
 }
 
 TEST_F(AppTest, ChoosingTheOutputFolderAlwaysWritesTheSettings)

@@ -417,9 +417,9 @@ TEST(Catalogue, VideoBelowParamsButNotDirectlyMakesAVideoPresetWithEmptyVideoFie
 TEST(Catalogue, IdentifierRule)
 {
     for (const char* ok : {"mp3_audio", "_x", "A1", "a"})
-        EXPECT_TRUE(IsPresetIdentifier(ok)) << ok;
+        EXPECT_TRUE(isPresetIdentifier(ok)) << ok;
     for (const char* bad : {"", "1a", "a-b", "a b", "\u00e9t\u00e9"})
-        EXPECT_FALSE(IsPresetIdentifier(QString::fromUtf8(bad))) << bad;
+        EXPECT_FALSE(isPresetIdentifier(QString::fromUtf8(bad))) << bad;
 }
 
 // ---------------------------------------------------------------------------------------------

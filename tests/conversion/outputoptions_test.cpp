@@ -68,7 +68,7 @@ class OptionTextTable : public ::testing::TestWithParam<OptionCase>
 TEST_P(OptionTextTable, IsExact)
 {
     const OptionCase& c = GetParam();
-    EXPECT_EQ(BuildOptionText(c.fields).toStdString(), std::string(c.expected)) << c.what;
+    EXPECT_EQ(buildOptionText(c.fields).toStdString(), std::string(c.expected)) << c.what;
 }
 
 TPresetFields With(TPresetFields f, QString TPresetFields::*field, const QString& value)
@@ -122,7 +122,7 @@ protected:
         QFile f(dir.path() + "/" + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    QString Free(const QString& input, const QString& ext) { return FreeOutputName(dir.path(), input, ext); }
+    QString Free(const QString& input, const QString& ext) { return freeOutputName(dir.path(), input, ext); }
     QTemporaryDir dir;
 };
 
@@ -142,7 +142,7 @@ TEST(OutputBaseName, TakesTheFileNameBeforeItsLastDot)
         {"/downloads/.hidden", "/out/"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(OutputBaseName("/out", c.input), QString::fromUtf8(c.expected)) << c.input;
+        EXPECT_EQ(outputBaseName("/out", c.input), QString::fromUtf8(c.expected)) << c.input;
 }
 
 TEST_F(OutputName, NumbersTheNameUntilItIsFree)

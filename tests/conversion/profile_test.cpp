@@ -20,9 +20,9 @@ TEST_P(ShippedPresetConverts, WithTheFfmpegCommandLine)
 
     const TPresetFields f = FieldsOf(GetParam().name);
     ASSERT_FALSE(f.LAudioCodec.isEmpty());
-    const QString output = FreeOutputName(dir->path(), clip, f.LFileExt);
+    const QString output = freeOutputName(dir->path(), clip, f.LFileExt);
     QStringList args{"-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-i", clip};
-    args += BuildOptionText(f).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    args += buildOptionText(f).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     args << output;
     const TRun conv = RunTool(ffmpeg, args);
     ASSERT_TRUE(conv.finished);
@@ -60,7 +60,7 @@ TEST(ShippedCatalogue, IsSoundAndHoldsTheStartUpPreset)
     TPresetFields f = FieldsOf("mp3_audio");
     EXPECT_EQ(f.sOutputType, "Audio");
     EXPECT_EQ(f.LFileExt, ".mp3");
-    EXPECT_EQ(BuildOptionText(f), " -vn  -b:a 128k  -ac 2 -ar 44100 -c:a mp3");
+    EXPECT_EQ(buildOptionText(f), " -vn  -b:a 128k  -ac 2 -ar 44100 -c:a mp3");
 }
 
 TEST(ShippedCatalogue, VideoSizesAreEvenAndCodecsExist)

@@ -46,7 +46,7 @@ protected:
             const QueueEntry* e = m_queue.find(id);
             ASSERT_NE(e, nullptr);
             QStringList& trail = m_trail[id];
-            const QString word = StateWord(e->state);
+            const QString word = stateWord(e->state);
             if (trail.isEmpty() || trail.last() != word)
                 trail << word;
             int downloading = 0;
@@ -149,7 +149,7 @@ TEST_P(NamelessEntry, IsDownloadedUnderTheToolsName)
         m_queue.conversionEnded(id, true);
     ASSERT_TRUE(WaitIdle());
     const QueueEntry* e = m_queue.find(id);
-    EXPECT_EQ(StateWord(e->state), c.state);
+    EXPECT_EQ(stateWord(e->state), c.state);
     EXPECT_EQ(e->fileName, c.fileName);
     EXPECT_EQ(e->title, c.title);
     ASSERT_EQ(Downloads().size(), 1);

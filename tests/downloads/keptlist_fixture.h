@@ -50,7 +50,7 @@ inline QByteArray dictOf(const QByteArray& entries)
 inline std::string show(const KeptEntry& e)
 {
     return QStringLiteral("{%1 | %2 | %3 | %4 | %5 | %6 | %7}")
-        .arg(e.address, e.title.left(60), e.fileName.left(60), e.targetPath.left(60), vantelo::StateWord(e.state),
+        .arg(e.address, e.title.left(60), e.fileName.left(60), e.targetPath.left(60), vantelo::stateWord(e.state),
              e.pictureFile, e.reason)
         .toStdString();
 }

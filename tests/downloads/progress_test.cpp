@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-using vantelo::DisplayStep;
+using vantelo::displayStep;
 using vantelo::GetPage;
 using vantelo::GetProgress;
-using vantelo::ParseSizeNumber;
+using vantelo::parseSizeNumber;
 using vantelo::TProgressFields;
 using vantelo::TRowProgress;
 
@@ -41,7 +41,7 @@ TEST_P(DisplayStepTable, WritesTheRowFromOneUpdate)
     const TickCase& c = GetParam();
     TProgressFields fields;
     QString strPage = QStringLiteral("stale");
-    const TRowProgress row = DisplayStep(fields, strPage, QString::fromUtf8(c.text), kC);
+    const TRowProgress row = displayStep(fields, strPage, QString::fromUtf8(c.text), kC);
     EXPECT_EQ(strPage, QString::fromUtf8(c.page));
     EXPECT_EQ(row.p1Value, c.p1);
     EXPECT_EQ(row.textProgress, c.progress);
@@ -98,10 +98,10 @@ TEST(DisplayStep, CarriesFieldsOverWithinOneDownload)
 {
     TProgressFields fields;
     QString strPage;
-    DisplayStep(fields, strPage, QStringLiteral("\r[download]  45.3% of 12.34MiB at 512.00KiB/s ETA 00:13"), kC);
+    displayStep(fields, strPage, QStringLiteral("\r[download]  45.3% of 12.34MiB at 512.00KiB/s ETA 00:13"), kC);
 
     TRowProgress row =
-        DisplayStep(fields, strPage, QStringLiteral("\r[download]  30.0% of 40.00MiB at  1.20MiB/s ETA 00:23"), kC);
+        displayStep(fields, strPage, QStringLiteral("\r[download]  30.0% of 40.00MiB at  1.20MiB/s ETA 00:23"), kC);
     EXPECT_EQ(fields.strSpeed, QStringLiteral("512.00"));
     EXPECT_EQ(fields.strSize, QStringLiteral("40.00"));
     EXPECT_EQ(row.p1Value, 30);
@@ -109,7 +109,7 @@ TEST(DisplayStep, CarriesFieldsOverWithinOneDownload)
     EXPECT_EQ(row.textEta, QStringLiteral("Speed: 512.00 KB/s ETA: 00:23"));
 
     // A text with no update at all: no field changes, only the status line is written again.
-    row = DisplayStep(fields, strPage, QStringLiteral("[download] Destination: My Clip-clip.mp4\n"), kC);
+    row = displayStep(fields, strPage, QStringLiteral("[download] Destination: My Clip-clip.mp4\n"), kC);
     EXPECT_EQ(fields.strSpeed, QStringLiteral("512.00"));
     EXPECT_EQ(fields.strETA, QStringLiteral("00:23"));
     EXPECT_EQ(fields.strSize, QStringLiteral("40.00"));
@@ -123,7 +123,7 @@ TEST(DisplayStep, EmptyTextIsNoUpdate)
 {
     TProgressFields fields{QStringLiteral("12.34"), QStringLiteral("512.00"), QStringLiteral("00:13")};
     QString strPage = QStringLiteral("45");
-    const TRowProgress row = DisplayStep(fields, strPage, QString(), kC);
+    const TRowProgress row = displayStep(fields, strPage, QString(), kC);
     EXPECT_FALSE(row.p1Value);
     EXPECT_FALSE(row.textProgress);
     EXPECT_FALSE(row.textEta);
@@ -135,7 +135,7 @@ TEST(DisplayStep, SeveralUpdatesInOneChunkTakeTheOldest)
 {
     TProgressFields fields;
     QString strPage;
-    const TRowProgress row = DisplayStep(fields, strPage,
+    const TRowProgress row = displayStep(fields, strPage,
                                          QStringLiteral("\r[download]  10.0% of 20.00MiB at 100.00KiB/s ETA 03:00"
                                                         "\r[download]  11.0% of 20.00MiB at 200.00KiB/s ETA 02:50"
                                                         "\r[download]  12."), // a partial update at the end
@@ -170,20 +170,20 @@ TEST(DisplayStep, AmountUsesTheLocaleDecimalMarkAndReadsAnySizeSeparator)
         TProgressFields fields;
         QString strPage;
         const TRowProgress row =
-            DisplayStep(fields, strPage, QString::fromUtf8(c.text), QLocale(QString::fromUtf8(c.locale)));
+            displayStep(fields, strPage, QString::fromUtf8(c.text), QLocale(QString::fromUtf8(c.locale)));
         EXPECT_EQ(row.textProgress, QString::fromUtf8(c.expected));
     }
 }
 
 TEST(ParseSizeNumber, ReadsDigitsSeparatorFraction)
 {
-    EXPECT_DOUBLE_EQ(*ParseSizeNumber(QStringLiteral("12.34")), 12.34);
-    EXPECT_DOUBLE_EQ(*ParseSizeNumber(QStringLiteral("12,34")), 12.34);
-    EXPECT_DOUBLE_EQ(*ParseSizeNumber(QStringLiteral("7 5")), 7.5);
-    EXPECT_DOUBLE_EQ(*ParseSizeNumber(QStringLiteral("800")), 800.0);
-    EXPECT_DOUBLE_EQ(*ParseSizeNumber(QStringLiteral("3.")), 3.0);
-    EXPECT_FALSE(ParseSizeNumber(QString()));
-    EXPECT_FALSE(ParseSizeNumber(QStringLiteral(".5")));
+    EXPECT_DOUBLE_EQ(*parseSizeNumber(QStringLiteral("12.34")), 12.34);
+    EXPECT_DOUBLE_EQ(*parseSizeNumber(QStringLiteral("12,34")), 12.34);
+    EXPECT_DOUBLE_EQ(*parseSizeNumber(QStringLiteral("7 5")), 7.5);
+    EXPECT_DOUBLE_EQ(*parseSizeNumber(QStringLiteral("800")), 800.0);
+    EXPECT_DOUBLE_EQ(*parseSizeNumber(QStringLiteral("3.")), 3.0);
+    EXPECT_FALSE(parseSizeNumber(QString()));
+    EXPECT_FALSE(parseSizeNumber(QStringLiteral(".5")));
 }
 
 TEST(GetProgress, FieldWithoutMatchKeepsItsValue)
@@ -215,7 +215,7 @@ TEST(GetProgress, NonAsciiTextAroundTheUpdate)
     // Titles in the destination line may hold any characters; offsets stay right in UTF-8.
     TProgressFields fields;
     QString strPage;
-    const TRowProgress row = DisplayStep(fields, strPage,
+    const TRowProgress row = displayStep(fields, strPage,
                                          QString::fromUtf8("[download] Destination: Çà et là — 日本語 🎬-x.mp4\n"
                                                            "\r[download]  45.3% of 12.34MiB at 512.00KiB/s ETA 00:13"),
                                          kC);
@@ -226,7 +226,7 @@ TEST(GetProgress, NonAsciiTextAroundTheUpdate)
     broken.prepend(QChar(0xD800));
     TProgressFields f2;
     QString p2;
-    EXPECT_EQ(DisplayStep(f2, p2, broken, kC).p1Value, 45);
+    EXPECT_EQ(displayStep(f2, p2, broken, kC).p1Value, 45);
 }
 
 TEST(GetPage, PercentText)
@@ -253,7 +253,7 @@ TEST(DisplayStep, LargeChunkOfManyUpdates)
     }
     TProgressFields fields;
     QString strPage;
-    const TRowProgress row = DisplayStep(fields, strPage, chunk, kC);
+    const TRowProgress row = displayStep(fields, strPage, chunk, kC);
     EXPECT_EQ(strPage, QStringLiteral("0"));
     EXPECT_EQ(fields.strSpeed, QStringLiteral("300.50"));
     EXPECT_EQ(fields.strSize, QStringLiteral("3.46"));
@@ -268,7 +268,7 @@ TEST(DisplayStep, LargeChunkWithoutUpdatesOrWithLongDigitRuns)
     const QString digits = QString(32 * 1024, QChar(u'7')) + QStringLiteral("xKiB");
     TProgressFields fields;
     QString strPage;
-    TRowProgress row = DisplayStep(fields, strPage, digits, kC);
+    TRowProgress row = displayStep(fields, strPage, digits, kC);
     EXPECT_FALSE(row.textEta);
     EXPECT_FALSE(row.textProgress);
 
@@ -277,7 +277,7 @@ TEST(DisplayStep, LargeChunkWithoutUpdatesOrWithLongDigitRuns)
         noise += QStringLiteral("ETA %% 1.2 ");
     TProgressFields f2;
     QString p2;
-    row = DisplayStep(f2, p2, noise, kC);
+    row = displayStep(f2, p2, noise, kC);
     EXPECT_TRUE(f2.strETA.isEmpty());
     EXPECT_FALSE(row.textEta);
 }
@@ -291,7 +291,7 @@ TEST(DisplayStep, PatternsAreSharedSafelyBetweenThreads)
             for (int k = 0; k < 2000; ++k) {
                 TProgressFields fields;
                 QString page;
-                const TRowProgress row = DisplayStep(
+                const TRowProgress row = displayStep(
                     fields, page, QStringLiteral("\r[download]  45.3% of 12.34MiB at 512.00KiB/s ETA 00:13"),
                     QLocale::c());
                 if (row.textProgress != QStringLiteral("5.55 MB of 12.34 MB"))

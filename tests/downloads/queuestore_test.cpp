@@ -146,7 +146,7 @@ TEST_F(KeptListTest, TheFileIsAPropertyListThatPythonsPlistlibReads)
         EXPECT_EQ(r["Title"].toString(), cases[i].readBack.title);
         EXPECT_EQ(r["Picture"].toString(), cases[i].readBack.pictureFile);
         // The state as it was, not as it comes back.
-        EXPECT_EQ(r["State"].toString(), vantelo::StateWord(cases[i].written.state));
+        EXPECT_EQ(r["State"].toString(), vantelo::stateWord(cases[i].written.state));
     }
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 TFFOutputSettings parsed(const char* text)
 {
-    const vantelo::Result<TFFOutputSettings> s = FFParseOutputOptions(text);
+    const vantelo::Result<TFFOutputSettings> s = ffParseOutputOptions(text);
     EXPECT_TRUE(s.ok()) << text << ": " << s.error().toStdString();
     return s.valueOr(TFFOutputSettings());
 }
@@ -36,7 +36,7 @@ std::string encoderOptions(const char* text, const char* encoder)
     EXPECT_NE(c, nullptr) << encoder;
     if (!c)
         return {};
-    AVDictionary* d = FFEncoderOptions(parsed(text), c);
+    AVDictionary* d = ffEncoderOptions(parsed(text), c);
     std::string out = dictText(d);
     av_dict_free(&d);
     return out;
@@ -119,7 +119,7 @@ TEST(FFOptions, BadTextsFailWithAClearMessage)
         {"-pix_fmt nosuch", "Unknown pixel format"},
     };
     for (const Row& r : rows) {
-        const vantelo::Result<TFFOutputSettings> s = FFParseOutputOptions(r.text);
+        const vantelo::Result<TFFOutputSettings> s = ffParseOutputOptions(r.text);
         const QString error = s.error();
         EXPECT_FALSE(s.ok()) << r.text;
         EXPECT_TRUE(error.contains(QString::fromUtf8(r.message))) << r.text << " gave: " << error.toStdString();
@@ -162,7 +162,7 @@ TEST(FFOptions, EncoderNamesResolveLikeTheCommandLine)
         {"vp9", "libvpx-vp9"}, {"nonexistentcodec", nullptr}, {"", nullptr},
     };
     for (const Row& r : rows) {
-        const AVCodec* c = FFFindEncoder(r.name);
+        const AVCodec* c = ffFindEncoder(r.name);
         if (!r.encoder)
             EXPECT_EQ(c, nullptr) << r.name;
         else
@@ -189,7 +189,7 @@ TEST(FFOptions, ValuesAreCheckedAgainstTheEncoder)
         {"-row-mt maybe", "libvpx-vp9", false},
     };
     for (const Row& r : rows) {
-        const vantelo::Status checked = FFCheckEncoderOptions(parsed(r.text), avcodec_find_encoder_by_name(r.encoder));
+        const vantelo::Status checked = ffCheckEncoderOptions(parsed(r.text), avcodec_find_encoder_by_name(r.encoder));
         const bool ok = checked.ok();
         const QString error = checked.error();
         EXPECT_EQ(ok, r.ok) << r.text << " / " << r.encoder << ": " << error.toStdString();
@@ -221,7 +221,7 @@ class FFOptionsRefused : public ::testing::TestWithParam<BadText>
 TEST_P(FFOptionsRefused, WithAClearMessage)
 {
     const BadText& r = GetParam();
-    const vantelo::Result<TFFOutputSettings> s = FFParseOutputOptions(r.text);
+    const vantelo::Result<TFFOutputSettings> s = ffParseOutputOptions(r.text);
     const QString error = s.error();
     EXPECT_FALSE(s.ok()) << r.text;
     EXPECT_TRUE(error.contains(QString::fromUtf8(r.message))) << r.text << " gave: " << error.toStdString();

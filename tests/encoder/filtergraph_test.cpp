@@ -31,7 +31,7 @@ void PrintTo(const GraphRow& row, std::ostream* os)
 
 TFFOutputSettings settingsOf(const char* options)
 {
-    const vantelo::Result<TFFOutputSettings> s = FFParseOutputOptions(options);
+    const vantelo::Result<TFFOutputSettings> s = ffParseOutputOptions(options);
     EXPECT_TRUE(s.ok()) << options << ": " << s.error().toStdString();
     return s.valueOr(TFFOutputSettings());
 }
@@ -43,11 +43,11 @@ TEST_P(VideoGraph, FollowsTheOptionsAndTheContainer)
 {
     const GraphRow& row = GetParam();
     const TFFOutputSettings s = settingsOf(row.options);
-    const AVCodec* codec = FFFindEncoder(row.encoder);
+    const AVCodec* codec = ffFindEncoder(row.encoder);
     ASSERT_NE(codec, nullptr);
-    const AVRational rate = FFOutputFrameRate(s, codec, row.sourceRate);
+    const AVRational rate = ffOutputFrameRate(s, codec, row.sourceRate);
     EXPECT_EQ((QByteArray::number(rate.num) + "/" + QByteArray::number(rate.den)).toStdString(), row.rate);
-    EXPECT_EQ(FFVideoFilters(s, codec, 1280, 720, rate, row.variableRate).toStdString(), row.chain);
+    EXPECT_EQ(ffVideoFilters(s, codec, 1280, 720, rate, row.variableRate).toStdString(), row.chain);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,9 +118,9 @@ class AudioGraph : public ::testing::TestWithParam<AudioRow>
 TEST_P(AudioGraph, AsksForWhatTheEncoderTakes)
 {
     const AudioRow& row = GetParam();
-    const AVCodec* codec = FFFindEncoder(row.encoder);
+    const AVCodec* codec = ffFindEncoder(row.encoder);
     ASSERT_NE(codec, nullptr);
-    EXPECT_EQ(FFAudioFilters(settingsOf(row.options), codec).toStdString(), row.chain);
+    EXPECT_EQ(ffAudioFilters(settingsOf(row.options), codec).toStdString(), row.chain);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -40,7 +40,7 @@ TEST_P(PickTable, ChoosesLineAndTitle)
 {
     const PickCase& c = GetParam();
     QString fileName = kOld, title = kOld;
-    PickFileNameAndTitle(c.output, fileName, title);
+    pickFileNameAndTitle(c.output, fileName, title);
     EXPECT_EQ(fileName, c.fileName);
     EXPECT_EQ(title, c.title);
 }
@@ -65,15 +65,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NameRetry, WarningRule)
 {
-    EXPECT_TRUE(NeedsNameRetry(kWarn));
-    EXPECT_FALSE(NeedsNameRetry(QStringLiteral("Warning: x")));
-    EXPECT_FALSE(NeedsNameRetry(QStringLiteral(" WARNING: x")));
-    EXPECT_FALSE(NeedsNameRetry(QString()));
+    EXPECT_TRUE(needsNameRetry(kWarn));
+    EXPECT_FALSE(needsNameRetry(QStringLiteral("Warning: x")));
+    EXPECT_FALSE(needsNameRetry(QStringLiteral(" WARNING: x")));
+    EXPECT_FALSE(needsNameRetry(QString()));
 
-    EXPECT_EQ(LastNonWarningLine("My Clip-clip.mp4\n" + kWarn + "\n"), QStringLiteral("My Clip-clip.mp4"));
-    EXPECT_EQ(LastNonWarningLine("a-1.mp4\n  \n" + kWarn + "\r\n"), QStringLiteral("a-1.mp4"));
-    EXPECT_EQ(LastNonWarningLine(kWarn + "\n" + kWarn), QString());
-    EXPECT_EQ(LastNonWarningLine(QString()), QString());
+    EXPECT_EQ(lastNonWarningLine("My Clip-clip.mp4\n" + kWarn + "\n"), QStringLiteral("My Clip-clip.mp4"));
+    EXPECT_EQ(lastNonWarningLine("a-1.mp4\n  \n" + kWarn + "\r\n"), QStringLiteral("a-1.mp4"));
+    EXPECT_EQ(lastNonWarningLine(kWarn + "\n" + kWarn), QString());
+    EXPECT_EQ(lastNonWarningLine(QString()), QString());
 }
 
 TEST(NameRetry, ResolveOverSuccessiveQueries)
@@ -106,7 +106,7 @@ TEST(NameRetry, ResolveOverSuccessiveQueries)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QString fileName = kOld, title = kOld;
-        EXPECT_EQ(ResolveNameQueries(c.outputs, fileName, title), c.used);
+        EXPECT_EQ(resolveNameQueries(c.outputs, fileName, title), c.used);
         EXPECT_EQ(fileName, c.fileName);
         EXPECT_EQ(title, c.title);
     }
@@ -149,15 +149,15 @@ protected:
 
 TEST_F(ThumbnailFiles, FindsExactNameOrNameWithAppendedExtension)
 {
-    EXPECT_EQ(FindThumbnailFile(dir, image), QString());
+    EXPECT_EQ(findThumbnailFile(dir, image), QString());
 
     write(image + ".part");
     write(image + ".webp");
-    EXPECT_EQ(FindThumbnailFile(dir, image), dir.filePath(image + ".webp"));
+    EXPECT_EQ(findThumbnailFile(dir, image), dir.filePath(image + ".webp"));
     write(image + ".jpg");
-    EXPECT_EQ(FindThumbnailFile(dir, image), dir.filePath(image + ".jpg"));
+    EXPECT_EQ(findThumbnailFile(dir, image), dir.filePath(image + ".jpg"));
     write(image);
-    EXPECT_EQ(FindThumbnailFile(dir, image), dir.filePath(image));
+    EXPECT_EQ(findThumbnailFile(dir, image), dir.filePath(image));
 }
 
 TEST_F(ThumbnailFiles, IgnoresOtherNamesEmptyFilesAndFolders)
@@ -167,9 +167,9 @@ TEST_F(ThumbnailFiles, IgnoresOtherNamesEmptyFilesAndFolders)
     write("{FFFFFFFF-0000-1111-2222-333344445555}.jpg.jpg"); // another GUID
     write(image + ".png", QByteArray());                     // empty
     ASSERT_TRUE(dir.mkdir(image + ".gif"));                  // folder
-    EXPECT_EQ(FindThumbnailFile(dir, image), QString());
-    EXPECT_EQ(FindThumbnailFile(dir, QString()), QString());
-    EXPECT_EQ(FindThumbnailFile(dir, QStringLiteral("../x")), QString());
+    EXPECT_EQ(findThumbnailFile(dir, image), QString());
+    EXPECT_EQ(findThumbnailFile(dir, QString()), QString());
+    EXPECT_EQ(findThumbnailFile(dir, QStringLiteral("../x")), QString());
 }
 
 TEST_F(ThumbnailFiles, RemovesEveryFileOfThatNameOnly)
@@ -180,11 +180,11 @@ TEST_F(ThumbnailFiles, RemovesEveryFileOfThatNameOnly)
     write(image + ".part");
     write("{FFFFFFFF-0000-1111-2222-333344445555}.jpg.jpg");
     write("other.txt");
-    RemoveThumbnailFiles(dir, image);
+    removeThumbnailFiles(dir, image);
     QStringList left = dir.entryList(QDir::Files);
     left.sort();
     EXPECT_EQ(left, (QStringList{"other.txt", "{FFFFFFFF-0000-1111-2222-333344445555}.jpg.jpg"}));
-    EXPECT_EQ(FindThumbnailFile(dir, image), QString());
+    EXPECT_EQ(findThumbnailFile(dir, image), QString());
 }
 
 // ------------------------------------------------------------------------------------------
@@ -221,7 +221,7 @@ protected:
     }
     QString nameQuery(const QString& url)
     {
-        const ProcessResult r = RunProgram(tool, NameQueryArguments(url), tmp.path(), 60000);
+        const ProcessResult r = RunProgram(tool, nameQueryArguments(url), tmp.path(), 60000);
         EXPECT_TRUE(r.started);
         EXPECT_FALSE(r.timedOut);
         return r.text();
@@ -255,15 +255,15 @@ TEST_F(StandInTool, NameQueryWithRetriesAsTheIntakeRunsIt)
     QStringList outputs;
     QString fileName, title;
     outputs << nameQuery(url);
-    PickFileNameAndTitle(outputs.last(), fileName, title);
+    pickFileNameAndTitle(outputs.last(), fileName, title);
     EXPECT_EQ(fileName, QStringLiteral("WARNING: first")); // stderr comes after stdout
-    for (int retry = 0; retry < kMaxNameRetries && NeedsNameRetry(fileName); ++retry) {
+    for (int retry = 0; retry < kMaxNameRetries && needsNameRetry(fileName); ++retry) {
         outputs << nameQuery(url);
-        PickFileNameAndTitle(outputs.last(), fileName, title);
+        pickFileNameAndTitle(outputs.last(), fileName, title);
     }
     EXPECT_EQ(outputs.size(), 3);
     QString resolvedName, resolvedTitle;
-    EXPECT_EQ(ResolveNameQueries(outputs, resolvedName, resolvedTitle), 3);
+    EXPECT_EQ(resolveNameQueries(outputs, resolvedName, resolvedTitle), 3);
     EXPECT_EQ(resolvedName, QStringLiteral("Some Title-xyz.mp4"));
     EXPECT_EQ(resolvedTitle, QStringLiteral("Some Title"));
 
@@ -271,17 +271,17 @@ TEST_F(StandInTool, NameQueryWithRetriesAsTheIntakeRunsIt)
     const QList<QStringList> runs = recordedArgs();
     ASSERT_EQ(runs.size(), 3);
     for (const QStringList& args : runs)
-        EXPECT_EQ(args, NameQueryArguments(url));
+        EXPECT_EQ(args, nameQueryArguments(url));
 }
 
 TEST_F(StandInTool, NameOnStandardOutputOnly)
 {
     answer(1, "\r\nClip Name-abc.webm\r\n", "");
     QString fileName, title;
-    PickFileNameAndTitle(nameQuery(QStringLiteral("abc://x")), fileName, title);
+    pickFileNameAndTitle(nameQuery(QStringLiteral("abc://x")), fileName, title);
     EXPECT_EQ(fileName, QStringLiteral("Clip Name-abc.webm"));
     EXPECT_EQ(title, QStringLiteral("Clip Name"));
-    EXPECT_FALSE(NeedsNameRetry(fileName));
+    EXPECT_FALSE(needsNameRetry(fileName));
 }
 
 } // namespace

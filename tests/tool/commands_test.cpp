@@ -137,18 +137,18 @@ TEST_F(ToolAgainstLocalServer, NameQueryGivesTitleAfterWarningRetries)
 
     // The intake's loop: one name query, then up to two more while the choice is a warning.
     for (int run = 0; run <= kMaxNameRetries; ++run) {
-        const ProcessResult r = tool(NameQueryArguments(url));
+        const ProcessResult r = tool(nameQueryArguments(url));
         ASSERT_TRUE(r.started);
         ASSERT_FALSE(r.timedOut);
         outputs << r.text();
         EXPECT_TRUE(QString::fromUtf8(r.out).split(u'\n').contains(QStringLiteral("My Clip-clip.mp4")))
             << r.text().toStdString();
-        PickFileNameAndTitle(outputs.last(), fileName, title);
-        if (!NeedsNameRetry(fileName))
+        pickFileNameAndTitle(outputs.last(), fileName, title);
+        if (!needsNameRetry(fileName))
             break;
     }
     QString resolvedName = QStringLiteral("previous-x.mp4"), resolvedTitle = QStringLiteral("previous");
-    ResolveNameQueries(outputs, resolvedName, resolvedTitle);
+    resolveNameQueries(outputs, resolvedName, resolvedTitle);
     EXPECT_EQ(resolvedName, QStringLiteral("My Clip-clip.mp4"));
     EXPECT_EQ(resolvedTitle, QStringLiteral("My Clip"));
     EXPECT_FALSE(requested("/clip.mp4")) << "the name query fetched the video";
@@ -158,24 +158,24 @@ TEST_F(ToolAgainstLocalServer, NameQueryGivesTitleAfterWarningRetries)
 TEST_F(ToolAgainstLocalServer, ThumbnailQueryWritesOnlyThePicture)
 {
     const QString imageName = CreateTempFileName() + ".jpg";
-    const ProcessResult r = tool(ThumbnailQueryArguments(server_->url("/index.html"), imageName));
+    const ProcessResult r = tool(thumbnailQueryArguments(server_->url("/index.html"), imageName));
     ASSERT_TRUE(r.started);
     ASSERT_FALSE(r.timedOut);
 
-    const QString found = FindThumbnailFile(QDir(toolFolder()), imageName);
+    const QString found = findThumbnailFile(QDir(toolFolder()), imageName);
     ASSERT_FALSE(found.isEmpty()) << r.text().toStdString() << folderEntries(toolFolder()).join(' ').toStdString();
     EXPECT_EQ(readFile(found), readFile(QDir(root_->path()).filePath("thumb.jpg")));
     EXPECT_EQ(folderEntries(toolFolder()).size(), 1) << folderEntries(toolFolder()).join(' ').toStdString();
     EXPECT_FALSE(requested("/clip.mp4")) << "the thumbnail query fetched the video";
 
-    RemoveThumbnailFiles(QDir(toolFolder()), imageName);
+    removeThumbnailFiles(QDir(toolFolder()), imageName);
     EXPECT_TRUE(folderEntries(toolFolder()).isEmpty());
 }
 
 TEST_F(ToolAgainstLocalServer, DownloadSavesAtTheOutputPath)
 {
-    const QString target = QDir(outputFolder()).filePath(SafeFileComponent(QStringLiteral("My Clip-clip.mp4")));
-    const ProcessResult r = tool(DownloadArguments(server_->url("/index.html"), target));
+    const QString target = QDir(outputFolder()).filePath(safeFileComponent(QStringLiteral("My Clip-clip.mp4")));
+    const ProcessResult r = tool(downloadArguments(server_->url("/index.html"), target));
     ASSERT_TRUE(r.started);
     ASSERT_FALSE(r.timedOut);
     EXPECT_TRUE(QFileInfo(target).isFile()) << r.text().toStdString();
@@ -186,7 +186,7 @@ TEST_F(ToolAgainstLocalServer, DownloadSavesAtTheOutputPath)
 TEST_F(ToolAgainstLocalServer, ThrottledDownloadProgressBecomesRowValues)
 {
     const QString target = QDir(outputFolder()).filePath("Slow Clip-big.mp4");
-    const ProcessResult r = tool(DownloadArguments(server_->url("/slow.html"), target));
+    const ProcessResult r = tool(downloadArguments(server_->url("/slow.html"), target));
     ASSERT_TRUE(r.started);
     ASSERT_FALSE(r.timedOut);
     ASSERT_EQ(QFileInfo(target).size(), QFileInfo(QDir(root_->path()).filePath("big.mp4")).size())
@@ -203,7 +203,7 @@ TEST_F(ToolAgainstLocalServer, ThrottledDownloadProgressBecomesRowValues)
     int bars = 0, amounts = 0, statuses = 0, lastBar = -1;
     bool kibSpeedSeen = false;
     for (const QString& u : updates) {
-        const TRowProgress row = DisplayStep(fields, strPage, u'\r' + u, QLocale::c());
+        const TRowProgress row = displayStep(fields, strPage, u'\r' + u, QLocale::c());
         if (row.p1Value) {
             EXPECT_GE(*row.p1Value, 0);
             EXPECT_LE(*row.p1Value, 100);
@@ -233,8 +233,8 @@ TEST_F(ToolAgainstLocalServer, OptionLikeAddressRunsNothing)
     const QString marker = QDir(work.path()).filePath("pwned");
     const QString url = "--exec=touch " + marker + " ://x";
     const QString imageName = CreateTempFileName() + ".jpg";
-    const QList<QStringList> commands = {NameQueryArguments(url), ThumbnailQueryArguments(url, imageName),
-                                         DownloadArguments(url, QDir(outputFolder()).filePath("x-1.mp4"))};
+    const QList<QStringList> commands = {nameQueryArguments(url), thumbnailQueryArguments(url, imageName),
+                                         downloadArguments(url, QDir(outputFolder()).filePath("x-1.mp4"))};
     for (const QStringList& args : commands) {
         const ProcessResult r = tool(args);
         ASSERT_TRUE(r.started);
@@ -250,13 +250,13 @@ TEST_F(ToolAgainstLocalServer, MissingPageGivesNoFile)
 {
     const QString url = server_->url("/missing.html");
     QString fileName = QStringLiteral("previous-x.mp4"), title = QStringLiteral("previous");
-    const ProcessResult name = tool(NameQueryArguments(url));
-    ResolveNameQueries({name.text()}, fileName, title);
+    const ProcessResult name = tool(nameQueryArguments(url));
+    resolveNameQueries({name.text()}, fileName, title);
     EXPECT_TRUE(fileName.startsWith(QStringLiteral("ERROR:"))) << fileName.toStdString();
 
-    const QString target = QDir(outputFolder()).filePath(SafeFileComponent(fileName));
+    const QString target = QDir(outputFolder()).filePath(safeFileComponent(fileName));
     EXPECT_EQ(QFileInfo(target).absolutePath(), QFileInfo(outputFolder()).absoluteFilePath());
-    const ProcessResult r = tool(DownloadArguments(url, target));
+    const ProcessResult r = tool(downloadArguments(url, target));
     ASSERT_FALSE(r.timedOut);
     EXPECT_FALSE(QFileInfo(target).exists());
     EXPECT_TRUE(folderEntries(outputFolder()).isEmpty());
@@ -268,12 +268,12 @@ TEST_F(ToolAgainstLocalServer, PercentInTheTitleIsSavedUnderTheListedName)
 {
     const QString url = server_->url("/percent.html");
     NameChoice choice; // the generic extractor's warning comes first: the rule's fallback
-    choice.take(tool(NameQueryArguments(url)).text());
+    choice.take(tool(nameQueryArguments(url)).text());
     choice.finish();
     const QString fileName = choice.FFileName;
     ASSERT_EQ(fileName, QStringLiteral("50% off %(id)s-clip.mp4"));
     const QString target = outputFolder() + "/" + fileName;
-    const ProcessResult run = tool(DownloadArguments(url, target));
+    const ProcessResult run = tool(downloadArguments(url, target));
     ASSERT_TRUE(run.started);
     EXPECT_TRUE(QFileInfo(target).isFile()) << run.text().toStdString();
     EXPECT_EQ(folderEntries(outputFolder()), QStringList{fileName});
@@ -283,18 +283,18 @@ TEST_F(ToolAgainstLocalServer, PercentInTheTitleIsSavedUnderTheListedName)
 TEST(Arguments, AddressAlwaysComesAfterEndOfOptions)
 {
     const QString url = QStringLiteral("--exec=touch /tmp/pwned ://x");
-    const QStringList name = NameQueryArguments(url);
+    const QStringList name = nameQueryArguments(url);
     EXPECT_EQ(name, (QStringList{"--skip-download", "-i", "--no-playlist", "--playlist-start", "1", "--playlist-end",
                                  "1", "--get-filename", "-o", "%(title)s-%(id)s.%(ext)s", "--", url}));
-    const QStringList thumb = ThumbnailQueryArguments(url, QStringLiteral("{X}.jpg"));
+    const QStringList thumb = thumbnailQueryArguments(url, QStringLiteral("{X}.jpg"));
     EXPECT_EQ(thumb, (QStringList{"-i", "--skip-download", "--write-thumbnail", "-o", "{X}.jpg", "--no-playlist",
                                   "--playlist-start", "1", "--playlist-end", "1", "--", url}));
-    const QStringList dl = DownloadArguments(url, QStringLiteral("/out/a-b.mp4"));
+    const QStringList dl = downloadArguments(url, QStringLiteral("/out/a-b.mp4"));
     EXPECT_EQ(dl, (QStringList{"--no-playlist", "-o", "/out/a-b.mp4", "--", url}));
     // The download's -o is a template: every "%" stands for itself.
-    EXPECT_EQ(DownloadArguments(url, QStringLiteral("/out/50% off %(id)s-x.mp4"))[2],
+    EXPECT_EQ(downloadArguments(url, QStringLiteral("/out/50% off %(id)s-x.mp4"))[2],
               QStringLiteral("/out/50%% off %%(id)s-x.mp4"));
-    const QStringList one = IntakeQueryArguments(url, QStringLiteral("{G}"));
+    const QStringList one = intakeQueryArguments(url, QStringLiteral("{G}"));
     EXPECT_EQ(one, (QStringList{"--no-warnings", "--skip-download", "--write-thumbnail", "--no-simulate",
                                 "--no-playlist", "-o", "%(title)s-%(id)s.%(ext)s", "-o", "thumbnail:{G}.%(ext)s",
                                 "--print", "filename", "--", url}));

@@ -40,7 +40,7 @@ TEST(SafeFileComponent, StaysInsideTheOutputFolder)
          QString::fromUtf8("\xF0\x9F\x8E\xAC").repeated(49) + ".mp4"},
     };
     for (const Case& c : cases) {
-        const QString safe = SafeFileComponent(c.in);
+        const QString safe = safeFileComponent(c.in);
         EXPECT_EQ(safe, c.out) << c.in.toStdString();
         EXPECT_FALSE(safe.contains(u'/'));
         EXPECT_NE(safe, QStringLiteral("."));
@@ -70,7 +70,7 @@ class LongNames : public ::testing::TestWithParam<LongName>
 TEST_P(LongNames, AreCutBetweenWholeCharactersKeepingTheExtension)
 {
     const LongName& c = GetParam();
-    const QString safe = SafeFileComponent(c.stem + c.ext);
+    const QString safe = safeFileComponent(c.stem + c.ext);
     const QByteArray bytes = safe.toUtf8();
     EXPECT_LE(bytes.size(), kMaxFileNameBytes);
     EXPECT_EQ(QString::fromUtf8(bytes), safe) << "not valid UTF-8";
@@ -97,13 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BoundedTitle, KeepsShortTitlesAndCutsLongOnesBetweenWholeCharacters)
 {
-    EXPECT_EQ(BoundedTitle(QStringLiteral("My Clip")), QStringLiteral("My Clip"));
+    EXPECT_EQ(boundedTitle(QStringLiteral("My Clip")), QStringLiteral("My Clip"));
     const QString exact(kMaxTitleLength, u't');
-    EXPECT_EQ(BoundedTitle(exact), exact);
-    EXPECT_EQ(BoundedTitle(QString(1000000, u't')), exact);
+    EXPECT_EQ(boundedTitle(exact), exact);
+    EXPECT_EQ(boundedTitle(QString(1000000, u't')), exact);
     // A pair of code units across the bound is dropped whole.
     const QString pairs = QString(kMaxTitleLength - 1, u't') + kEmoji.repeated(3);
-    EXPECT_EQ(BoundedTitle(pairs), QString(kMaxTitleLength - 1, u't'));
+    EXPECT_EQ(boundedTitle(pairs), QString(kMaxTitleLength - 1, u't'));
 }
 
 // A name from the rule is saved on disk and kept in the list; after the list is read back the row
@@ -126,7 +126,7 @@ TEST_P(SavedAndKept, NameOnDiskAndInTheListAreTheSame)
 {
     QTemporaryDir support, output;
     ASSERT_TRUE(support.isValid() && output.isValid());
-    const QString name = SafeFileComponent(GetParam().fileName);
+    const QString name = safeFileComponent(GetParam().fileName);
     const QString path = output.path() + "/" + name;
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
@@ -164,13 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SafeFileComponent, ReplacesControlAndDirectionCharacters)
 {
-    EXPECT_EQ(SafeFileComponent(QStringLiteral("\x1b[31mRed-id.mp4")), QStringLiteral("_[31mRed-id.mp4"));
-    EXPECT_EQ(SafeFileComponent(QString("photo") + QChar(0x202E) + "4pm.exe"), QStringLiteral("photo_4pm.exe"));
-    EXPECT_EQ(SafeFileComponent(QStringLiteral("a\tb\nc")), QStringLiteral("a_b_c"));
-    EXPECT_EQ(SafeFileComponent(QString("x") + QChar(0xDC00)), QString("x") + QChar(QChar::ReplacementCharacter));
+    EXPECT_EQ(safeFileComponent(QStringLiteral("\x1b[31mRed-id.mp4")), QStringLiteral("_[31mRed-id.mp4"));
+    EXPECT_EQ(safeFileComponent(QString("photo") + QChar(0x202E) + "4pm.exe"), QStringLiteral("photo_4pm.exe"));
+    EXPECT_EQ(safeFileComponent(QStringLiteral("a\tb\nc")), QStringLiteral("a_b_c"));
+    EXPECT_EQ(safeFileComponent(QString("x") + QChar(0xDC00)), QString("x") + QChar(QChar::ReplacementCharacter));
     // Letters of every script and the joiners that emoji need stay as they are.
     const QString kept = QString::fromUtf8("Ünïcødé 日本 עברית \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9-id.mp4");
-    EXPECT_EQ(SafeFileComponent(kept), kept);
+    EXPECT_EQ(safeFileComponent(kept), kept);
 }
 
 } // namespace
