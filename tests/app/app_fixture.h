@@ -22,8 +22,8 @@
 #include "conversion/conversionservice.h"
 #include "downloads/downloadqueue.h"
 #include "downloads/ui/linklistmodel.h"
-#include "links/linkintake.h"
 #include "encoder/ffencoder.h"
+#include "links/linkintake.h"
 
 using namespace vantelo;
 

@@ -87,6 +87,15 @@ protected:
         QTest::mouseRelease(Port(), Qt::LeftButton, {}, b);
     }
 
+    // Presses on `from` and moves straight onto `to` without releasing; returns where it is.
+    QPoint StartDrag(int from, int to)
+    {
+        const QPoint b = RowRect(to).center();
+        QTest::mousePress(Port(), Qt::LeftButton, {}, RowRect(from).center());
+        QTest::mouseMove(Port(), b);
+        return b;
+    }
+
     DownloadQueue queue_;
     TLinkListModel model_{&queue_};
     std::unique_ptr<TLinkListView> view_;
@@ -362,9 +371,7 @@ TEST_F(LinkListViewTest, EscapeCancelsADrag)
 {
     Show(5);
     Select(1);
-    const QPoint a = RowRect(1).center(), b = RowRect(3).center();
-    QTest::mousePress(Port(), Qt::LeftButton, {}, a);
-    QTest::mouseMove(Port(), b);
+    const QPoint b = StartDrag(1, 3);
     ASSERT_TRUE(view_->IsDragging());
     EXPECT_EQ(view_->DropTarget(), 3);
     QTest::keyClick(view_.get(), Qt::Key_Escape);
@@ -377,9 +384,7 @@ TEST_F(LinkListViewTest, RemovingTheDraggedRowEndsTheDrag)
 {
     Show(5);
     Select(1);
-    const QPoint a = RowRect(1).center(), b = RowRect(3).center();
-    QTest::mousePress(Port(), Qt::LeftButton, {}, a);
-    QTest::mouseMove(Port(), b);
+    const QPoint b = StartDrag(1, 3);
     ASSERT_TRUE(view_->IsDragging());
     queue_.remove(model_.RowId(1));
     EXPECT_FALSE(view_->IsDragging());
