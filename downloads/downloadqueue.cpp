@@ -218,10 +218,10 @@ void DownloadQueue::DownloadURL()
     if (m_runNamedByTool) {
         // No name came from the lookup: the tool names the file and says where it saved it.
         next->targetPath.clear();
-        arguments = toolNamedDownloadArguments(next->address, m_outputFolder);
+        arguments = toolNamedDownloadArguments(next->address, m_outputFolder, m_toolOptions);
     } else {
         next->targetPath = m_outputFolder + "/" + next->fileName;
-        arguments = downloadArguments(next->address, next->targetPath);
+        arguments = downloadArguments(next->address, next->targetPath, m_toolOptions);
     }
     m_runTarget = next->targetPath;
     emit changed(m_runId);

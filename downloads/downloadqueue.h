@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "downloads/progress.h"
+#include "tool/tooloptions.h"
 
 namespace vantelo {
 
@@ -63,6 +64,9 @@ public:
     // Whether a download that ends with its file present is handed on for converting; read
     // when a download ends.
     void setConvertFinished(bool convert) { m_convertFinished = convert; }
+    // What the user's preferences add to each download's command line; read when a download starts.
+    void setToolOptions(const ToolOptions& options) { m_toolOptions = options; }
+    const ToolOptions& toolOptions() const { return m_toolOptions; }
     bool convertFinished() const { return m_convertFinished; }
 
     int count() const { return static_cast<int>(m_entries.size()); }
@@ -145,6 +149,7 @@ private:
     QString m_toolFolder;
     QString m_outputFolder;
     bool m_convertFinished = false;
+    ToolOptions m_toolOptions;
 
     quint64 m_runId = 0;           // the entry being downloaded
     QString m_runTarget;           // its target path

@@ -71,7 +71,7 @@ void LinkIntake::startQuery()
     RunLimits limits;
     limits.deadline = m_deadline;
     m_run->start(
-        {kToolName, m_toolFolder, intakeQueryArguments(m_lookup->link.address, m_lookup->pictureStem), limits});
+        {kToolName, m_toolFolder, intakeQueryArguments(m_lookup->link.address, m_lookup->pictureStem, m_toolOptions), limits});
 }
 
 void LinkIntake::queryEnded()

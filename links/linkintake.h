@@ -12,6 +12,8 @@
 #include <deque>
 #include <memory>
 
+#include "tool/tooloptions.h"
+
 namespace vantelo {
 
 class MonitoredRun;
@@ -33,6 +35,8 @@ public:
 
     // The folder holding the tool; its runs work there and leave the thumbnail there.
     void setToolFolder(const QString& folder) { m_toolFolder = folder; }
+    // What the user's preferences add to each lookup's command line; read when a lookup starts.
+    void setToolOptions(const ToolOptions& options) { m_toolOptions = options; }
     // How long one query may take before its whole process group is ended (60 s).
     void setQueryDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
 
@@ -62,6 +66,7 @@ private:
     void setBusy(bool busy);
 
     QString m_toolFolder;
+    ToolOptions m_toolOptions;
     std::chrono::milliseconds m_deadline{std::chrono::seconds(60)};
     std::deque<QString> m_waiting;
     std::unique_ptr<Lookup> m_lookup;    // the paste being looked up

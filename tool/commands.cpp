@@ -39,21 +39,20 @@ QStringList thumbnailQueryArguments(const QString& url, const QString& imageName
             url};
 }
 
-QStringList intakeQueryArguments(const QString& url, const QString& pictureStem)
+QStringList intakeQueryArguments(const QString& url, const QString& pictureStem, const ToolOptions& options)
 {
-    return {QStringLiteral("--no-warnings"),
-            QStringLiteral("--skip-download"),
-            QStringLiteral("--write-thumbnail"),
-            QStringLiteral("--no-simulate"),
-            QStringLiteral("--no-playlist"),
-            QStringLiteral("-o"),
-            QStringLiteral("%(title)s-%(id)s.%(ext)s"),
-            QStringLiteral("-o"),
-            QStringLiteral("thumbnail:") + escapeOutputTemplate(pictureStem) + QStringLiteral(".%(ext)s"),
-            QStringLiteral("--print"),
-            QStringLiteral("filename"),
-            QStringLiteral("--"),
-            url};
+    QStringList args{QStringLiteral("--no-warnings"),
+                     QStringLiteral("--skip-download"),
+                     QStringLiteral("--write-thumbnail"),
+                     QStringLiteral("--no-simulate"),
+                     QStringLiteral("--no-playlist"),
+                     QStringLiteral("-o"),
+                     QStringLiteral("%(title)s-%(id)s.%(ext)s"),
+                     QStringLiteral("-o"),
+                     QStringLiteral("thumbnail:") + escapeOutputTemplate(pictureStem) + QStringLiteral(".%(ext)s"),
+                     QStringLiteral("--print"),
+                     QStringLiteral("filename")};
+    return args << toolOptionArguments(options) << QStringLiteral("--") << url;
 }
 
 QString escapeOutputTemplate(const QString& path)
@@ -63,19 +62,21 @@ QString escapeOutputTemplate(const QString& path)
     return out;
 }
 
-QStringList downloadArguments(const QString& url, const QString& outputPath)
+QStringList downloadArguments(const QString& url, const QString& outputPath, const ToolOptions& options)
 {
-    return {QStringLiteral("--no-playlist"), QStringLiteral("-o"), escapeOutputTemplate(outputPath),
-            QStringLiteral("--"), url};
+    return QStringList{QStringLiteral("--no-playlist"), QStringLiteral("-o"), escapeOutputTemplate(outputPath)}
+           << toolOptionArguments(options) << QStringLiteral("--") << url;
 }
 
-QStringList toolNamedDownloadArguments(const QString& url, const QString& outputFolder)
+QStringList toolNamedDownloadArguments(const QString& url, const QString& outputFolder, const ToolOptions& options)
 {
-    return {QStringLiteral("--no-playlist"), QStringLiteral("-o"),
-            escapeOutputTemplate(outputFolder) + u'/' + kToolNamePattern, QStringLiteral("--print"),
-            QStringLiteral("before_dl:%(_filename)s"), QStringLiteral("--print"), QStringLiteral("after_move:filepath"),
-            // "--print" alone would only simulate and keep the progress quiet.
-            QStringLiteral("--no-simulate"), QStringLiteral("--progress"), QStringLiteral("--"), url};
+    QStringList args{QStringLiteral("--no-playlist"), QStringLiteral("-o"),
+                     escapeOutputTemplate(outputFolder) + u'/' + kToolNamePattern, QStringLiteral("--print"),
+                     QStringLiteral("before_dl:%(_filename)s"), QStringLiteral("--print"),
+                     QStringLiteral("after_move:filepath"),
+                     // "--print" alone would only simulate and keep the progress quiet.
+                     QStringLiteral("--no-simulate"), QStringLiteral("--progress")};
+    return args << toolOptionArguments(options) << QStringLiteral("--") << url;
 }
 
 QString savedPathIn(const QString& outputFolder, const QString& line)

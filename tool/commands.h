@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "tool/tooloptions.h"
+
 namespace vantelo {
 
 // The tool's file name inside the tool folder.
@@ -21,17 +23,18 @@ QStringList thumbnailQueryArguments(const QString& url, const QString& imageName
 // The intake's one query: prints the file name "title-id.ext" on standard output and writes the
 // thumbnail as pictureStem + "." + the picture's own extension in the working folder, without
 // fetching the video; warnings are left out.
-QStringList intakeQueryArguments(const QString& url, const QString& pictureStem);
+QStringList intakeQueryArguments(const QString& url, const QString& pictureStem, const ToolOptions& options = {});
 // Download: saves the video at exactly outputPath. The -o value is a template for the tool,
 // so every "%" of the path is written "%%".
-QStringList downloadArguments(const QString& url, const QString& outputPath);
+QStringList downloadArguments(const QString& url, const QString& outputPath, const ToolOptions& options = {});
 
 // Download of an entry that has no file name: the tool names the file itself, by
 // kToolNamePattern inside outputFolder, and prints the path it saves under on a line of its own
 // on standard output, once before the transfer and once the file is in place. Progress lines
 // are written as for a download to a fixed path.
 inline const QString kToolNamePattern = QStringLiteral("%(title).150B-%(id).40B.%(ext)s");
-QStringList toolNamedDownloadArguments(const QString& url, const QString& outputFolder);
+QStringList toolNamedDownloadArguments(const QString& url, const QString& outputFolder,
+                                       const ToolOptions& options = {});
 // The path of a file directly inside outputFolder that the line names, or empty text when the
 // line is anything else (a progress line, a path elsewhere, a folder's own path).
 QString savedPathIn(const QString& outputFolder, const QString& line);

@@ -300,4 +300,26 @@ TEST(Arguments, AddressAlwaysComesAfterEndOfOptions)
                                 "--print", "filename", "--", url}));
 }
 
+// Preferences reach every command that talks to the site, always before the end of options, and
+// an option value that looks like an option stays a value.
+TEST(Arguments, PreferencesGoBeforeTheEndOfOptions)
+{
+    const QString url = QStringLiteral("https://example.org/v");
+    ToolOptions options;
+    options.cookiesFromBrowser = QStringLiteral("firefox");
+    options.cookiesFile = QStringLiteral("-cookies.txt");
+    options.jsRuntimes = {QStringLiteral("deno:/opt/deno")};
+    options.format = QStringLiteral("bv*[height<=720]+ba/b[height<=720]");
+    options.ffmpegLocation = QStringLiteral("/usr/bin/ffmpeg");
+    const QStringList expected{
+        "--cookies-from-browser", "firefox",         "--cookies", "-cookies.txt",
+        "--js-runtimes",          "deno:/opt/deno",  "-f",        "bv*[height<=720]+ba/b[height<=720]",
+        "--ffmpeg-location",      "/usr/bin/ffmpeg", "--",        url};
+    for (const QStringList& args : {intakeQueryArguments(url, QStringLiteral("{G}"), options),
+                                    downloadArguments(url, QStringLiteral("/out/a.mp4"), options),
+                                    toolNamedDownloadArguments(url, QStringLiteral("/out"), options)})
+        EXPECT_EQ(args.mid(args.size() - expected.size()), expected) << args.join(u' ').toStdString();
+    EXPECT_TRUE(toolOptionArguments(ToolOptions{}).isEmpty());
+}
+
 } // namespace
