@@ -21,6 +21,7 @@
 #include "app/widgets.h"
 #include "conversion/conversionservice.h"
 #include "downloads/downloadqueue.h"
+#include "downloads/downloadsettings.h"
 #include "downloads/queuekeeper.h"
 #include "downloads/ui/linklistmodel.h"
 #include "downloads/ui/linklistview.h"
@@ -80,14 +81,20 @@ TFrmMain::TFrmMain(QWidget* parent)
     };
     m_askQuit = [this](const QString& question) {
         QMessageBox box(QMessageBox::Question, QStringLiteral("Vantelo"), question, QMessageBox::NoButton, this);
-        QPushButton* quit = box.addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
-        box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        QPushButton* pause = box.addButton(tr("Pause and Quit"), QMessageBox::AcceptRole);
+        QPushButton* discard = box.addButton(tr("Quit and Discard"), QMessageBox::DestructiveRole);
+        QPushButton* cancel = box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+        box.setDefaultButton(pause);
+        box.setEscapeButton(cancel);
         box.exec();
-        return box.clickedButton() == quit;
+        if (box.clickedButton() == pause)
+            return QuitChoice::PauseAndQuit;
+        return box.clickedButton() == discard ? QuitChoice::QuitAndDiscard : QuitChoice::Cancel;
     };
     m_showError = [this](const QString& message) { QMessageBox::critical(this, QStringLiteral("Vantelo"), message); };
     BuildWindow();
     BuildMenus();
+    BuildControlMenus();
     ConnectServices();
     ConnectRowMenu();
     FormCreate();
@@ -128,6 +135,7 @@ void TFrmMain::ConnectServices()
             [this](quint64 id, const QString& path) { m_conversion->start(id, path, QFileInfo(path).path()); });
     connect(m_queue, &DownloadQueue::stopConverting, m_conversion, &ConversionService::cancel);
     connect(m_conversion, &ConversionService::progress, m_queue, &DownloadQueue::conversionProgress);
+    connect(m_conversion, &ConversionService::written, m_queue, &DownloadQueue::conversionWritten);
     connect(m_conversion, &ConversionService::ended, this, [this](quint64 id, bool ok, const QString& message) {
         if (!ok)
             qCWarning(lcApp).noquote() << "Conversion failed:" << message;
@@ -164,6 +172,7 @@ void TFrmMain::FormCreate()
     }
     // 11-15. Support folder, tool folder, settings file, the tool, the output folder.
     prepareSupportFolder(m_paths, home);
+    ApplyDownloadPreferences(readDownloadSettings(m_paths.spath));
     m_intake->setToolFolder(m_paths.appPath);
     m_queue->setToolFolder(m_paths.appPath);
     m_queue->setOutputFolder(m_paths.outputdir);
@@ -195,12 +204,18 @@ void TFrmMain::FormShow()
 
 void TFrmMain::closeEvent(QCloseEvent* event)
 {
-    // The list is kept, a running row as "Waiting". Running work is stopped with its children so none outlives the
-    // program, and what it leaves half-written goes; but a person is asked first.
-    if (m_queue->isWorking() && m_askQuit && !m_askQuit(QStringLiteral("A download is in progress. Quit Vantelo?"))) {
+    // The list is kept. Running work is stopped with its children so none outlives the program; but a person is
+    // asked first whether the running downloads keep their partial files (rows kept "Paused") or lose them (rows
+    // kept "Waiting").
+    QuitChoice choice = QuitChoice::QuitAndDiscard;
+    if (m_queue->isWorking() && m_askQuit)
+        choice = m_askQuit(QStringLiteral("A download is in progress. Quit Vantelo?"));
+    if (choice == QuitChoice::Cancel) {
         event->ignore();
         return;
     }
+    if (choice == QuitChoice::PauseAndQuit)
+        m_queue->stopAll(true);
     StopWork();
     if (frmAbout)
         frmAbout->close();

@@ -24,6 +24,7 @@ class TPopupButton;
 
 namespace vantelo {
 class ConversionService;
+struct DownloadSettings;
 class DownloadQueue;
 class LinkIntake;
 class QueueKeeper;
@@ -61,12 +62,15 @@ public:
     QLineEdit* Edit7 = nullptr;
     QPushButton* Button8 = nullptr;
     QPushButton* Button10 = nullptr;
-    QMenu* MenuItem8 = nullptr;    // the application menu
-    QAction* MenuItem15 = nullptr; // "About Vantelo"
-    QAction* MenuItem10 = nullptr; // separator
-    QAction* MenuItem11 = nullptr; // "Close"
-    QMenu* MenuItem12 = nullptr;   // "Help"
-    QAction* MenuItem13 = nullptr; // "Help"
+    QMenu* MenuItem8 = nullptr;           // the application menu
+    QAction* MenuItem15 = nullptr;        // "About Vantelo"
+    QAction* MenuItem10 = nullptr;        // separator
+    QAction* MenuItem11 = nullptr;        // "Close"
+    QMenu* MenuItem12 = nullptr;          // "Help"
+    QAction* MenuItem13 = nullptr;        // "Help"
+    QAction* MenuPauseAll = nullptr;      // "Pause All"
+    QAction* MenuResumeAll = nullptr;     // "Resume All"
+    QAction* MenuClearFinished = nullptr; // "Clear Finished"
     TFFLogger* FFLogger = nullptr;
     TfrmAbout* frmAbout = nullptr; // set by the program entry once the About box exists
 
@@ -88,8 +92,13 @@ public:
     QString opener() const { return m_opener; }
     // How long the show handler holds the user-interface thread.
     void setShowHold(int ms) { m_showHoldMs = ms; }
-    // Asks whether to quit while work runs: true for Quit, false for Cancel.
-    void setQuitQuestion(std::function<bool(const QString& question)> ask) { m_askQuit = std::move(ask); }
+    // The answers to the question asked when the window closes while work runs.
+    enum class QuitChoice {
+        PauseAndQuit,   // running downloads keep their partial files and come back "Paused"
+        QuitAndDiscard, // running downloads are stopped and their partial files removed
+        Cancel,         // the window stays
+    };
+    void setQuitQuestion(std::function<QuitChoice(const QString& question)> ask) { m_askQuit = std::move(ask); }
     // Shows an error's message in a message box.
     void setErrorBox(std::function<void(const QString& message)> show) { m_showError = std::move(show); }
 
@@ -125,6 +134,23 @@ public:
     void RetryRow(quint64 rowId);
     void ShowRowInFolder(quint64 rowId);
     void CopyRowAddress(quint64 rowId);
+    // Row menu commands that act on every selected row (or on the clicked row alone when it is
+    // not selected), and the application menu's commands over the whole list.
+    void PauseRows(const QList<quint64>& rowIds);
+    void ResumeRows(const QList<quint64>& rowIds);
+    void RemoveRows(const QList<quint64>& rowIds);
+    void RetryRows(const QList<quint64>& rowIds);
+    void ConvertRow(quint64 rowId);
+    void PauseAllClick(QObject* Sender);
+    void ResumeAllClick(QObject* Sender);
+    void ClearFinishedClick(QObject* Sender);
+    // The rows a row menu opened on `rowId` acts on.
+    QList<quint64> RowsForMenu(quint64 rowId) const;
+
+    // The download preferences: read from the settings file at start, applied to the queue and
+    // the intake, and written back when changed.
+    vantelo::DownloadSettings DownloadPreferences() const;
+    void SetDownloadPreferences(const vantelo::DownloadSettings& settings);
 
     // Preset catalogue.
     void GetFormatMenu();
@@ -142,6 +168,10 @@ private:
     void BuildMenus();
     void ConnectServices();
     void ConnectRowMenu();
+    void BuildControlMenus();
+    void ApplyDownloadPreferences(const vantelo::DownloadSettings& settings);
+    // Keeps the running row in view unless the user scrolled away from it.
+    void FollowRunningRow(quint64 rowId);
     // Stops what runs (intake, download, conversion) and writes the kept list, at closing.
     void StopWork();
     // Starts the system's opener on its own with one argument: a folder or the web page.
@@ -153,10 +183,11 @@ private:
     vantelo::ConversionService* m_conversion = nullptr;
     vantelo::QueueKeeper* m_keeper = nullptr;
     std::function<QString(const QString&, const QString&)> m_chooseFolder;
-    std::function<bool(const QString&)> m_askQuit;
+    std::function<QuitChoice(const QString&)> m_askQuit;
     std::function<void(const QString&)> m_showError;
     QString m_opener;
     int m_showHoldMs = 1000;
+    int m_followScroll = 0; // the list's scroll position where the running row was last kept in view
     bool m_shown = false;
 };
 

@@ -10,6 +10,9 @@
 #include "downloads/downloadqueue.h"
 #include "downloads/ui/linklistmodel.h"
 #include "downloads/ui/linklistview.h"
+#include "platform/process.h"
+
+#include <algorithm>
 
 using namespace vantelo;
 
@@ -40,9 +43,29 @@ void TFrmMain::ListBox1ContextMenu(const QPoint& pos)
         action->setEnabled(enabled);
         connect(action, &QAction::triggered, this, [this, id, handler] { (this->*handler)(id); });
     };
-    add(QStringLiteral("Retry"), entry->state == EntryState::Failed, &TFrmMain::RetryRow);
+    // Pause, Resume, Retry and Remove act on every selected row when the menu opens on one of them.
+    const QList<quint64> rows = RowsForMenu(id);
+    auto anyIn = [&](std::initializer_list<EntryState> states) {
+        for (quint64 r : rows)
+            if (const QueueEntry* e = m_queue->find(r);
+                e && std::find(states.begin(), states.end(), e->state) != states.end())
+                return true;
+        return false;
+    };
+    auto addForRows = [&](const QString& text, bool enabled, void (TFrmMain::*handler)(const QList<quint64>&)) {
+        QAction* action = menu->addAction(text);
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, [this, rows, handler] { (this->*handler)(rows); });
+    };
+    if (anyIn({EntryState::Paused}) && !anyIn({EntryState::Downloading, EntryState::Waiting}))
+        addForRows(tr("Resume"), true, &TFrmMain::ResumeRows);
+    else
+        addForRows(tr("Pause"), anyIn({EntryState::Downloading, EntryState::Waiting}), &TFrmMain::PauseRows);
+    addForRows(QStringLiteral("Retry"), anyIn({EntryState::Failed}), &TFrmMain::RetryRows);
+    add(tr("Convert"), entry->state == EntryState::Done, &TFrmMain::ConvertRow);
     add(QStringLiteral("Show in Folder"), entry->state == EntryState::Done, &TFrmMain::ShowRowInFolder);
     add(QStringLiteral("Copy Address"), true, &TFrmMain::CopyRowAddress);
+    addForRows(tr("Remove"), true, &TFrmMain::RemoveRows);
     menu->popup(ListBox1->viewport()->mapToGlobal(pos));
 }
 
@@ -56,8 +79,17 @@ void TFrmMain::ShowRowInFolder(quint64 rowId)
     const QueueEntry* entry = m_queue->find(rowId);
     if (!entry || entry->state != EntryState::Done)
         return;
-    const QString folder =
-        entry->targetPath.isEmpty() ? m_paths.outputdir : QFileInfo(entry->targetPath).absolutePath();
+    // A converted row shows its converted file.
+    const QString file = entry->convertedPath.isEmpty() ? entry->targetPath : entry->convertedPath;
+#ifdef Q_OS_MACOS
+    if (!file.isEmpty() && QFileInfo::exists(file)) {
+        // The Finder opens the folder with the file selected.
+        if (const Status started = startDetached({opener(), "/usr/bin", {"-R", file}}); !started)
+            qCWarning(lcApp).noquote() << "The opener could not be started:" << started.error();
+        return;
+    }
+#endif
+    const QString folder = file.isEmpty() ? m_paths.outputdir : QFileInfo(file).absolutePath();
     // The opener, detached as for "Open": the window does not wait for it.
     opendir(folder);
 }

@@ -151,7 +151,10 @@ void ConversionService::finishJob(quint64 id, bool ok, const QString& message)
     job->encoder->OnProgress = nullptr;
     job->encoder->OnTerminate = nullptr;
     job->encoder->deleteLater();
+    const QString output = job->output;
     delete job;
+    if (ok)
+        emit written(id, output);
     emit ended(id, ok, message);
 }
 

@@ -55,6 +55,8 @@ public:
 signals:
     void progress(quint64 id, int percent);
     void ended(quint64 id, bool ok, const QString& message);
+    // A job that finished wrote this file (just before its ended()).
+    void written(quint64 id, const QString& output);
     void staleRemoved(const QString& folder, int count);
 
 private:

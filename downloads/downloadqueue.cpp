@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "platform/process.h"
 #include "tool/commands.h"
 #include "tool/filenames.h"
@@ -38,30 +40,57 @@ QString stateWord(EntryState state)
         return QStringLiteral("Done");
     case EntryState::Failed:
         return QStringLiteral("Failed");
+    case EntryState::Paused:
+        return QStringLiteral("Paused");
     }
     return {};
 }
 
 std::optional<EntryState> stateFromWord(const QString& word)
 {
-    for (EntryState s :
-         {EntryState::Waiting, EntryState::Downloading, EntryState::Converting, EntryState::Done, EntryState::Failed})
+    for (EntryState s : {EntryState::Waiting, EntryState::Downloading, EntryState::Converting, EntryState::Done,
+                         EntryState::Failed, EntryState::Paused})
         if (word == stateWord(s))
             return s;
     return std::nullopt;
 }
 
-// The running download: the tool's monitored run.
+namespace {
+
+bool isPending(EntryState s)
+{
+    return s == EntryState::Waiting || s == EntryState::Paused;
+}
+
+bool isFinished(EntryState s)
+{
+    return s == EntryState::Done || s == EntryState::Failed;
+}
+
+// The tool's word when a server answers a continued download with the whole file.
+const QString kCannotResume = QStringLiteral("Unable to resume");
+
+} // namespace
+
+// One download under way: the tool's monitored run and what its ticks learn.
 struct DownloadQueue::Run
 {
     MonitoredRun run;
+    QString target;           // the target path
+    bool namedByTool = false; // the entry has no file name: the tool names the file
+    bool pausing = false;     // ended by pause(): its files stay, the entry is not judged
+    bool startedOver = false; // the server could not continue the partial file
+    TProgressFields fields;
+    QString strPage;
+    QString amount; // the latest amount text
 };
 
 DownloadQueue::DownloadQueue(QObject* parent) : QObject(parent) {}
 
 DownloadQueue::~DownloadQueue()
 {
-    stopRun();
+    for (auto& [id, run] : m_runs)
+        run->run.stop();
 }
 
 const QueueEntry* DownloadQueue::find(quint64 id) const
@@ -88,12 +117,25 @@ int DownloadQueue::indexOf(quint64 id) const
 
 int DownloadQueue::dones() const
 {
-    // Finished and converting entries always stand above the others: moves never cross.
     int n = 0;
     for (const QueueEntry& e : m_entries)
-        if (e.state != EntryState::Waiting && e.state != EntryState::Downloading)
+        if (!isPending(e.state) && e.state != EntryState::Downloading)
             ++n;
     return n;
+}
+
+quint64 DownloadQueue::downloadingId() const
+{
+    for (const QueueEntry& e : m_entries)
+        if (e.state == EntryState::Downloading && m_runs.count(e.id))
+            return e.id;
+    return 0;
+}
+
+void DownloadQueue::setSimultaneousDownloads(int count)
+{
+    m_simultaneous = std::clamp(count, 1, 4);
+    continueQueue();
 }
 
 quint64 DownloadQueue::add(const NewLink& link)
@@ -115,6 +157,8 @@ quint64 DownloadQueue::restore(QueueEntry entry)
     entry.id = m_nextId++;
     entry.title = boundedTitle(entry.title);
     entry.picture = thumbnail(entry.picture);
+    if (entry.state == EntryState::Paused)
+        m_resumeOnStart.insert(entry.id);
     emit aboutToAdd(count());
     m_entries.push_back(std::move(entry));
     emit added(count() - 1, m_entries.back().id);
@@ -126,16 +170,28 @@ bool DownloadQueue::remove(quint64 id)
     const int index = indexOf(id);
     if (index < 0)
         return false;
-    const EntryState state = m_entries[static_cast<size_t>(index)].state;
+    const QueueEntry gone = m_entries[static_cast<size_t>(index)];
     emit aboutToRemove(index, id);
     m_entries.erase(m_entries.begin() + index);
     emit removed(index, id);
-    if (id == m_runId) {
+    m_resumeOnStart.remove(id);
+    if (auto run = m_runs.find(id); run != m_runs.end()) {
         // Its tool is stopped; the completion step removes what it left and goes on.
-        stopRun();
-    } else if (id == m_convertingId && state == EntryState::Converting) {
+        run->second->pausing = false;
+        run->second->run.stop();
+    } else if (gone.state == EntryState::Paused) {
+        removePartialDownload(gone.targetPath);
+    }
+    if (m_toConvert.removeOne(id) && m_holdFor == id) {
+        m_holdFor = 0;
+        continueQueue();
+    }
+    if (id == m_convertingId && gone.state == EntryState::Converting) {
         m_convertingId = 0;
+        if (m_holdFor == id)
+            m_holdFor = 0;
         emit stopConverting(id);
+        continueConversions();
         continueQueue();
     }
     return true;
@@ -145,11 +201,18 @@ bool DownloadQueue::canMove(int from, int to) const
 {
     if (from < 0 || to < 0 || from >= count() || to >= count())
         return false;
-    const int finished = dones();
-    const int firstWaiting = finished + (isDownloading() ? 1 : 0);
-    if (from < finished && to < finished)
-        return true;
-    return from >= firstWaiting && to >= firstWaiting;
+    const EntryState moving = at(from).state;
+    const bool pending = isPending(moving);
+    if (!pending && !isFinished(moving))
+        return false;
+    // Every entry the move passes over, and the one whose place it takes, is of its group.
+    const int lo = std::min(from, to), hi = std::max(from, to);
+    for (int i = lo; i <= hi; ++i) {
+        const EntryState s = at(i).state;
+        if (pending ? !isPending(s) : !isFinished(s))
+            return false;
+    }
+    return true;
 }
 
 bool DownloadQueue::move(int from, int to)
@@ -188,22 +251,107 @@ bool DownloadQueue::retry(quint64 id)
     return true;
 }
 
+void DownloadQueue::markPaused(QueueEntry& e)
+{
+    e.state = EntryState::Paused;
+    e.speedText.clear();
+    m_resumeOnStart.remove(e.id);
+}
+
+bool DownloadQueue::pause(quint64 id)
+{
+    QueueEntry* e = entry(id);
+    if (!e || (e->state != EntryState::Downloading && e->state != EntryState::Waiting))
+        return false;
+    if (auto run = m_runs.find(id); run != m_runs.end()) {
+        // The slot frees once the tool's group has ended: never two tools on one file.
+        run->second->pausing = true;
+        if (e->targetPath.isEmpty())
+            e->targetPath = run->second->target;
+        run->second->run.stop();
+    }
+    markPaused(*e);
+    emit changed(id);
+    return true;
+}
+
+bool DownloadQueue::resume(quint64 id)
+{
+    QueueEntry* e = entry(id);
+    if (!e || e->state != EntryState::Paused)
+        return false;
+    m_resumeOnStart.remove(id);
+    e->state = EntryState::Waiting;
+    emit changed(id);
+    continueQueue();
+    return true;
+}
+
+void DownloadQueue::pauseAll()
+{
+    std::vector<quint64> ids;
+    for (const QueueEntry& e : m_entries)
+        if (e.state == EntryState::Downloading || e.state == EntryState::Waiting)
+            ids.push_back(e.id);
+    // Waiting entries first, so that no slot a pause frees starts one of them.
+    std::stable_partition(ids.begin(), ids.end(), [this](quint64 id) { return !m_runs.count(id); });
+    for (quint64 id : ids)
+        pause(id);
+}
+
+void DownloadQueue::resumeAll()
+{
+    std::vector<quint64> ids;
+    for (const QueueEntry& e : m_entries)
+        if (e.state == EntryState::Paused)
+            ids.push_back(e.id);
+    for (quint64 id : ids)
+        resume(id);
+}
+
+bool DownloadQueue::convert(quint64 id)
+{
+    QueueEntry* e = entry(id);
+    if (!e || e->state != EntryState::Done || e->targetPath.isEmpty() || !QFileInfo(e->targetPath).isFile())
+        return false;
+    e->state = EntryState::Converting;
+    e->progress = 0;
+    m_toConvert.append(id);
+    emit changed(id);
+    continueConversions();
+    return true;
+}
+
+int DownloadQueue::clearFinished()
+{
+    int n = 0;
+    for (int i = count() - 1; i >= 0; --i)
+        if (at(i).state == EntryState::Done && remove(at(i).id))
+            ++n;
+    return n;
+}
+
 void DownloadQueue::start()
 {
-    // One run at a time: a second run of the same entry would have two processes writing one file.
-    if (isWorking())
-        return;
-    if (dones() < intItems())
-        DownloadURL();
+    for (const QueueEntry& e : m_entries)
+        if (e.state == EntryState::Paused && m_resumeOnStart.contains(e.id))
+            resume(e.id);
+    continueQueue();
+}
+
+bool DownloadQueue::slotFree() const
+{
+    return m_holdFor == 0 && static_cast<int>(m_runs.size()) < m_simultaneous;
 }
 
 void DownloadQueue::DownloadURL()
 {
-    if (isDownloading())
+    if (!slotFree())
         return;
     QueueEntry* next = nullptr;
     for (QueueEntry& e : m_entries)
-        if (e.state == EntryState::Waiting) {
+        // An entry whose paused tool is still ending waits for it.
+        if (e.state == EntryState::Waiting && !m_runs.count(e.id)) {
             next = &e;
             break;
         }
@@ -211,40 +359,43 @@ void DownloadQueue::DownloadURL()
         return;
     next->state = EntryState::Downloading;
     next->speedText.clear();
-    next->progressText.clear();
-    m_runId = next->id;
-    m_runNamedByTool = next->fileName.isEmpty();
+    // A paused entry continues its partial file where it is, even after the output folder changed.
+    const bool resuming = !next->fileName.isEmpty() && !next->targetPath.isEmpty() &&
+                          QFileInfo::exists(next->targetPath + QStringLiteral(".part"));
+    if (!resuming)
+        next->progressText.clear();
+    auto run = std::make_unique<Run>();
+    run->namedByTool = next->fileName.isEmpty();
     QStringList arguments;
-    if (m_runNamedByTool) {
+    if (run->namedByTool) {
         // No name came from the lookup: the tool names the file and says where it saved it.
         next->targetPath.clear();
         arguments = toolNamedDownloadArguments(next->address, m_outputFolder, m_toolOptions);
     } else {
-        next->targetPath = m_outputFolder + "/" + next->fileName;
+        if (!resuming)
+            next->targetPath = m_outputFolder + "/" + next->fileName;
         arguments = downloadArguments(next->address, next->targetPath, m_toolOptions);
     }
-    m_runTarget = next->targetPath;
-    emit changed(m_runId);
-    startRun(arguments);
+    run->target = next->targetPath;
+    const quint64 id = next->id;
+    m_runs.emplace(id, std::move(run));
+    emit changed(id);
+    startRun(id, arguments);
 }
 
-void DownloadQueue::startRun(const QStringList& arguments)
+void DownloadQueue::startRun(quint64 id, const QStringList& arguments)
 {
-    m_run = std::make_unique<Run>();
-    MonitoredRun* run = &m_run->run;
-    connect(run, &MonitoredRun::tick, this, [this, run] {
-        if (!m_run || &m_run->run != run)
-            return;
-        learnSavedPath(run->outText);
-        progressTick(run->TextAll);
+    Run* r = m_runs.at(id).get();
+    MonitoredRun* run = &r->run;
+    connect(run, &MonitoredRun::tick, this, [this, r, run] {
+        learnSavedPath(*r, run->outText);
+        progressTick(*r, run->TextAll);
     });
-    connect(run, &MonitoredRun::finished, this, [this, run] {
-        if (!m_run || &m_run->run != run)
-            return;
-        learnSavedPath(run->outText);
-        // The run is inside its own signal: it goes once the signal has returned.
-        QTimer::singleShot(0, this, [keep = std::shared_ptr<Run>(std::move(m_run))] {});
-        completeDownload();
+    connect(run, &MonitoredRun::finished, this, [this, id, r, run] {
+        learnSavedPath(*r, run->outText);
+        if (run->outText.contains(kCannotResume))
+            r->startedOver = true;
+        completeDownload(id);
     });
     // A download may take hours, but not 5 minutes without a word from the tool.
     RunLimits limits;
@@ -253,15 +404,9 @@ void DownloadQueue::startRun(const QStringList& arguments)
     run->start({kToolName, m_toolFolder, arguments, limits});
 }
 
-void DownloadQueue::stopRun()
+void DownloadQueue::learnSavedPath(Run& run, const QString& text)
 {
-    if (m_run)
-        m_run->run.stop();
-}
-
-void DownloadQueue::learnSavedPath(const QString& text)
-{
-    if (!m_runNamedByTool)
+    if (!run.namedByTool)
         return;
     // The last path inside the output folder is the newest word on the file: the planned name
     // before the transfer, the saved file once it is in place.
@@ -269,7 +414,7 @@ void DownloadQueue::learnSavedPath(const QString& text)
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
         const QString path = savedPathIn(m_outputFolder, lines[i]);
         if (!path.isEmpty()) {
-            m_runTarget = path;
+            run.target = path;
             return;
         }
     }
@@ -297,31 +442,43 @@ void DownloadQueue::adoptToolName(QueueEntry& e, QString& target)
         e.title = boundedTitle(title);
 }
 
-void DownloadQueue::progressTick(const QString& text)
+void DownloadQueue::progressTick(Run& run, const QString& text)
 {
-    const TRowProgress update = displayStep(m_fields, m_strPage, text);
-    QueueEntry* e = entry(m_runId);
-    if (!e)
+    if (text.contains(kCannotResume))
+        run.startedOver = true;
+    const TRowProgress update = displayStep(run.fields, run.strPage, text);
+    QueueEntry* e = nullptr;
+    for (auto& [id, r] : m_runs)
+        if (r.get() == &run)
+            e = entry(id);
+    if (!e || e->state != EntryState::Downloading)
         return;
     if (update.p1Value)
         e->progress = *update.p1Value;
     if (update.textProgress)
-        e->progressText = *update.textProgress;
+        run.amount = *update.textProgress;
+    // The row says why its bar went back, or why it gets a single-file format.
+    if (run.startedOver)
+        e->progressText = tr("%1 (started over: the server cannot resume)").arg(run.amount).trimmed();
+    else if (!m_formatNote.isEmpty())
+        e->progressText = tr("%1 (%2)").arg(run.amount, m_formatNote).trimmed();
+    else if (update.textProgress)
+        e->progressText = run.amount;
     if (update.textEta)
         e->speedText = *update.textEta;
     emit changed(e->id);
 }
 
-void DownloadQueue::completeDownload()
+void DownloadQueue::completeDownload(quint64 id)
 {
-    const quint64 id = m_runId;
-    QString target = m_runTarget;
-    const bool namedByTool = m_runNamedByTool;
-    m_runId = 0;
-    m_runTarget.clear();
-    m_runNamedByTool = false;
-    m_fields = {};
-    m_strPage.clear();
+    auto found = m_runs.find(id);
+    if (found == m_runs.end())
+        return;
+    // The run is inside its own signal: it goes once the signal has returned.
+    std::shared_ptr<Run> run(std::move(found->second));
+    m_runs.erase(found);
+    QTimer::singleShot(0, this, [run] {});
+    QString target = run->target;
 
     QueueEntry* e = entry(id);
     if (!e) {
@@ -331,17 +488,30 @@ void DownloadQueue::completeDownload()
         emit stepped();
         return;
     }
+    if (run->pausing || e->state == EntryState::Paused) {
+        // Paused: the partial files stay for the resumed run.
+        if (e->targetPath.isEmpty())
+            e->targetPath = target;
+        continueQueue();
+        emit stepped();
+        return;
+    }
     e->progress = 100;
     e->progressText.clear();
     e->speedText.clear();
-    if (namedByTool)
+    if (run->namedByTool)
         adoptToolName(*e, target);
     const bool present = !e->fileName.isEmpty() && QFileInfo(target).isFile();
     if (present && m_convertFinished) {
         e->state = EntryState::Converting;
-        m_convertingId = id;
+        e->progress = 0;
+        m_toConvert.append(id);
+        // One at a time: the next download waits for this conversion.
+        if (m_simultaneous == 1)
+            m_holdFor = id;
         emit changed(id);
-        emit wantsConverting(id, target);
+        continueConversions();
+        continueQueue();
         emit stepped();
         return;
     }
@@ -353,21 +523,54 @@ void DownloadQueue::completeDownload()
 
 void DownloadQueue::continueQueue()
 {
-    if (!isWorking() && dones() < intItems())
+    while (slotFree()) {
+        const int before = static_cast<int>(m_runs.size());
         DownloadURL();
+        if (static_cast<int>(m_runs.size()) == before)
+            return;
+    }
+}
+
+void DownloadQueue::continueConversions()
+{
+    if (m_convertingId != 0 || m_toConvert.isEmpty())
+        return;
+    // In list order: the highest waiting entry goes first.
+    quint64 next = 0;
+    for (const QueueEntry& e : m_entries)
+        if (m_toConvert.contains(e.id)) {
+            next = e.id;
+            break;
+        }
+    m_toConvert.removeOne(next);
+    const QueueEntry* e = find(next);
+    if (!e)
+        return;
+    m_convertingId = next;
+    emit wantsConverting(next, e->targetPath);
 }
 
 void DownloadQueue::conversionProgress(quint64 id, int percent)
 {
     QueueEntry* e = entry(id);
-    if (!e || e->state != EntryState::Converting)
+    if (!e || e->state != EntryState::Converting || id != m_convertingId)
         return;
     e->progress = percent;
     emit changed(id);
 }
 
+void DownloadQueue::conversionWritten(quint64 id, const QString& path)
+{
+    if (QueueEntry* e = entry(id)) {
+        e->convertedPath = path;
+        emit changed(id);
+    }
+}
+
 void DownloadQueue::conversionEnded(quint64 id, bool ok)
 {
+    if (id != m_convertingId)
+        return;
     if (QueueEntry* e = entry(id); e && e->state == EntryState::Converting) {
         // A failed or broken-off conversion is not left on "Converting".
         e->state = ok ? EntryState::Done : EntryState::Failed;
@@ -375,25 +578,39 @@ void DownloadQueue::conversionEnded(quint64 id, bool ok)
             e->progress = 100;
         emit changed(id);
     }
-    if (id != m_convertingId)
-        return;
     m_convertingId = 0;
+    if (m_holdFor == id)
+        m_holdFor = 0;
+    continueConversions();
     continueQueue();
     emit stepped();
 }
 
-void DownloadQueue::stopAll()
+void DownloadQueue::stopAll(bool keepFiles)
 {
-    const QString target = m_runTarget;
-    // Destroying the run ends the tool's whole process group and waits for its thread, so
+    // Destroying a run ends the tool's whole process group and waits for its thread, so
     // nothing writes the unfinished files once they are removed.
-    m_run.reset();
-    if (m_runId != 0)
-        removePartialDownload(target);
-    m_runId = 0;
-    m_runTarget.clear();
-    m_runNamedByTool = false;
+    std::map<quint64, std::unique_ptr<Run>> runs = std::move(m_runs);
+    m_runs.clear();
+    for (auto& [id, run] : runs) {
+        const QString target = run->target;
+        const bool paused = run->pausing;
+        run.reset();
+        QueueEntry* e = entry(id);
+        if (keepFiles || paused) {
+            if (e && e->state == EntryState::Downloading) {
+                if (e->targetPath.isEmpty())
+                    e->targetPath = target;
+                markPaused(*e);
+                emit changed(id);
+            }
+        } else {
+            removePartialDownload(target);
+        }
+    }
     m_convertingId = 0;
+    m_toConvert.clear();
+    m_holdFor = 0;
 }
 
 } // namespace vantelo

@@ -1,6 +1,6 @@
 #pragma once
-// The download queue: the listed links in list order, fetched one after another by the
-// downloader tool into the output folder, each finished file optionally handed on for
+// The download queue: the listed links in list order, fetched by the downloader tool into the
+// output folder, one at a time or several at once, each finished file optionally handed on for
 // converting. Window-free: the list display and the conversion service are connected to it
 // by its owner.
 
@@ -8,6 +8,10 @@
 #include <QObject>
 #include <QString>
 
+#include <QList>
+#include <QSet>
+
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,9 +21,9 @@
 
 namespace vantelo {
 
-enum class EntryState { Waiting, Downloading, Converting, Done, Failed };
+enum class EntryState { Waiting, Downloading, Converting, Done, Failed, Paused };
 
-// The status word of a state: "Waiting", "Downloading", "Converting", "Done", "Failed".
+// The status word of a state: "Waiting", "Downloading", "Converting", "Done", "Failed", "Paused".
 QString stateWord(EntryState state);
 // The state a status word names (exact, case-sensitive); nullopt for any other text.
 std::optional<EntryState> stateFromWord(const QString& word);
@@ -41,11 +45,12 @@ struct QueueEntry
     QString fileName;
     QString targetPath; // output folder + "/" + file name, fixed when known (download start or saved file)
     EntryState state = EntryState::Waiting;
-    int progress = 0;     // the bar, 0..100 (a conversion may report more)
-    QString progressText; // "5.55 MB of 12.34 MB" while downloading
-    QString speedText;    // "Speed: 512.00 KB/s ETA: 00:13" while downloading
-    QString reason;       // why the entry failed, for the user; empty for none
-    QImage picture;       // the thumbnail, at most 160 x 90 (the list shows a scaled copy); null for none
+    int progress = 0;      // the bar, 0..100 (a conversion may report more)
+    QString progressText;  // "5.55 MB of 12.34 MB" while downloading
+    QString speedText;     // "Speed: 512.00 KB/s ETA: 00:13" while downloading
+    QString reason;        // why the entry failed, for the user; empty for none
+    QImage picture;        // the thumbnail, at most 160 x 90 (the list shows a scaled copy); null for none
+    QString convertedPath; // the converted file, once a conversion of the entry has finished
 };
 
 class DownloadQueue : public QObject
@@ -68,52 +73,87 @@ public:
     void setToolOptions(const ToolOptions& options) { m_toolOptions = options; }
     const ToolOptions& toolOptions() const { return m_toolOptions; }
     bool convertFinished() const { return m_convertFinished; }
+    // How many downloads run at once, 1 to 4 (other values are brought into that range). With 1
+    // a finished file is converted before the next download starts; with more, conversions run
+    // beside the downloads, one at a time in list order. A larger number starts waiting
+    // entries at once; a smaller one lets the running downloads finish.
+    void setSimultaneousDownloads(int count);
+    int simultaneousDownloads() const { return m_simultaneous; }
+    // Why the downloads ask the tool for single-file formats only (no ffmpeg program to merge
+    // separate video and audio), for the rows to say; empty when nothing is held back.
+    void setFormatNote(const QString& note) { m_formatNote = note; }
+    QString formatNote() const { return m_formatNote; }
 
     int count() const { return static_cast<int>(m_entries.size()); }
     const QueueEntry& at(int index) const { return m_entries[static_cast<size_t>(index)]; }
     const QueueEntry* find(quint64 id) const;
     int indexOf(quint64 id) const; // -1 when gone
 
-    // The number of entries, and the index of the entry being downloaded or of the next one
-    // to download (every entry above it is finished or converting).
+    // The number of entries, and the number of entries that are finished or converting (with
+    // one download at a time, the index of the entry being downloaded or of the next one).
     int intItems() const { return count(); }
     int dones() const;
 
-    bool isDownloading() const { return m_runId != 0; }
-    bool isConverting() const { return m_convertingId != 0; }
-    // A download or a conversion that the queue waits for is under way.
+    // A tool runs (a paused download's tool may still be ending).
+    bool isDownloading() const { return !m_runs.empty(); }
+    // A conversion is under way or waits its turn.
+    bool isConverting() const { return m_convertingId != 0 || !m_toConvert.isEmpty(); }
+    // A download or a conversion is under way.
     bool isWorking() const { return isDownloading() || isConverting(); }
-    // The entry being downloaded, or 0.
-    quint64 downloadingId() const { return m_runId; }
+    // The first entry (in list order) being downloaded, or 0.
+    quint64 downloadingId() const;
+    // The number of the tool's runs under way.
+    int runningDownloads() const { return static_cast<int>(m_runs.size()); }
 
     // Appends a "Waiting" entry and returns its identity. A running queue reaches it in turn.
     quint64 add(const NewLink& link);
     // Appends an entry as it was kept elsewhere (a stored list, a demonstration), with a new
-    // identity. An entry restored as downloading or converting is shown so but not resumed.
+    // identity. An entry restored as downloading or converting is shown so but not resumed; one
+    // restored "Paused" is resumed by the next start().
     quint64 restore(QueueEntry entry);
-    // Removes an entry. A running download of it is stopped and its unfinished files removed;
-    // a conversion of it is asked to stop (stopConverting) and the queue goes on.
+    // Removes an entry. A running or paused download of it is stopped and its unfinished files
+    // removed; a conversion of it is asked to stop (stopConverting) and the queue goes on.
     bool remove(quint64 id);
-    // Finished entries may be reordered among themselves and waiting entries among
-    // themselves; the downloading entry stays put and no entry crosses between the two.
+    // Entries waiting or paused may be reordered among themselves and finished entries among
+    // themselves; an entry being downloaded or converted stays put, and no move passes over it
+    // or crosses between the two groups.
     bool canMove(int from, int to) const;
     bool move(int from, int to);
     // A "Failed" entry goes to the end of the list as "Waiting"; a running queue reaches it in
     // turn, an idle one on the Download command.
     bool retry(quint64 id);
 
-    // The Download command: starts the next waiting entry unless work is under way.
+    // Pause: a downloading entry's tool is ended with its whole process group and its partial
+    // files are kept; the entry shows "Paused" with its bar where it was and keeps its place,
+    // and the queue goes on with the next waiting entry. A waiting entry is held back the same
+    // way. False for any other entry.
+    bool pause(quint64 id);
+    // Resume: a paused entry waits again, keeping its bar, and the same download runs again when
+    // a slot is free; the tool continues its partial file. False for any other entry.
+    bool resume(quint64 id);
+    void pauseAll();
+    void resumeAll();
+    // Converts a "Done" entry's file with the chosen preset now (in turn with other conversions).
+    bool convert(quint64 id);
+    // Removes every "Done" entry; their files stay. Gives the number removed.
+    int clearFinished();
+
+    // The Download command: resumes the entries that came back paused from an earlier run and
+    // starts waiting entries while slots are free.
     void start();
     // Starts the download of the next waiting entry.
     void DownloadURL();
-    // Ends the running download's whole process group and removes its unfinished files, at
-    // once, and forgets the conversion it waits for (closing the program).
-    void stopAll();
+    // Ends every running download's whole process group at once and forgets the conversions
+    // it waits for (closing the program). The unfinished files are removed, or with keepFiles
+    // kept and the entries marked "Paused", so that they resume later.
+    void stopAll(bool keepFiles = false);
 
 public slots:
     // A conversion of the entry reports progress, or has ended.
     void conversionProgress(quint64 id, int percent);
     void conversionEnded(quint64 id, bool ok);
+    // The file a finished conversion of the entry wrote.
+    void conversionWritten(quint64 id, const QString& path);
 
 signals:
     // Each change of the list is announced just before it is made and once it is made.
@@ -124,7 +164,7 @@ signals:
     void aboutToMove(int from, int to);
     void moved(int from, int to);
     void changed(quint64 id);
-    // A finished download's file is to be converted; conversionEnded() moves the queue on.
+    // A finished file is to be converted; conversionEnded() moves the conversions on.
     void wantsConverting(quint64 id, const QString& path);
     // The entry being converted was removed: its conversion should stop.
     void stopConverting(quint64 id);
@@ -134,15 +174,18 @@ signals:
 private:
     struct Run;
     QueueEntry* entry(quint64 id);
-    void startRun(const QStringList& arguments);
-    void stopRun();
+    bool slotFree() const;
+    void startRun(quint64 id, const QStringList& arguments);
     // A download named by the tool: the path it says it saves under, from its output.
-    void learnSavedPath(const QString& text);
+    void learnSavedPath(Run& run, const QString& text);
     // Takes the saved file's name (under the name rule) and title into the entry.
     void adoptToolName(QueueEntry& e, QString& target);
-    void progressTick(const QString& text);
-    void completeDownload();
+    void progressTick(Run& run, const QString& text);
+    void completeDownload(quint64 id);
     void continueQueue();
+    // Hands the next finished file (in list order) to the conversion service when none converts.
+    void continueConversions();
+    void markPaused(QueueEntry& e);
 
     std::vector<QueueEntry> m_entries;
     quint64 m_nextId = 1;
@@ -150,14 +193,14 @@ private:
     QString m_outputFolder;
     bool m_convertFinished = false;
     ToolOptions m_toolOptions;
+    int m_simultaneous = 1;
+    QString m_formatNote;
 
-    quint64 m_runId = 0;           // the entry being downloaded
-    QString m_runTarget;           // its target path
-    bool m_runNamedByTool = false; // it has no file name: the tool names the file
-    std::unique_ptr<Run> m_run;    // the tool's monitored run
-    quint64 m_convertingId = 0;    // the entry whose conversion the queue waits for
-    TProgressFields m_fields;
-    QString m_strPage;
+    std::map<quint64, std::unique_ptr<Run>> m_runs; // the tool's runs, by entry
+    QSet<quint64> m_resumeOnStart;                  // entries that came back paused from an earlier run
+    quint64 m_convertingId = 0;                     // the entry being converted
+    QList<quint64> m_toConvert;                     // finished entries waiting for their conversion
+    quint64 m_holdFor = 0;                          // one at a time: the entry whose conversion the queue waits for
 };
 
 } // namespace vantelo

@@ -34,9 +34,11 @@ Status QueueKeeper::load()
         e.fileName = k.fileName;
         e.targetPath = k.targetPath;
         e.reason = k.reason;
-        // The store gives no running row back; the work starts again on "Download".
-        e.state = (k.state == EntryState::Done || k.state == EntryState::Failed) ? k.state : EntryState::Waiting;
-        e.progress = e.state == EntryState::Waiting ? 0 : 100;
+        // The store gives no running row back; the work starts again, or continues, on "Download".
+        e.state = (k.state == EntryState::Done || k.state == EntryState::Failed || k.state == EntryState::Paused)
+                      ? k.state
+                      : EntryState::Waiting;
+        e.progress = (e.state == EntryState::Done || e.state == EntryState::Failed) ? 100 : 0;
         if (!k.pictureFile.isEmpty())
             e.picture = store().pictures().loadPicture(k.pictureFile);
         const quint64 id = m_queue.restore(e);

@@ -164,7 +164,9 @@ Result<KeptEntry> entryOf(const PlistValue& dict, int row)
         return fail(where + QStringLiteral("no Address"));
     if (!haveState)
         return fail(where + QStringLiteral("no State"));
-    if (e.state == EntryState::Downloading || e.state == EntryState::Converting)
+    if (e.state == EntryState::Downloading)
+        e.state = EntryState::Paused; // its partial files are continued on "Download"
+    else if (e.state == EntryState::Converting)
         e.state = EntryState::Waiting; // the work starts again
     if (!PictureStore::isPictureName(e.pictureFile))
         e.pictureFile.clear();

@@ -43,8 +43,9 @@ public:
     QString filePath() const { return m_filePath; }         // supportPath + "/Queue.plist"
     QString picturesPath() const { return m_picturesPath; } // supportPath + "/Pictures"
 
-    // The kept rows in their order. A row kept as "Downloading" or "Converting" comes back as
-    // "Waiting"; "Waiting", "Done" and "Failed" rows keep their state. A picture name that is not
+    // The kept rows in their order. A row kept as "Downloading" (a program that was killed)
+    // comes back "Paused", so that its partial files are continued; one kept as "Converting"
+    // comes back "Waiting"; "Waiting", "Paused", "Done" and "Failed" rows keep their state. A picture name that is not
     // a plain file name of this store is dropped (the row stays). A row whose file name is not a
     // plain name (it holds "/", or is "." or "..") or whose target path is not that name inside a
     // folder comes back "Failed", without file name and target path, its reason saying why.

@@ -1,5 +1,7 @@
 #include "downloads/ui/linklistmodel.h"
 
+#include <QFileInfo>
+
 #include <QGuiApplication>
 #include <QImageReader>
 
@@ -270,8 +272,13 @@ QVariant TLinkListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case TitleRole:
         return e.title;
-    case Qt::ToolTipRole:
-        return e.address.isEmpty() ? QVariant() : QVariant(e.address);
+    case Qt::ToolTipRole: {
+        // A converted row names its converted file.
+        QString tip = e.address;
+        if (!e.convertedPath.isEmpty())
+            tip = (tip.isEmpty() ? QString() : tip + u'\n') + QFileInfo(e.convertedPath).fileName();
+        return tip.isEmpty() ? QVariant() : QVariant(tip);
+    }
     case StatusRole:
         return StatusText(row);
     case ProgressTextRole:

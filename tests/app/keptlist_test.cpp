@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QItemSelectionModel>
 #include <QProcess>
 #include <csignal>
 
@@ -184,12 +185,12 @@ TEST_F(KeptListWindowTest, AFailedWriteIsToldOnce)
     EXPECT_EQ(Statuses(), (QStringList{"Done", "Done"}));
 }
 
-// Closing while a download runs: once the question is answered, the list is on disk with the
-// running row as "Waiting".
+// Closing while a download runs with "Quit and Discard": the list is on disk with the running
+// row as "Waiting".
 TEST_F(KeptListWindowTest, ClosingWritesTheRunningRowAsWaiting)
 {
     Restart();
-    FForm->setQuitQuestion([](const QString&) { return true; });
+    FForm->setQuitQuestion([](const QString&) { return TFrmMain::QuitChoice::QuitAndDiscard; });
     FForm->show();
     Paste("stub://slow/Slow");
     FForm->CornerButton2->click();
@@ -202,8 +203,78 @@ TEST_F(KeptListWindowTest, ClosingWritesTheRunningRowAsWaiting)
     EXPECT_EQ(Statuses(), QStringList{"Waiting"});
 }
 
-// The program is killed during a download: started again, the row is "Waiting" and completes
-// on "Download". The killed program is this test program in its driver role (below).
+// "Pause and Quit" while a download runs: the row is kept "Paused" with its partial file, comes
+// back so at the next start, and ends "Done" on "Download".
+TEST_F(KeptListWindowTest, PauseAndQuitKeepsThePartialFileAndDownloadResumesIt)
+{
+    ASSERT_TRUE(WriteFile(ToolDir() + "/hold", ""));
+    Restart();
+    FForm->setQuitQuestion([](const QString&) { return TFrmMain::QuitChoice::PauseAndQuit; });
+    FForm->show();
+    Paste("stub://hold/Held");
+    FForm->CornerButton2->click();
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(OutputDir() + "/Held-id1.mp4.part"); }, 60000));
+    EXPECT_TRUE(FForm->close());
+    EXPECT_TRUE(ReadAll(ListFile()).contains("<string>Paused</string>")) << ReadAll(ListFile()).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(OutputDir() + "/Held-id1.mp4.part"));
+    QFile::remove(ToolDir() + "/hold");
+
+    Restart();
+    ASSERT_EQ(Statuses(), QStringList{"Paused"});
+    FForm->CornerButton2->click();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), QStringList{"Done"});
+    EXPECT_TRUE(QFileInfo(OutputDir() + "/Held-id1.mp4").isFile());
+    EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/Held-id1.mp4.part"));
+}
+
+// The row menu pauses and resumes every selected row; "Clear Finished" removes the finished
+// rows and leaves their files; the application menu holds the list's commands.
+TEST_F(KeptListWindowTest, TheRowMenuPausesAndResumesTheSelectedRows)
+{
+    ASSERT_TRUE(WriteFile(ToolDir() + "/hold", ""));
+    Restart();
+    FForm->show();
+    Paste("stub://hold/A");
+    Paste("stub://hold/B");
+    Paste("stub://ok/C");
+    FForm->CornerButton2->click();
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(OutputDir() + "/A-id1.mp4.part"); }));
+    QItemSelectionModel* selection = FForm->ListBox1->selectionModel();
+    selection->select(Model().index(0), QItemSelectionModel::Select);
+    selection->select(Model().index(1), QItemSelectionModel::Select);
+    QMenu* menu = OpenRowMenu(0);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(Action(menu, "Pause"), nullptr);
+    EXPECT_EQ(Action(menu, "Resume"), nullptr);
+    Action(menu, "Pause")->trigger();
+    menu->close();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (QStringList{"Paused", "Paused", "Done"}));
+    EXPECT_TRUE(QFileInfo::exists(OutputDir() + "/A-id1.mp4.part"));
+    QFile::remove(ToolDir() + "/hold");
+
+    menu = OpenRowMenu(1);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(Action(menu, "Resume"), nullptr);
+    Action(menu, "Resume")->trigger();
+    menu->close();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Statuses(), (QStringList{"Done", "Done", "Done"}));
+
+    for (QAction* command : {FForm->MenuPauseAll, FForm->MenuResumeAll, FForm->MenuClearFinished}) {
+        ASSERT_NE(command, nullptr);
+        EXPECT_TRUE(FForm->MenuItem8->actions().contains(command));
+        EXPECT_FALSE(command->shortcut().isEmpty());
+    }
+    FForm->MenuClearFinished->trigger();
+    EXPECT_EQ(Model().Count(), 0);
+    for (const char* name : {"A", "B", "C"})
+        EXPECT_TRUE(QFileInfo(OutputDir() + "/" + name + "-id1.mp4").isFile()) << name;
+}
+
+// The program is killed during a download: started again, the row is "Paused", its partial file
+// still there, and it completes on "Download". The killed program is this test program in its driver role (below).
 TEST_F(KeptListWindowTest, AKillDuringADownloadLeavesAWaitingRowThatCompletes)
 {
     ASSERT_TRUE(WriteFile(ToolDir() + "/hold", "")); // the first download does not end by itself
@@ -235,7 +306,8 @@ TEST_F(KeptListWindowTest, AKillDuringADownloadLeavesAWaitingRowThatCompletes)
 
     Restart();
     EXPECT_TRUE(FTold.isEmpty());
-    ASSERT_EQ(Statuses(), QStringList{"Waiting"});
+    ASSERT_EQ(Statuses(), QStringList{"Paused"});
+    EXPECT_TRUE(QFileInfo::exists(OutputDir() + "/Held-id1.mp4.part"));
     EXPECT_EQ(Titles(), QStringList{"Held"});
     EXPECT_FALSE(Model().Picture(0).isNull());
     FForm->CornerButton2->click();

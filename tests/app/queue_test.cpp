@@ -360,12 +360,12 @@ TEST_F(QueueTest, ChangingSaveToDuringADownloadKeepsThatDownloadsTarget)
     EXPECT_TRUE(QFileInfo(elsewhere + "/Next-id1.mp4").isFile());
 }
 
-// Closing while a download runs asks first; Cancel keeps everything running, Quit stops the
-// tool's group and removes what it left. Nothing is asked when nothing runs.
+// Closing while a download runs asks first; Cancel keeps everything running, "Quit and Discard"
+// stops the tool's group and removes what it left. Nothing is asked when nothing runs.
 TEST_F(QueueTest, ClosingWhileADownloadRunsAsksFirst)
 {
     QStringList asked;
-    bool answer = false;
+    TFrmMain::QuitChoice answer = TFrmMain::QuitChoice::Cancel;
     Form().setQuitQuestion([&](const QString& question) {
         asked << question;
         return answer;
@@ -380,7 +380,7 @@ TEST_F(QueueTest, ClosingWhileADownloadRunsAsksFirst)
     EXPECT_TRUE(Form().isVisible());
     EXPECT_TRUE(ProcessAlive(pid));
     EXPECT_TRUE(Form().queue().isDownloading());
-    answer = true;
+    answer = TFrmMain::QuitChoice::QuitAndDiscard;
     EXPECT_TRUE(Form().close());
     EXPECT_EQ(asked.size(), 2);
     EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(pid); }, 10000));
@@ -394,7 +394,7 @@ TEST_F(QueueTest, ClosingWhenIdleAsksNothing)
     int asked = 0;
     Form().setQuitQuestion([&](const QString&) {
         ++asked;
-        return false;
+        return TFrmMain::QuitChoice::Cancel;
     });
     Form().show();
     Paste("stub://ok/Done");

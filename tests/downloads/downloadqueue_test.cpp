@@ -14,8 +14,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -307,6 +309,214 @@ TEST_F(DownloadQueueTest, RemovingTheConvertingEntryAsksItsConversionToStopAndGo
     EXPECT_EQ(m_queue.find(two)->state, EntryState::Failed);
     m_queue.conversionEnded(one, false); // the stopped job's late end changes nothing
     EXPECT_EQ(m_queue.count(), 1);
+}
+
+// Two downloads at once with the stand-in tool: changes to the list while two run. The tool never
+// runs more than twice at once, and every entry ends in its state.
+struct TwoAtOnceCase
+{
+    const char* name;
+    QStringList rows; // "scenario/Name"; "hold" rows go on until the hold file goes
+    std::function<void(DownloadQueue&, const std::map<QString, quint64>&)> change; // made while two run
+    QStringList finalStates;  // "Name=State" in list order afterwards
+    QStringList startOrder;   // the order the downloads started in (empty: not checked)
+    bool resumeAfter = false; // "Resume All" once the rest is idle
+};
+
+std::ostream& operator<<(std::ostream& os, const TwoAtOnceCase& c)
+{
+    return os << c.name;
+}
+
+class TwoAtOnce : public DownloadQueueTest, public ::testing::WithParamInterface<TwoAtOnceCase>
+{
+protected:
+    // Tools of this test alive now (a reaped process is gone; a zombie is not running).
+    int ToolsRunning() const
+    {
+        int n = 0;
+        for (const QJsonObject& call : Downloads()) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(call.value("pid").toInteger()));
+            if (stat.open(QIODevice::ReadOnly) && !stat.readAll().contains(") Z "))
+                ++n;
+        }
+        return n;
+    }
+};
+
+TEST_P(TwoAtOnce, EveryEntryEndsInItsState)
+{
+    const TwoAtOnceCase& c = GetParam();
+    ASSERT_TRUE(QFile(ToolDir() + "/hold").open(QIODevice::WriteOnly));
+    std::map<QString, quint64> ids;
+    for (const QString& row : c.rows) {
+        const QString scenario = row.section('/', 0, 0), name = row.section('/', 1);
+        ids[name] = Add(scenario, name);
+    }
+    // The order the downloads started in, from the queue's signals.
+    QStringList started;
+    std::map<quint64, EntryState> last;
+    QObject::connect(&m_queue, &DownloadQueue::changed, [&](quint64 id) {
+        const QueueEntry* e = m_queue.find(id);
+        if (e->state == EntryState::Downloading && last[id] != EntryState::Downloading)
+            started << e->title;
+        last[id] = e->state;
+    });
+    int mostTools = 0, mostRuns = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        mostTools = std::max(mostTools, ToolsRunning());
+        mostRuns = std::max(mostRuns, m_queue.runningDownloads());
+    });
+    watch.start(20);
+    m_queue.setSimultaneousDownloads(2);
+    m_queue.start();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Downloads().size() >= 2 && m_queue.runningDownloads() == 2 && ToolsRunning() == 2; }, 30000));
+    c.change(m_queue, ids);
+    QTest::qWait(500);
+    QFile::remove(ToolDir() + "/hold");
+    ASSERT_TRUE(WaitIdle());
+    if (c.resumeAfter) {
+        m_queue.resumeAll();
+        ASSERT_TRUE(WaitIdle());
+    }
+    watch.stop();
+    QStringList states;
+    for (int i = 0; i < m_queue.count(); ++i)
+        states << m_queue.at(i).title + "=" + stateWord(m_queue.at(i).state);
+    EXPECT_EQ(states, c.finalStates);
+    EXPECT_LE(mostTools, 2);
+    EXPECT_EQ(mostRuns, 2);
+    if (!c.startOrder.isEmpty())
+        EXPECT_EQ(started, c.startOrder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Downloads, TwoAtOnce,
+    ::testing::Values(TwoAtOnceCase{"NothingChanges",
+                                    {"hold/A", "hold/B", "ok/C", "fail/D", "ok/E"},
+                                    [](DownloadQueue&, const auto&) {},
+                                    {"A=Done", "B=Done", "C=Done", "D=Failed", "E=Done"},
+                                    {"A", "B", "C", "D", "E"}},
+                      TwoAtOnceCase{"AnEntryAddedWaitsForASlot",
+                                    {"hold/A", "hold/B", "ok/C"},
+                                    [](DownloadQueue& q, const auto&) {
+                                        q.add({"stub://ok/D", "D-id1.mp4", "D"});
+                                    },
+                                    {"A=Done", "B=Done", "C=Done", "D=Done"},
+                                    {"A", "B", "C", "D"}},
+                      TwoAtOnceCase{"ARemovedRunningEntryFreesItsSlot",
+                                    {"hold/A", "hold/B", "ok/C"},
+                                    [](DownloadQueue& q, const auto& ids) { q.remove(ids.at("A")); },
+                                    {"B=Done", "C=Done"},
+                                    {"A", "B", "C"}},
+                      TwoAtOnceCase{"MovedWaitingEntriesRunInTheirNewOrder",
+                                    {"hold/A", "hold/B", "ok/C", "fail/D"},
+                                    [](DownloadQueue& q, const auto&) { EXPECT_TRUE(q.move(3, 2)); },
+                                    {"A=Done", "B=Done", "D=Failed", "C=Done"},
+                                    {"A", "B", "D", "C"}},
+                      TwoAtOnceCase{"ARunningEntryDoesNotMove",
+                                    {"hold/A", "hold/B", "ok/C"},
+                                    [](DownloadQueue& q, const auto&) {
+                                        EXPECT_FALSE(q.move(2, 0));
+                                        EXPECT_FALSE(q.move(0, 2));
+                                    },
+                                    {"A=Done", "B=Done", "C=Done"},
+                                    {"A", "B", "C"}},
+                      TwoAtOnceCase{"APausedEntryKeepsItsPlaceAndTheQueueGoesOn",
+                                    {"hold/A", "hold/B", "ok/C"},
+                                    [](DownloadQueue& q, const auto& ids) { EXPECT_TRUE(q.pause(ids.at("A"))); },
+                                    {"A=Paused", "B=Done", "C=Done"},
+                                    {"A", "B", "C"}},
+                      TwoAtOnceCase{"PausedEntriesResumeAndFinish",
+                                    {"hold/A", "hold/B", "ok/C", "ok/D"},
+                                    [](DownloadQueue& q, const auto&) { q.pauseAll(); },
+                                    {"A=Done", "B=Done", "C=Done", "D=Done"},
+                                    {"A", "B", "A", "B", "C", "D"},
+                                    true}),
+    [](const ::testing::TestParamInfo<TwoAtOnceCase>& info) { return std::string(info.param.name); });
+
+// With one download at a time, a paused entry is passed over and resumed later in its place.
+TEST_F(DownloadQueueTest, APausedEntryIsPassedOverAndResumesInItsPlace)
+{
+    ASSERT_TRUE(QFile(ToolDir() + "/hold").open(QIODevice::WriteOnly));
+    const quint64 a = Add("hold", "A"), b = Add("ok", "B");
+    m_queue.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(OutputDir() + "/A-id1.mp4.part"); }, 30000));
+    ASSERT_TRUE(m_queue.pause(a));
+    EXPECT_FALSE(m_queue.pause(a)); // paused already
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_queue.find(b)->state, EntryState::Done);
+    EXPECT_EQ(m_queue.find(a)->state, EntryState::Paused);
+    EXPECT_TRUE(QFileInfo::exists(OutputDir() + "/A-id1.mp4.part"));
+    EXPECT_EQ(m_queue.indexOf(a), 0);
+    // A paused entry moves among the waiting ones only.
+    EXPECT_FALSE(m_queue.canMove(0, 1));
+    m_queue.start(); // paused in this run: Download leaves it paused
+    EXPECT_FALSE(m_queue.isWorking());
+    QFile::remove(ToolDir() + "/hold");
+    ASSERT_TRUE(m_queue.resume(a));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_queue.find(a)->state, EntryState::Done);
+    EXPECT_EQ(m_trail[a], (QStringList{"Downloading", "Paused", "Waiting", "Downloading", "Done"}));
+}
+
+// Removing a paused entry removes its partial files; "Clear Finished" removes the finished
+// entries and leaves their files.
+TEST_F(DownloadQueueTest, RemovingAPausedEntryRemovesItsPartialFiles)
+{
+    ASSERT_TRUE(QFile(ToolDir() + "/hold").open(QIODevice::WriteOnly));
+    const quint64 a = Add("hold", "A");
+    const quint64 b = Add("ok", "B");
+    m_queue.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(OutputDir() + "/A-id1.mp4.part"); }, 30000));
+    m_queue.pause(a);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(QFileInfo::exists(OutputDir() + "/A-id1.mp4.part"));
+    EXPECT_TRUE(m_queue.remove(a));
+    EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/A-id1.mp4.part"));
+    EXPECT_EQ(m_queue.clearFinished(), 1);
+    EXPECT_EQ(m_queue.find(b), nullptr);
+    EXPECT_TRUE(QFileInfo(OutputDir() + "/B-id1.mp4").isFile());
+}
+
+// With two at once, a conversion does not hold back the downloads, and conversions run one at
+// a time in list order.
+TEST_F(DownloadQueueTest, ConversionsRunOneAtATimeBesideTheDownloads)
+{
+    ASSERT_TRUE(QFile(ToolDir() + "/hold").open(QIODevice::WriteOnly));
+    m_queue.setConvertFinished(true);
+    m_queue.setSimultaneousDownloads(2);
+    const quint64 a = Add("hold", "A"), b = Add("ok", "B"), c = Add("ok", "C");
+    QList<quint64> asked;
+    QObject::connect(&m_queue, &DownloadQueue::wantsConverting, [&](quint64 id, const QString&) { asked << id; });
+    m_queue.start();
+    // B converts while A still downloads; C downloads meanwhile and waits for its turn.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Downloads().size() == 3 && m_queue.runningDownloads() == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_queue.find(c)->state == EntryState::Converting; }, 60000));
+    EXPECT_EQ(asked, QList<quint64>{b});
+    QFile::remove(ToolDir() + "/hold");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_queue.isDownloading(); }, 60000));
+    for (quint64 id : {a, b, c})
+        EXPECT_EQ(m_queue.find(id)->state, EntryState::Converting);
+    EXPECT_EQ(asked, QList<quint64>{b});
+    // A stands above C: it goes first.
+    m_queue.conversionEnded(b, false);
+    ASSERT_EQ(asked, (QList<quint64>{b, a}));
+    m_queue.conversionEnded(a, true);
+    ASSERT_EQ(asked, (QList<quint64>{b, a, c}));
+    m_queue.conversionEnded(asked.last(), true);
+    EXPECT_FALSE(m_queue.isWorking());
+    EXPECT_EQ(m_queue.find(b)->state, EntryState::Failed);
+    // "Convert" on a finished entry converts its file now.
+    EXPECT_FALSE(m_queue.convert(b));
+    EXPECT_TRUE(m_queue.convert(a));
+    EXPECT_EQ(asked.last(), a);
+    m_queue.conversionWritten(a, OutputDir() + "/A-id1_(new).mp3");
+    m_queue.conversionEnded(a, true);
+    EXPECT_EQ(m_queue.find(a)->state, EntryState::Done);
+    EXPECT_EQ(m_queue.find(a)->convertedPath, OutputDir() + "/A-id1_(new).mp3");
 }
 
 // The packed tool against the local HTTP server: an entry without a file name is saved under the

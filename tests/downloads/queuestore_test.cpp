@@ -44,8 +44,11 @@ std::vector<RoundTripCase> roundTripCases()
     std::vector<RoundTripCase> cases = {
         {"Waiting stays", row("https://a.test/1", "w", EntryState::Waiting),
          row("https://a.test/1", "w", EntryState::Waiting)},
-        {"Downloading comes back Waiting", row("https://a.test/2", "d", EntryState::Downloading),
-         row("https://a.test/2", "d", EntryState::Waiting)},
+        // A program killed while downloading: the row continues its partial files on "Download".
+        {"Downloading comes back Paused", row("https://a.test/2", "d", EntryState::Downloading),
+         row("https://a.test/2", "d", EntryState::Paused)},
+        {"Paused stays", row("https://a.test/6", "p", EntryState::Paused),
+         row("https://a.test/6", "p", EntryState::Paused)},
         {"Converting comes back Waiting", row("https://a.test/3", "c", EntryState::Converting),
          row("https://a.test/3", "c", EntryState::Waiting)},
         {"Done stays", row("https://a.test/4", "ok", EntryState::Done),

@@ -5,6 +5,7 @@
 //   vantelo::test::LocalHttpServer server(rootFolder);     // starts, or server.ok() is false
 //   QString page = server.url("/index.html");              // "http://127.0.0.1:<port>/index.html"
 //   QString slow = server.url("/slow/200000/clip.mp4");    // served at about 200000 bytes/s
+//   QString whole = server.url("/norange/clip.mp4");       // Range ignored: always 200, whole file
 //
 // The server (tests/support/local_server.py) answers GET/HEAD with Content-Length and byte
 // ranges, 404 for anything missing, and records every request (see requests()).

@@ -10,6 +10,8 @@ server listens on (port 0, the default, lets the system choose). Features:
     Content-Range; an unsatisfiable range gets 416;
   * throttling: "/slow/<bytes-per-second>/<path>" serves <path> at about that rate in small
     chunks; so does the query parameter "?rate=<bytes-per-second>";
+  * a server that cannot resume: "/norange/<path>" (also after a "/slow/<rate>" prefix) serves
+    <path> whole with 200 to every request, Range or not, and offers no "Accept-Ranges";
   * 404 for anything missing, for folders and for paths that leave ROOT;
   * a request log (--log FILE): one line "METHOD PATH RANGE" per request, flushed at once;
   * clean shutdown on SIGTERM or SIGINT, and on end of standard input with
@@ -29,6 +31,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 CHUNK = 64 * 1024
 SLOW_PREFIX = re.compile(r"^/slow/(\d+)(/.*)$")
+NORANGE_PREFIX = "/norange/"
 RANGE = re.compile(r"^bytes=(\d*)-(\d*)$")
 
 mimetypes.add_type("image/webp", ".webp")
@@ -88,6 +91,10 @@ class Handler(BaseHTTPRequestHandler):
         if m:
             rate = int(m.group(1))
             url_path = m.group(2)
+        ranges = True
+        if url_path.startswith(NORANGE_PREFIX):
+            ranges = False
+            url_path = url_path[len(NORANGE_PREFIX) - 1:]
         query = urllib.parse.parse_qs(split.query)
         if "rate" in query:
             try:
@@ -101,7 +108,7 @@ class Handler(BaseHTTPRequestHandler):
         size = os.path.getsize(path)
         start, end = 0, size - 1
         status = 200
-        header = self.headers.get("Range")
+        header = self.headers.get("Range") if ranges else None
         if header:
             r = RANGE.match(header.strip())
             if r and (r.group(1) or r.group(2)):
@@ -125,7 +132,8 @@ class Handler(BaseHTTPRequestHandler):
         self.send_response(status)
         self.send_header("Content-Type", ctype)
         self.send_header("Content-Length", str(length))
-        self.send_header("Accept-Ranges", "bytes")
+        if ranges:
+            self.send_header("Accept-Ranges", "bytes")
         if status == 206:
             self.send_header("Content-Range", "bytes %d-%d/%d" % (start, end, size))
         self.end_headers()

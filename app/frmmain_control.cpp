@@ -1,0 +1,153 @@
+// Control over the downloads: pause and resume, the application menu's commands over the whole
+// list, the download preferences, and keeping the running row in view.
+#include "app/frmmain.h"
+
+#include <QItemSelectionModel>
+#include <QKeySequence>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+
+#include <algorithm>
+
+#include "downloads/downloadqueue.h"
+#include "downloads/downloadsettings.h"
+#include "downloads/ui/linklistmodel.h"
+#include "downloads/ui/linklistview.h"
+#include "links/linkintake.h"
+#include "tool/quality.h"
+
+using namespace vantelo;
+
+Q_DECLARE_LOGGING_CATEGORY(lcApp)
+
+void TFrmMain::BuildControlMenus()
+{
+    // Before the separator above "Close".
+    MenuPauseAll = new QAction(tr("Pause All"), MenuItem8);
+    MenuPauseAll->setObjectName("MenuPauseAll");
+    MenuPauseAll->setShortcut(QKeySequence(tr("Ctrl+Shift+P")));
+    MenuResumeAll = new QAction(tr("Resume All"), MenuItem8);
+    MenuResumeAll->setObjectName("MenuResumeAll");
+    MenuResumeAll->setShortcut(QKeySequence(tr("Ctrl+Shift+R")));
+    MenuClearFinished = new QAction(tr("Clear Finished"), MenuItem8);
+    MenuClearFinished->setObjectName("MenuClearFinished");
+    MenuClearFinished->setShortcut(QKeySequence(tr("Ctrl+Shift+K")));
+    MenuItem8->insertActions(MenuItem10, {MenuPauseAll, MenuResumeAll, MenuClearFinished});
+    connect(MenuPauseAll, &QAction::triggered, this, [this] { PauseAllClick(MenuPauseAll); });
+    connect(MenuResumeAll, &QAction::triggered, this, [this] { ResumeAllClick(MenuResumeAll); });
+    connect(MenuClearFinished, &QAction::triggered, this, [this] { ClearFinishedClick(MenuClearFinished); });
+
+    ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(m_queue, &DownloadQueue::changed, this, [this](quint64 id) {
+        if (const QueueEntry* e = m_queue->find(id); e && e->state == EntryState::Downloading)
+            FollowRunningRow(id);
+    });
+}
+
+void TFrmMain::PauseAllClick(QObject*)
+{
+    m_queue->pauseAll();
+}
+
+void TFrmMain::ResumeAllClick(QObject*)
+{
+    m_queue->resumeAll();
+}
+
+void TFrmMain::ClearFinishedClick(QObject*)
+{
+    ListModel->BeginBatch();
+    m_queue->clearFinished();
+    ListModel->EndBatch();
+}
+
+void TFrmMain::PauseRows(const QList<quint64>& rowIds)
+{
+    for (quint64 id : rowIds)
+        m_queue->pause(id);
+}
+
+void TFrmMain::ResumeRows(const QList<quint64>& rowIds)
+{
+    for (quint64 id : rowIds)
+        m_queue->resume(id);
+}
+
+void TFrmMain::RemoveRows(const QList<quint64>& rowIds)
+{
+    for (quint64 id : rowIds)
+        m_queue->remove(id);
+}
+
+void TFrmMain::RetryRows(const QList<quint64>& rowIds)
+{
+    for (quint64 id : rowIds)
+        m_queue->retry(id);
+}
+
+void TFrmMain::ConvertRow(quint64 rowId)
+{
+    m_queue->convert(rowId);
+}
+
+QList<quint64> TFrmMain::RowsForMenu(quint64 rowId) const
+{
+    QList<quint64> ids;
+    bool inSelection = false;
+    if (QItemSelectionModel* selection = ListBox1->selectionModel()) {
+        QModelIndexList rows = selection->selectedRows();
+        std::sort(rows.begin(), rows.end(),
+                  [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+        for (const QModelIndex& i : rows) {
+            const quint64 id = ListModel->RowId(i.row());
+            ids << id;
+            inSelection = inSelection || id == rowId;
+        }
+    }
+    return inSelection ? ids : QList<quint64>{rowId};
+}
+
+void TFrmMain::FollowRunningRow(quint64 rowId)
+{
+    const int row = m_queue->indexOf(rowId);
+    if (row < 0)
+        return;
+    QScrollBar* bar = ListBox1->verticalScrollBar();
+    const QModelIndex index = ListModel->index(row);
+    const bool visible = ListBox1->viewport()->rect().contains(ListBox1->visualRect(index));
+    // A list the user scrolled elsewhere stays where it is until the running row is in view again.
+    if (bar->value() != m_followScroll && !visible)
+        return;
+    if (!visible)
+        ListBox1->scrollTo(index, QAbstractItemView::EnsureVisible);
+    m_followScroll = bar->value();
+}
+
+DownloadSettings TFrmMain::DownloadPreferences() const
+{
+    return readDownloadSettings(m_paths.spath);
+}
+
+void TFrmMain::ApplyDownloadPreferences(const DownloadSettings& settings)
+{
+    m_queue->setSimultaneousDownloads(settings.simultaneousDownloads);
+    const QString ffmpeg = findFfmpeg();
+    // The lookup and the download ask for the same format, so the listed name is the saved name.
+    ToolOptions options = m_queue->toolOptions();
+    applyQuality(options, settings.quality, ffmpeg);
+    m_queue->setToolOptions(options);
+    m_queue->setFormatNote(formatNote(settings.quality, !ffmpeg.isEmpty()));
+    m_intake->setToolOptions(options);
+}
+
+void TFrmMain::SetDownloadPreferences(const DownloadSettings& settings)
+{
+    ApplyDownloadPreferences(settings);
+    if (const Status written = writeDownloadSettings(m_paths.spath, settings); !written) {
+        qCWarning(lcApp).noquote() << written.error();
+        if (m_showError)
+            m_showError(written.error());
+    }
+}

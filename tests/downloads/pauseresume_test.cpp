@@ -1,0 +1,141 @@
+// Pause and resume with the packed tool against the local HTTP server: the tool continues its
+// partial file with a ranged request, or starts over on a server that cannot resume; either way
+// the saved file is the served file, byte for byte.
+#include "downloads/downloadqueue.h"
+#include "support/local_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace vantelo;
+
+namespace {
+
+QByteArray Digest(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+struct PauseCase
+{
+    const char* name;
+    const char* videoPath; // as served
+    bool ranged;           // the resumed run asks for the rest only
+};
+
+std::ostream& operator<<(std::ostream& os, const PauseCase& c)
+{
+    return os << c.name;
+}
+
+class PauseResume : public ::testing::TestWithParam<PauseCase>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_root = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(s_root->isValid());
+        ASSERT_TRUE(test::MakeTestVideo(s_root->path() + "/clip.mp4", 6.0));
+        s_server = std::make_unique<test::LocalHttpServer>(s_root->path());
+        ASSERT_TRUE(s_server->ok()) << s_server->error().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        s_server.reset();
+        s_root.reset();
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_server && s_server->ok());
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QDir().mkpath(m_dir.path() + "/tool"));
+        ASSERT_TRUE(QDir().mkpath(OutputDir()));
+        ASSERT_TRUE(QFile::link(VANTELO_BINARY_DIR "/tool/youtube-dl", m_dir.path() + "/tool/youtube-dl"));
+        m_queue.setToolFolder(m_dir.path() + "/tool");
+        m_queue.setOutputFolder(OutputDir());
+    }
+    QString OutputDir() const { return m_dir.path() + "/out"; }
+    // A page the generic extractor reads, its video served at `videoPath`.
+    QString Page(const QString& name, const QString& videoPath)
+    {
+        QFile f(s_root->path() + "/" + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(("<html><head><title>page</title>\n<meta property=\"og:title\" content=\"Clip\">\n"
+                 "<meta property=\"og:video\" content=\"" +
+                 s_server->url(videoPath) + "\">\n</head><body>video</body></html>\n")
+                    .toUtf8());
+        return s_server->url("/" + name);
+    }
+    qint64 PartSize(const QString& target) const { return QFileInfo(target + ".part").size(); }
+
+    static std::unique_ptr<QTemporaryDir> s_root;
+    static std::unique_ptr<test::LocalHttpServer> s_server;
+    QTemporaryDir m_dir;
+    DownloadQueue m_queue;
+};
+
+std::unique_ptr<QTemporaryDir> PauseResume::s_root;
+std::unique_ptr<test::LocalHttpServer> PauseResume::s_server;
+
+TEST_P(PauseResume, KeepsThePartialFileAndEndsWithTheWholeFile)
+{
+    const PauseCase& c = GetParam();
+    const QString page = QStringLiteral("%1.html").arg(c.name);
+    const QString address = Page(page, c.videoPath);
+    const quint64 id = m_queue.add({address, "Clip-clip.mp4", "Clip"});
+    const QString target = OutputDir() + "/Clip-clip.mp4";
+    QStringList notes;
+    QObject::connect(&m_queue, &DownloadQueue::changed, [&](quint64 changed) {
+        if (const QueueEntry* e = m_queue.find(changed))
+            notes << e->progressText;
+    });
+    m_queue.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PartSize(target) > 20000; }, 120000));
+    ASSERT_TRUE(m_queue.pause(id));
+    EXPECT_EQ(m_queue.find(id)->state, EntryState::Paused);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_queue.isWorking(); }, 60000));
+    // The tool's group has ended; what it wrote stays, and the row keeps its bar.
+    const qint64 kept = PartSize(target);
+    EXPECT_GT(kept, 20000);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(m_queue.find(id)->state, EntryState::Paused);
+    EXPECT_GT(m_queue.find(id)->progress, 0);
+    const int before = s_server->requests().size();
+
+    ASSERT_TRUE(m_queue.resume(id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_queue.isWorking(); }, 180000));
+    EXPECT_EQ(m_queue.find(id)->state, EntryState::Done);
+    EXPECT_EQ(Digest(target), Digest(s_root->path() + "/clip.mp4"));
+    EXPECT_FALSE(QFileInfo::exists(target + ".part"));
+
+    // The resumed run's requests for the video: the rest only, or the whole file again.
+    const QStringList after = s_server->requests().mid(before);
+    const QRegularExpression rest(QStringLiteral("^GET %1 bytes=(\\d+)-").arg(QRegularExpression::escape(c.videoPath)));
+    qint64 from = -1;
+    for (const QString& line : after)
+        if (const auto m = rest.match(line); m.hasMatch())
+            from = m.captured(1).toLongLong();
+    EXPECT_TRUE(from > 0) << after.join("\n").toStdString();
+    const bool saidStartedOver = !notes.filter("started over").isEmpty();
+    EXPECT_EQ(saidStartedOver, !c.ranged) << notes.join("\n").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, PauseResume,
+                         ::testing::Values(PauseCase{"Ranges", "/slow/60000/clip.mp4", true},
+                                           // The server answers a ranged request with the whole file.
+                                           PauseCase{"NoRanges", "/slow/60000/norange/clip.mp4", false}),
+                         [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
+
+} // namespace
