@@ -275,7 +275,7 @@ TEST_F(KeptListWindowTest, TheRowMenuPausesAndResumesTheSelectedRows)
 
 // The program is killed during a download: started again, the row is "Paused", its partial file
 // still there, and it completes on "Download". The killed program is this test program in its driver role (below).
-TEST_F(KeptListWindowTest, AKillDuringADownloadLeavesAWaitingRowThatCompletes)
+TEST_F(KeptListWindowTest, AKillDuringADownloadLeavesAPausedRowThatCompletes)
 {
     ASSERT_TRUE(WriteFile(ToolDir() + "/hold", "")); // the first download does not end by itself
     QProcess child;

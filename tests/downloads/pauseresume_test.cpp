@@ -102,7 +102,7 @@ TEST_P(PauseResume, KeepsThePartialFileAndEndsWithTheWholeFile)
             notes << e->progressText;
     });
     m_queue.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return PartSize(target) > 20000; }, 120000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PartSize(target) > 20000 && m_queue.find(id)->progress > 0; }, 120000));
     ASSERT_TRUE(m_queue.pause(id));
     EXPECT_EQ(m_queue.find(id)->state, EntryState::Paused);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_queue.isWorking(); }, 60000));

@@ -358,7 +358,7 @@ std::vector<BadFileCase> badFileCases(const QByteArray& goodList)
         {"text between rows", listOf(dictOf(address + state) + "stray")},
         {"row without Address", listOf(dictOf(state + "<key>Title</key><string>t</string>"))},
         {"row without State", listOf(dictOf(address))},
-        {"unknown state", listOf(dictOf(address + "<key>State</key><string>Paused</string>"))},
+        {"unknown state", listOf(dictOf(address + "<key>State</key><string>Stopped</string>"))},
         {"state in other case", listOf(dictOf(address + "<key>State</key><string>done</string>"))},
         {"state not a string", listOf(dictOf(address + "<key>State</key><integer>3</integer>"))},
         {"title not a string", listOf(dictOf(address + state + "<key>Title</key><dict/>"))},
