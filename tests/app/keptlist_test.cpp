@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QProcess>
+#include <QScrollBar>
 #include <csignal>
 
 #include "app_fixture.h"
@@ -271,6 +272,29 @@ TEST_F(KeptListWindowTest, TheRowMenuPausesAndResumesTheSelectedRows)
     EXPECT_EQ(Model().Count(), 0);
     for (const char* name : {"A", "B", "C"})
         EXPECT_TRUE(QFileInfo(OutputDir() + "/" + name + "-id1.mp4").isFile()) << name;
+}
+
+// The list scrolls to keep the running row in view, until the user scrolls away from it.
+TEST_F(KeptListWindowTest, TheListKeepsTheRunningRowInView)
+{
+    ASSERT_TRUE(WriteFile(ToolDir() + "/hold", ""));
+    Restart();
+    FForm->show();
+    for (int i = 0; i < 9; ++i)
+        FForm->queue().add({QStringLiteral("stub://ok/R%1").arg(i), QStringLiteral("R%1-id1.mp4").arg(i), "R"});
+    FForm->queue().add({"stub://hold/Last", "Last-id1.mp4", "Last"});
+    TLinkListView* view = FForm->ListBox1;
+    auto inView = [&](int row) { return view->viewport()->rect().contains(view->visualRect(Model().index(row))); };
+    ASSERT_FALSE(inView(9));
+    FForm->CornerButton2->click();
+    ASSERT_TRUE(WaitFor([&] { return Status(9) == "Downloading" || Status(9).startsWith("Speed"); }));
+    ASSERT_TRUE(WaitFor([&] { return inView(9); }, 10000));
+    // Scrolled back to the top by the user: the list stays there while the row runs on.
+    view->verticalScrollBar()->setValue(0);
+    QTest::qWait(1500);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    QFile::remove(ToolDir() + "/hold");
+    ASSERT_TRUE(WaitIdle());
 }
 
 // The program is killed during a download: started again, the row is "Paused", its partial file
