@@ -553,7 +553,7 @@ void DownloadQueue::continueConversions()
 void DownloadQueue::conversionProgress(quint64 id, int percent)
 {
     QueueEntry* e = entry(id);
-    if (!e || e->state != EntryState::Converting || id != m_convertingId)
+    if (!e || e->state != EntryState::Converting)
         return;
     e->progress = percent;
     emit changed(id);

@@ -92,7 +92,8 @@ QString findFfmpeg()
 void applyQuality(ToolOptions& options, Quality quality, const QString& ffmpegProgram)
 {
     options.format = formatSelection(quality, !ffmpegProgram.isEmpty());
-    options.ffmpegLocation = ffmpegProgram;
+    // The tool's own choice keeps the plain command line: the tool finds the same program on PATH.
+    options.ffmpegLocation = options.format.isEmpty() ? QString() : ffmpegProgram;
 }
 
 } // namespace vantelo

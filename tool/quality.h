@@ -32,7 +32,8 @@ QString formatNote(Quality quality, bool canMerge);
 // The ffmpeg program on PATH, or empty text.
 QString findFfmpeg();
 
-// Fills the format and the ffmpeg location of options for a choice, leaving the rest as it is.
+// Fills the format and the ffmpeg location of options for a choice, leaving the rest as it is. The
+// tool's own choice with an ffmpeg program there adds nothing to the command line.
 void applyQuality(ToolOptions& options, Quality quality, const QString& ffmpegProgram);
 
 } // namespace vantelo

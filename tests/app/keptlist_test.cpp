@@ -13,6 +13,7 @@
 
 #include "app_fixture.h"
 #include "downloads/downloadqueue.h"
+#include "downloads/downloadsettings.h"
 #include "downloads/queuekeeper.h"
 #include "downloads/queuestore.h"
 #include "downloads/ui/linklistview.h"
@@ -295,6 +296,33 @@ TEST_F(KeptListWindowTest, TheListKeepsTheRunningRowInView)
     EXPECT_EQ(view->verticalScrollBar()->value(), 0);
     QFile::remove(ToolDir() + "/hold");
     ASSERT_TRUE(WaitIdle());
+}
+
+// The download preferences are kept in the settings file and read at the next start; the quality
+// goes to the lookup and to the download alike.
+TEST_F(KeptListWindowTest, DownloadPreferencesReachTheLookupAndTheDownload)
+{
+    Restart();
+    EXPECT_EQ(FForm->queue().simultaneousDownloads(), 1);
+    FForm->SetDownloadPreferences({2, Quality::UpTo720});
+    Restart();
+    EXPECT_EQ(FForm->DownloadPreferences(), (DownloadSettings{2, Quality::UpTo720}));
+    EXPECT_EQ(FForm->queue().simultaneousDownloads(), 2);
+    Paste("stub://ok/Sized");
+    FForm->CornerButton2->click();
+    ASSERT_TRUE(WaitIdle());
+    const QString format = formatSelection(Quality::UpTo720, !findFfmpeg().isEmpty());
+    int runs = 0; // the lookup and the download
+    for (const QJsonObject& call : Calls()) {
+        const QStringList args = call.value("args").toVariant().toStringList();
+        if (args.last() != "stub://ok/Sized")
+            continue;
+        ++runs;
+        ASSERT_TRUE(args.contains("-f")) << args.join(' ').toStdString();
+        EXPECT_EQ(args.at(args.indexOf("-f") + 1), format);
+    }
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(Statuses(), QStringList{"Done"});
 }
 
 // The program is killed during a download: started again, the row is "Paused", its partial file

@@ -50,7 +50,7 @@ TEST_P(QualityChoice, GivesTheFormatSelection)
     options.cookiesFile = "/c.txt";
     applyQuality(options, c.quality, "/usr/bin/ffmpeg");
     EXPECT_EQ(options.format, c.withFfmpeg);
-    EXPECT_EQ(options.ffmpegLocation, "/usr/bin/ffmpeg");
+    EXPECT_EQ(options.ffmpegLocation, c.quality == Quality::Best ? "" : "/usr/bin/ffmpeg");
     EXPECT_EQ(options.cookiesFile, "/c.txt");
     applyQuality(options, c.quality, "");
     EXPECT_EQ(options.format, c.withoutFfmpeg);
