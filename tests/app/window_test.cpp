@@ -215,7 +215,7 @@ TEST_F(AppTest, ChoosingTheOutputFolderAlwaysWritesTheSettings)
         ReadPlist(form.paths().spath, "OutputDir", stored);
         EXPECT_EQ(stored, expected);
         FForm.reset();
-        WritePlist(SupportDir() + "/Settings.plist", "OutputDir", OutputDir());
+        WritePlist(SettingsFile(), "OutputDir", OutputDir());
     }
     // Typing into the box changes nothing.
     TFrmMain& form = Start();
