@@ -62,7 +62,7 @@ QString settingsWriteProblem(const QString& path)
     if (!replacement.open(QIODevice::WriteOnly))
         return replacement.errorString();
     replacement.cancelWriting();
-    return QStringLiteral("its content is not a property list that can be changed");
+    return TFrmMain::tr("its content is not a property list that can be changed");
 }
 
 } // namespace
@@ -80,16 +80,19 @@ TFrmMain::TFrmMain(QWidget* parent)
     };
     m_askQuit = [this](const QString& question) {
         QMessageBox box(QMessageBox::Question, QStringLiteral("Vantelo"), question, QMessageBox::NoButton, this);
-        QPushButton* quit = box.addButton(QStringLiteral("Quit"), QMessageBox::AcceptRole);
-        box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        QPushButton* quit = box.addButton(tr("Quit"), QMessageBox::AcceptRole);
+        box.addButton(tr("Cancel"), QMessageBox::RejectRole);
         box.exec();
         return box.clickedButton() == quit;
     };
     m_showError = [this](const QString& message) { QMessageBox::critical(this, QStringLiteral("Vantelo"), message); };
     BuildWindow();
     BuildMenus();
+    BuildKeys();
+    DescribeControls();
     ConnectServices();
     ConnectRowMenu();
+    ConnectNotices();
     FormCreate();
 }
 
@@ -147,7 +150,7 @@ void TFrmMain::FormCreate()
     // 2-7. Paths and fixed texts.
     const QString home = qEnvironmentVariable("HOME");
     m_paths = fixPaths(QCoreApplication::applicationDirPath() + "/", home);
-    MenuItem15->setText("About " + m_paths.appname);
+    MenuItem15->setText(tr("About %1").arg(m_paths.appname));
     // 8. The start-up preset.
     formatbutton->setText("MP3 Audio (*.mp3)");
     // 9. Media libraries.
@@ -197,7 +200,7 @@ void TFrmMain::closeEvent(QCloseEvent* event)
 {
     // The list is kept, a running row as "Waiting". Running work is stopped with its children so none outlives the
     // program, and what it leaves half-written goes; but a person is asked first.
-    if (m_queue->isWorking() && m_askQuit && !m_askQuit(QStringLiteral("A download is in progress. Quit Vantelo?"))) {
+    if (m_queue->isWorking() && m_askQuit && !m_askQuit(tr("A download is in progress. Quit Vantelo?"))) {
         event->ignore();
         return;
     }
@@ -212,7 +215,7 @@ void TFrmMain::closeEvent(QCloseEvent* event)
 void TFrmMain::Button8Click(QObject*)
 {
     const QString chosen =
-        m_chooseFolder ? m_chooseFolder("Open", qEnvironmentVariable("HOME") + "/Documents") : QString();
+        m_chooseFolder ? m_chooseFolder(tr("Open"), qEnvironmentVariable("HOME") + "/Documents") : QString();
     if (!chosen.isEmpty()) {
         Edit7->setText(chosen);
         m_paths.outputdir = chosen;
@@ -231,7 +234,7 @@ void TFrmMain::Button8Click(QObject*)
     QString stored;
     ReadPlist(m_paths.spath, "OutputDir", stored);
     if (stored != m_paths.outputdir && m_showError)
-        m_showError(QStringLiteral("The settings file %1 could not be written: %2.")
+        m_showError(tr("The settings file %1 could not be written: %2.")
                         .arg(m_paths.spath, settingsWriteProblem(m_paths.spath)));
 }
 

@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QSystemTrayIcon;
 class TFFLogger;
 class TfrmAbout;
 class TClickLabel;
@@ -24,6 +25,7 @@ class TPopupButton;
 
 namespace vantelo {
 class ConversionService;
+class DesktopNotifier;
 class DownloadQueue;
 class LinkIntake;
 class QueueKeeper;
@@ -67,6 +69,12 @@ public:
     QAction* MenuItem11 = nullptr; // "Close"
     QMenu* MenuItem12 = nullptr;   // "Help"
     QAction* MenuItem13 = nullptr; // "Help"
+    // The commands of the window, with their shortcuts, in the application menu.
+    QAction* MenuPaste = nullptr;      // Ctrl+V, when no text field has the focus
+    QAction* MenuDownload = nullptr;   // Ctrl+D
+    QAction* MenuRemove = nullptr;     // Delete, in the list
+    QAction* MenuOpenFile = nullptr;   // Enter, in the list: a finished row's file
+    QAction* MenuOpenFolder = nullptr; // Ctrl+O
     TFFLogger* FFLogger = nullptr;
     TfrmAbout* frmAbout = nullptr; // set by the program entry once the About box exists
 
@@ -90,6 +98,12 @@ public:
     void setShowHold(int ms) { m_showHoldMs = ms; }
     // Asks whether to quit while work runs: true for Quit, false for Cancel.
     void setQuitQuestion(std::function<bool(const QString& question)> ask) { m_askQuit = std::move(ask); }
+    // Shows the tray's message when no notification service runs.
+    void setTrayMessage(std::function<void(const QString& summary, const QString& body)> show)
+    {
+        m_trayMessage = std::move(show);
+    }
+    vantelo::DesktopNotifier& notifier() const { return *m_notifier; }
     // Shows an error's message in a message box.
     void setErrorBox(std::function<void(const QString& message)> show) { m_showError = std::move(show); }
 
@@ -125,6 +139,11 @@ public:
     void RetryRow(quint64 rowId);
     void ShowRowInFolder(quint64 rowId);
     void CopyRowAddress(quint64 rowId);
+    // The queue is idle after work: told unless the window is in front.
+    void TellListDone(int finished, int failed);
+    // The list's keys: Delete removes the selected rows, Enter opens a finished row's file.
+    void RemoveSelectedRows();
+    void OpenCurrentFile();
 
     // Preset catalogue.
     void GetFormatMenu();
@@ -140,6 +159,9 @@ protected:
 private:
     void BuildWindow();
     void BuildMenus();
+    void BuildKeys();
+    void DescribeControls();
+    void ConnectNotices();
     void ConnectServices();
     void ConnectRowMenu();
     // Stops what runs (intake, download, conversion) and writes the kept list, at closing.
@@ -155,6 +177,9 @@ private:
     std::function<QString(const QString&, const QString&)> m_chooseFolder;
     std::function<bool(const QString&)> m_askQuit;
     std::function<void(const QString&)> m_showError;
+    std::function<void(const QString&, const QString&)> m_trayMessage;
+    vantelo::DesktopNotifier* m_notifier = nullptr;
+    QSystemTrayIcon* m_tray = nullptr;
     QString m_opener;
     int m_showHoldMs = 1000;
     bool m_shown = false;

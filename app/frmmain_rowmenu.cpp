@@ -40,9 +40,9 @@ void TFrmMain::ListBox1ContextMenu(const QPoint& pos)
         action->setEnabled(enabled);
         connect(action, &QAction::triggered, this, [this, id, handler] { (this->*handler)(id); });
     };
-    add(QStringLiteral("Retry"), entry->state == EntryState::Failed, &TFrmMain::RetryRow);
-    add(QStringLiteral("Show in Folder"), entry->state == EntryState::Done, &TFrmMain::ShowRowInFolder);
-    add(QStringLiteral("Copy Address"), true, &TFrmMain::CopyRowAddress);
+    add(tr("Retry"), entry->state == EntryState::Failed, &TFrmMain::RetryRow);
+    add(tr("Show in Folder"), entry->state == EntryState::Done, &TFrmMain::ShowRowInFolder);
+    add(tr("Copy Address"), true, &TFrmMain::CopyRowAddress);
     menu->popup(ListBox1->viewport()->mapToGlobal(pos));
 }
 

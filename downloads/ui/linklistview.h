@@ -42,6 +42,9 @@ public:
     // The row under a point of the viewport, or -1.
     int RowAt(const QPoint& viewportPos) const;
 
+    // The line an empty list shows.
+    static QString EmptyHint();
+
 signals:
     // The "X" of the row with this identity was clicked (pressed and released on it). The
     // row is still in the list when this is emitted.
@@ -57,6 +60,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
