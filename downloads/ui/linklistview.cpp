@@ -159,6 +159,7 @@ void TLinkListView::UpdateInfoState(const QPoint& pos)
 
 void TLinkListView::mousePressEvent(QMouseEvent* event)
 {
+    SetFocusMarked(false);
     const QPoint pos = event->position().toPoint();
     quint64 id = 0;
     if (event->button() == Qt::LeftButton && OnInfo(pos, &id)) {
@@ -264,6 +265,7 @@ void TLinkListView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TLinkListView::keyPressEvent(QKeyEvent* event)
 {
+    SetFocusMarked(true);
     if (m_dragging && event->key() == Qt::Key_Escape) {
         EndDrag(false);
         event->accept();
@@ -395,7 +397,7 @@ void TLinkListView::paintEvent(QPaintEvent* event)
         p.drawText(viewport()->rect().adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextSingleLine, EmptyHint());
     }
     // The focus mark: the current row framed, or the whole list when it has none.
-    if (hasFocus()) {
+    if (hasFocus() && m_focusMarked) {
         const QModelIndex current = currentIndex();
         const QRect frame = current.isValid() ? visualRect(current) : viewport()->rect();
         p.setPen(QPen(kFocusMark, 2));
@@ -407,6 +409,17 @@ void TLinkListView::paintEvent(QPaintEvent* event)
 void TLinkListView::focusInEvent(QFocusEvent* event)
 {
     QListView::focusInEvent(event);
+    // Marked when the keyboard brought the focus, as a person working with the mouse needs no mark.
+    const Qt::FocusReason reason = event->reason();
+    SetFocusMarked(reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                   reason == Qt::ShortcutFocusReason);
+}
+
+void TLinkListView::SetFocusMarked(bool marked)
+{
+    if (m_focusMarked == marked)
+        return;
+    m_focusMarked = marked;
     viewport()->update();
 }
 

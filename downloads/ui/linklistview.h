@@ -44,6 +44,8 @@ public:
 
     // The line an empty list shows.
     static QString EmptyHint();
+    // Whether the focus mark is drawn: the list has the focus and the keyboard brought it there.
+    bool FocusMarked() const { return hasFocus() && m_focusMarked; }
 
 signals:
     // The "X" of the row with this identity was clicked (pressed and released on it). The
@@ -66,6 +68,7 @@ protected:
 
 private:
     void SetHover(quint64 id);
+    void SetFocusMarked(bool marked);
     void UpdateHoverFromCursor();
     void UpdateInfoState(const QPoint& pos);
     void UpdateDrag(const QPoint& pos);
@@ -92,6 +95,7 @@ private:
     QPoint m_pressPos;
     QPoint m_lastDragPos;
     bool m_dragging = false;
+    bool m_focusMarked = false; // the focus came by the keyboard: the focus mark is shown
     int m_dropTarget = -1;
     QTimer m_autoScroll;
 };
