@@ -42,8 +42,9 @@ PIDS+=($!)
 sleep 1
 env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME="$WORK/home" "$APP" >"$WORK/app.log" 2>&1 &
 PIDS+=($!)
-for _ in $(seq 1 100); do WIN=$(xdotool search --name '^Vantelo$' 2>/dev/null | head -n 1) && [ -n "$WIN" ] && break; sleep 0.2; done
-xdotool windowfocus --sync "$WIN"
+for _ in $(seq 1 100); do WIN=$(xdotool search --onlyvisible --name '^Vantelo$' 2>/dev/null | head -n 1) && [ -n "$WIN" ] && break; sleep 0.2; done
+sleep 1
+xdotool windowfocus --sync "$WIN" || xdotool windowfocus "$WIN"
 sleep 1
 shot() { import -window root "$OUT/$1.png"; echo "$OUT/$1.png"; }
 key() { xdotool key --clearmodifiers "$@"; sleep 0.4; }
@@ -59,12 +60,13 @@ shot 2-pasted
 # Space opens the menu, Down to "Audio", Right into it, Enter takes its first preset.
 key Tab Tab Tab
 key space
+shot 3-convert-ticked
 key Tab
 key space
-shot 3-format-menu
+shot 4-format-menu
 key Down Down Right
 key Return
-shot 4-convert-chosen
+shot 5-convert-chosen
 # Download: Ctrl+D; the row downloads, then converts.
 key ctrl+d
 for _ in $(seq 1 120); do
@@ -72,5 +74,14 @@ for _ in $(seq 1 120); do
   sleep 0.5
 done
 sleep 2
-shot 5-done
+shot 6-done
+# The list from the keyboard: Shift+Tab back to the list, whose current row shows the focus mark.
+key shift+Tab shift+Tab
+shot 7-list-focused
+# The application menu lists the commands with their shortcuts (opened with the mouse: the
+# screenshot shows what the keys are).
+read -r WX WY < <(xdotool getwindowgeometry "$WIN" | awk '/Position/ {split($2, p, ","); print p[1], p[2]}')
+xdotool mousemove $((WX + 37)) $((WY + 9)) click 1 2>/dev/null || true
+sleep 0.5
+shot 8-application-menu
 ls -l "$WORK/home/Documents/Vantelo"
