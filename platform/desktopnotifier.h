@@ -5,6 +5,8 @@
 #include <QDBusConnection>
 #include <QObject>
 
+#include <optional>
+
 namespace vantelo {
 
 class DesktopNotifier : public QObject
@@ -13,7 +15,8 @@ class DesktopNotifier : public QObject
 public:
     explicit DesktopNotifier(QObject* parent = nullptr);
 
-    // The bus to send on: the session bus unless set (tests give a bus of their own).
+    // The bus to send on: the session bus, reached at the first notification, unless set (tests
+    // give a bus of their own).
     void setBus(const QDBusConnection& bus) { m_bus = bus; }
 
     // Sends one notification; returns at once.
@@ -24,7 +27,7 @@ signals:
     void unavailable(const QString& summary, const QString& body, const QString& reason);
 
 private:
-    QDBusConnection m_bus;
+    std::optional<QDBusConnection> m_bus;
 };
 
 } // namespace vantelo
