@@ -156,6 +156,25 @@
     </message>
 </context>
 <context>
+    <name>vantelo::QueueStore</name>
+    <message>
+        <source>The saved download list &quot;%1&quot; could not be read (%2).</source>
+        <translation>Die gespeicherte Download-Liste „%1“ konnte nicht gelesen werden (%2).</translation>
+    </message>
+    <message>
+        <source> It was kept as &quot;%1.bad&quot;; the list starts empty.</source>
+        <translation> Sie wurde als „%1.bad“ aufbewahrt; die Liste beginnt leer.</translation>
+    </message>
+    <message>
+        <source> It could not be set aside (%1) and will be replaced; the list starts empty.</source>
+        <translation> Sie konnte nicht beiseitegelegt werden (%1) und wird ersetzt; die Liste beginnt leer.</translation>
+    </message>
+    <message>
+        <source>The download list could not be saved to &quot;%1&quot;: %2</source>
+        <translation>Die Download-Liste konnte nicht in „%1“ gespeichert werden: %2</translation>
+    </message>
+</context>
+<context>
     <name>vantelo::TLinkListModel</name>
     <message>
         <source>Waiting</source>

@@ -156,6 +156,25 @@
     </message>
 </context>
 <context>
+    <name>vantelo::QueueStore</name>
+    <message>
+        <source>The saved download list &quot;%1&quot; could not be read (%2).</source>
+        <translation>La liste de téléchargements enregistrée « %1 » n&apos;a pas pu être lue (%2).</translation>
+    </message>
+    <message>
+        <source> It was kept as &quot;%1.bad&quot;; the list starts empty.</source>
+        <translation> Elle a été conservée sous « %1.bad » ; la liste commence vide.</translation>
+    </message>
+    <message>
+        <source> It could not be set aside (%1) and will be replaced; the list starts empty.</source>
+        <translation> Elle n&apos;a pas pu être mise de côté (%1) et sera remplacée ; la liste commence vide.</translation>
+    </message>
+    <message>
+        <source>The download list could not be saved to &quot;%1&quot;: %2</source>
+        <translation>La liste de téléchargements n&apos;a pas pu être enregistrée dans « %1 » : %2</translation>
+    </message>
+</context>
+<context>
     <name>vantelo::TLinkListModel</name>
     <message>
         <source>Waiting</source>

@@ -2,9 +2,9 @@
 // window's texts whole in each of them.
 #include <QAbstractButton>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QRegularExpression>
 #include <QTranslator>
 #include <QXmlStreamReader>
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const kTranslatedFolders[] = {"app", "downloads/ui"};
+const char* const kTranslatedFolders[] = {"app", "downloads"};
 const char* const kUpdateHint =
     "bring the .ts files up to date with `cmake --build build --target update_translations` "
     "(or scripts/update-translations.sh) and translate these texts in ";
@@ -143,7 +143,8 @@ TEST_P(LayoutTest, WindowTextsAreWholeAndApart)
     box.text = form.CheckBox1->text();
     const QRect boxText = form.CheckBox1->style()->subElementRect(QStyle::SE_CheckBoxContents, &box, form.CheckBox1);
     const Extent bottom[] = {
-        {form.CheckBox1, form.CheckBox1->x() + boxText.left() + form.CheckBox1->fontMetrics().horizontalAdvance(box.text)},
+        {form.CheckBox1,
+         form.CheckBox1->x() + boxText.left() + form.CheckBox1->fontMetrics().horizontalAdvance(box.text)},
         {form.formatbutton, form.formatbutton->geometry().right() + 1},
         {form.Label9, textEnd(form.Label9)},
         {form.Edit7, form.Edit7->geometry().right() + 1},
