@@ -10,7 +10,7 @@ using namespace vantelo;
 TfrmAbout::TfrmAbout(QWidget* parent, const QString& version) : QWidget(parent, Qt::Window), m_version(version)
 {
     setObjectName("frmAbout");
-    setWindowTitle("About");
+    setWindowTitle(tr("About"));
     setFixedSize(298, 226);
     setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
 
@@ -35,7 +35,7 @@ TfrmAbout::TfrmAbout(QWidget* parent, const QString& version) : QWidget(parent, 
     Label2->setWordWrap(false);
     Label2->move(116, 152);
 
-    Label3 = new QLabel("\u00A9 2026 Orrindale. All rights reserved.", this);
+    Label3 = new QLabel(tr("\u00A9 2026 Orrindale. All rights reserved."), this);
     Label3->setObjectName("Label3");
     Label3->setWordWrap(false);
     Label3->adjustSize();
@@ -46,7 +46,7 @@ TfrmAbout::TfrmAbout(QWidget* parent, const QString& version) : QWidget(parent, 
 
 void TfrmAbout::FormCreate()
 {
-    Label2->setText("Version " + m_version);
+    Label2->setText(tr("Version %1").arg(m_version));
     Label2->adjustSize();
 }
 

@@ -63,7 +63,7 @@ QString settingsWriteProblem(const QString& path)
     if (!replacement.open(QIODevice::WriteOnly))
         return replacement.errorString();
     replacement.cancelWriting();
-    return QStringLiteral("its content is not a property list that can be changed");
+    return TFrmMain::tr("its content is not a property list that can be changed");
 }
 
 } // namespace
@@ -95,8 +95,11 @@ TFrmMain::TFrmMain(QWidget* parent)
     BuildWindow();
     BuildMenus();
     BuildControlMenus();
+    BuildKeys();
+    DescribeControls();
     ConnectServices();
     ConnectRowMenu();
+    ConnectNotices();
     FormCreate();
 }
 
@@ -155,7 +158,7 @@ void TFrmMain::FormCreate()
     // 2-7. Paths and fixed texts.
     const QString home = qEnvironmentVariable("HOME");
     m_paths = fixPaths(QCoreApplication::applicationDirPath() + "/", home);
-    MenuItem15->setText("About " + m_paths.appname);
+    MenuItem15->setText(tr("About %1").arg(m_paths.appname));
     // 8. The start-up preset.
     formatbutton->setText("MP3 Audio (*.mp3)");
     // 9. Media libraries.
@@ -209,7 +212,7 @@ void TFrmMain::closeEvent(QCloseEvent* event)
     // kept "Waiting").
     QuitChoice choice = QuitChoice::QuitAndDiscard;
     if (m_queue->isWorking() && m_askQuit)
-        choice = m_askQuit(QStringLiteral("A download is in progress. Quit Vantelo?"));
+        choice = m_askQuit(tr("A download is in progress. Quit Vantelo?"));
     if (choice == QuitChoice::Cancel) {
         event->ignore();
         return;
@@ -227,7 +230,7 @@ void TFrmMain::closeEvent(QCloseEvent* event)
 void TFrmMain::Button8Click(QObject*)
 {
     const QString chosen =
-        m_chooseFolder ? m_chooseFolder("Open", qEnvironmentVariable("HOME") + "/Documents") : QString();
+        m_chooseFolder ? m_chooseFolder(tr("Open"), qEnvironmentVariable("HOME") + "/Documents") : QString();
     if (!chosen.isEmpty()) {
         Edit7->setText(chosen);
         m_paths.outputdir = chosen;
@@ -246,7 +249,7 @@ void TFrmMain::Button8Click(QObject*)
     QString stored;
     ReadPlist(m_paths.spath, "OutputDir", stored);
     if (stored != m_paths.outputdir && m_showError)
-        m_showError(QStringLiteral("The settings file %1 could not be written: %2.")
+        m_showError(tr("The settings file %1 could not be written: %2.")
                         .arg(m_paths.spath, settingsWriteProblem(m_paths.spath)));
 }
 

@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QSystemTrayIcon;
 class TFFLogger;
 class TfrmAbout;
 class TClickLabel;
@@ -25,6 +26,7 @@ class TPopupButton;
 namespace vantelo {
 class ConversionService;
 struct DownloadSettings;
+class DesktopNotifier;
 class DownloadQueue;
 class LinkIntake;
 class QueueKeeper;
@@ -62,12 +64,18 @@ public:
     QLineEdit* Edit7 = nullptr;
     QPushButton* Button8 = nullptr;
     QPushButton* Button10 = nullptr;
-    QMenu* MenuItem8 = nullptr;           // the application menu
-    QAction* MenuItem15 = nullptr;        // "About Vantelo"
-    QAction* MenuItem10 = nullptr;        // separator
-    QAction* MenuItem11 = nullptr;        // "Close"
-    QMenu* MenuItem12 = nullptr;          // "Help"
-    QAction* MenuItem13 = nullptr;        // "Help"
+    QMenu* MenuItem8 = nullptr;    // the application menu
+    QAction* MenuItem15 = nullptr; // "About Vantelo"
+    QAction* MenuItem10 = nullptr; // separator
+    QAction* MenuItem11 = nullptr; // "Close"
+    QMenu* MenuItem12 = nullptr;   // "Help"
+    QAction* MenuItem13 = nullptr; // "Help"
+    // The commands of the window, with their shortcuts, in the application menu.
+    QAction* MenuPaste = nullptr;      // Ctrl+V, when no text field has the focus
+    QAction* MenuDownload = nullptr;   // Ctrl+D
+    QAction* MenuRemove = nullptr;     // Delete, in the list
+    QAction* MenuOpenFile = nullptr;   // Enter, in the list: a finished row's file
+    QAction* MenuOpenFolder = nullptr; // Ctrl+O
     QAction* MenuPauseAll = nullptr;      // "Pause All"
     QAction* MenuResumeAll = nullptr;     // "Resume All"
     QAction* MenuClearFinished = nullptr; // "Clear Finished"
@@ -99,6 +107,12 @@ public:
         Cancel,         // the window stays
     };
     void setQuitQuestion(std::function<QuitChoice(const QString& question)> ask) { m_askQuit = std::move(ask); }
+    // Shows the tray's message when no notification service runs.
+    void setTrayMessage(std::function<void(const QString& summary, const QString& body)> show)
+    {
+        m_trayMessage = std::move(show);
+    }
+    vantelo::DesktopNotifier& notifier() const { return *m_notifier; }
     // Shows an error's message in a message box.
     void setErrorBox(std::function<void(const QString& message)> show) { m_showError = std::move(show); }
 
@@ -151,6 +165,11 @@ public:
     // the intake, and written back when changed.
     vantelo::DownloadSettings DownloadPreferences() const;
     void SetDownloadPreferences(const vantelo::DownloadSettings& settings);
+    // The queue is idle after work: told unless the window is in front.
+    void TellListDone(int finished, int failed);
+    // The list's keys: Delete removes the selected rows, Enter opens a finished row's file.
+    void RemoveSelectedRows();
+    void OpenCurrentFile();
 
     // Preset catalogue.
     void GetFormatMenu();
@@ -166,6 +185,9 @@ protected:
 private:
     void BuildWindow();
     void BuildMenus();
+    void BuildKeys();
+    void DescribeControls();
+    void ConnectNotices();
     void ConnectServices();
     void ConnectRowMenu();
     void BuildControlMenus();
@@ -185,6 +207,9 @@ private:
     std::function<QString(const QString&, const QString&)> m_chooseFolder;
     std::function<QuitChoice(const QString&)> m_askQuit;
     std::function<void(const QString&)> m_showError;
+    std::function<void(const QString&, const QString&)> m_trayMessage;
+    vantelo::DesktopNotifier* m_notifier = nullptr;
+    QSystemTrayIcon* m_tray = nullptr;
     QString m_opener;
     int m_showHoldMs = 1000;
     int m_followScroll = 0; // the list's scroll position where the running row was last kept in view

@@ -61,10 +61,10 @@ void TFrmMain::ListBox1ContextMenu(const QPoint& pos)
         addForRows(tr("Resume"), true, &TFrmMain::ResumeRows);
     else
         addForRows(tr("Pause"), anyIn({EntryState::Downloading, EntryState::Waiting}), &TFrmMain::PauseRows);
-    addForRows(QStringLiteral("Retry"), anyIn({EntryState::Failed}), &TFrmMain::RetryRows);
+    addForRows(tr("Retry"), anyIn({EntryState::Failed}), &TFrmMain::RetryRows);
     add(tr("Convert"), entry->state == EntryState::Done, &TFrmMain::ConvertRow);
-    add(QStringLiteral("Show in Folder"), entry->state == EntryState::Done, &TFrmMain::ShowRowInFolder);
-    add(QStringLiteral("Copy Address"), true, &TFrmMain::CopyRowAddress);
+    add(tr("Show in Folder"), entry->state == EntryState::Done, &TFrmMain::ShowRowInFolder);
+    add(tr("Copy Address"), true, &TFrmMain::CopyRowAddress);
     addForRows(tr("Remove"), true, &TFrmMain::RemoveRows);
     menu->popup(ListBox1->viewport()->mapToGlobal(pos));
 }

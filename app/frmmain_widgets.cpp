@@ -57,9 +57,9 @@ void TFrmMain::BuildWindow()
 
     const qreal dpr = devicePixelRatioF();
     CornerButton1 = makeCornerButton(ToolBar1, "CornerButton1", 14, pastePicture(32, dpr), "Image7", Image7,
-                                     "Paste URL", "Label13", Label13);
+                                     tr("Paste URL"), "Label13", Label13);
     CornerButton2 = makeCornerButton(ToolBar1, "CornerButton2", 94, downloadPicture(32, dpr), "Image8", Image8,
-                                     "Download", "Label14", Label14);
+                                     tr("Download"), "Label14", Label14);
     connect(CornerButton1, &QPushButton::clicked, this, [this] { CornerButton1Click(CornerButton1); });
     connect(Image7, &TClickLabel::clicked, this, [this] { Image7Click(Image7); });
     connect(Label13, &TClickLabel::clicked, this, [this] { Label13Click(Label13); });
@@ -79,7 +79,7 @@ void TFrmMain::BuildWindow()
     Panel1->setGeometry(256, 194, 369, 81);
     applyListPanelStyle(Panel1);
     Panel1->setAttribute(Qt::WA_StyledBackground, true);
-    Label4 = new QLabel("Adding files, this may take some time, please wait...", Panel1);
+    Label4 = new QLabel(tr("Adding files, this may take some time, please wait..."), Panel1);
     Label4->setObjectName("Label4");
     Label4->setWordWrap(false);
     Label4->setAlignment(Qt::AlignCenter);
@@ -91,7 +91,7 @@ void TFrmMain::BuildWindow()
     Label4->setGeometry((369 - labelWidth) / 2, (81 - labelHeight) / 2, labelWidth, labelHeight);
     Panel1->hide();
 
-    CheckBox1 = new QCheckBox("Convert to:", client);
+    CheckBox1 = new QCheckBox(tr("Convert to:"), client);
     CheckBox1->setObjectName("CheckBox1");
     CheckBox1->move(29, 463);
     CheckBox1->adjustSize();
@@ -108,12 +108,12 @@ void TFrmMain::BuildWindow()
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
-    MenuVideo = PopupMenu1->addMenu(QString("Video") + QString(22, ' '));
+    MenuVideo = PopupMenu1->addMenu(tr("Video") + QString(22, ' '));
     MenuVideo->setObjectName("MenuVideo");
-    MenuAudio = PopupMenu1->addMenu(QString("Audio") + QString(22, ' '));
+    MenuAudio = PopupMenu1->addMenu(tr("Audio") + QString(22, ' '));
     MenuAudio->setObjectName("MenuAudio");
 
-    Label9 = new QLabel("Save to:", client);
+    Label9 = new QLabel(tr("Save to:"), client);
     Label9->setObjectName("Label9");
     Label9->setGeometry(338, 463, 57, 17);
 
@@ -126,7 +126,7 @@ void TFrmMain::BuildWindow()
     Button8->setGeometry(744, 460, 33, 22);
     connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(Button8); });
 
-    Button10 = new QPushButton("Open", client);
+    Button10 = new QPushButton(tr("Open"), client);
     Button10->setObjectName("Button10");
     Button10->setGeometry(784, 460, 65, 22);
     connect(Button10, &QPushButton::clicked, this, [this] { Button10Click(Button10); });
@@ -139,17 +139,17 @@ void TFrmMain::BuildMenus()
 {
     MenuItem8 = menuBar()->addMenu("Vantelo");
     MenuItem8->setObjectName("MenuItem8");
-    MenuItem15 = MenuItem8->addAction("About Vantelo");
+    MenuItem15 = MenuItem8->addAction(tr("About %1").arg("Vantelo"));
     MenuItem15->setObjectName("MenuItem15");
     MenuItem15->setMenuRole(QAction::AboutRole);
     MenuItem10 = MenuItem8->addSeparator();
     MenuItem10->setObjectName("MenuItem10");
-    MenuItem11 = MenuItem8->addAction("Close");
+    MenuItem11 = MenuItem8->addAction(tr("Close"));
     MenuItem11->setObjectName("MenuItem11");
     MenuItem11->setMenuRole(QAction::QuitRole);
-    MenuItem12 = menuBar()->addMenu("Help");
+    MenuItem12 = menuBar()->addMenu(tr("Help"));
     MenuItem12->setObjectName("MenuItem12");
-    MenuItem13 = MenuItem12->addAction("Help");
+    MenuItem13 = MenuItem12->addAction(tr("Help"));
     MenuItem13->setObjectName("MenuItem13");
     connect(MenuItem15, &QAction::triggered, this, [this] { MenuItem15Click(MenuItem15); });
     connect(MenuItem11, &QAction::triggered, this, [this] { MenuItem11Click(MenuItem11); });

@@ -1,11 +1,14 @@
 #include <QApplication>
 
 #include "app/frmmain.h"
+#include "app/languages.h"
 #include "app/looks.h"
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    // The system's language where the program has it, English otherwise.
+    vantelo::installTranslations(QLocale::system(), &app);
     // Every window, the About box's too, shows the icon the desktop's menu entry names.
     QApplication::setWindowIcon(vantelo::appIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("com.orrindale.vantelo"));

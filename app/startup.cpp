@@ -8,6 +8,7 @@
 #include "encoder/ffencoder.h"
 #include "platform/plist.h"
 #include "platform/process.h"
+#include "platform/supportfolders.h"
 #include "tool/embedded_tool.h"
 
 Q_LOGGING_CATEGORY(lcStartup, "vantelo.startup")
@@ -33,9 +34,10 @@ AppPaths fixPaths(const QString& exeDir, const QString& home)
     p.vs = QStringLiteral("1.0.0");
     p.AVlib = exeDir.left(std::max<qsizetype>(0, exeDir.size() - 6)) + "Resources/lib/";
     p.xmlFile = p.AVlib + "profile.xml";
-    p.SupportPath = home + "/Library/Application Support/com.orrindale.vantelo";
+    const SupportFolders folders = systemSupportFolders(home);
+    p.SupportPath = folders.data;
     p.appPath = p.SupportPath + "/lib";
-    p.spath = p.SupportPath + "/Settings.plist";
+    p.spath = folders.settings + "/Settings.plist";
     return p;
 }
 
@@ -47,8 +49,24 @@ void loadMediaLibraries(const AppPaths& paths)
 
 void prepareSupportFolder(AppPaths& paths, const QString& home)
 {
+    // What an earlier version kept under ~/Library goes to the system's folders; a part that
+    // cannot move yet is used where it is for this run.
+    const QString old = librarySupportFolder(home);
+    const FolderMove moved =
+        moveSupportFolder(old, {QFileInfo(paths.spath).path(), paths.SupportPath}, resourceData(u"Resource_1"), home);
+    if (!moved.problem.isEmpty())
+        qCWarning(lcStartup).noquote() << "The support folder" << old << "could not be moved yet:" << moved.problem;
+    if (!moved.settingsMoved)
+        paths.spath = old + "/Settings.plist";
+    if (!moved.dataMoved) {
+        paths.SupportPath = old;
+        paths.appPath = old + "/lib";
+    }
     if (!QFileInfo(paths.SupportPath).isDir())
         QDir().mkpath(paths.SupportPath);
+    const QString settingsFolder = QFileInfo(paths.spath).path();
+    if (!QFileInfo(settingsFolder).isDir())
+        QDir().mkpath(settingsFolder);
     makeFolder(paths.appPath);
     if (!QFileInfo::exists(paths.spath)) {
         try {
@@ -60,7 +78,7 @@ void prepareSupportFolder(AppPaths& paths, const QString& home)
     getresource(paths.appPath);
     ReadPlist(paths.spath, "OutputDir", paths.outputdir);
     if (paths.outputdir.isEmpty()) {
-        const QString def = home + "/Documents/Vantelo";
+        const QString def = defaultOutputFolder();
         makeFolder(def);
         paths.outputdir = def;
         WritePlist(paths.spath, "OutputDir", paths.outputdir);

@@ -14,9 +14,9 @@ struct AppPaths
     QString myURL;       // the product's web page
     QString AVlib;       // the bundle's resource folder, ending in "/"
     QString xmlFile;     // AVlib + "profile.xml"
-    QString SupportPath; // home + "/Library/Application Support/com.orrindale.vantelo"
+    QString SupportPath; // the data folder: the list, its pictures and the tool folder
     QString appPath;     // SupportPath + "/lib": the tool folder
-    QString spath;       // SupportPath + "/Settings.plist"
+    QString spath;       // the settings folder + "/Settings.plist"
     QString outputdir;   // the output folder
 };
 
@@ -28,9 +28,10 @@ AppPaths fixPaths(const QString& exeDir, const QString& home);
 // Has the encoder load its media libraries from AVlib when they are not loaded yet.
 void loadMediaLibraries(const AppPaths& paths);
 
-// The support folder (and its parents: a fresh home has no Library/Application Support),
-// the tool folder, the settings file when missing, the tool, and the output folder: the
-// stored one, or the default home + "/Documents/Vantelo" (made one level deep), stored.
+// Moves a support folder left under ~/Library by an earlier version to the system's folders,
+// then makes the data and settings folders (with their parents), the tool folder, the settings
+// file when missing, the tool, and the output folder: the stored one, or the default
+// documents folder + "/Vantelo" (made one level deep), stored.
 void prepareSupportFolder(AppPaths& paths, const QString& home);
 
 // Writes the embedded tool as appPath + "/youtube-dl" when no file is there, and makes it

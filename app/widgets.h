@@ -27,6 +27,9 @@ class TCornerButton : public QPushButton
     Q_OBJECT
 public:
     explicit TCornerButton(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // A button that reports the mouse press itself (button, modifiers and position), as the format button needs.

@@ -252,13 +252,13 @@ Result<std::vector<KeptEntry>> QueueStore::load() const
     }
     f.close();
 
-    QString message = QStringLiteral("The saved download list \"%1\" could not be read (%2).").arg(m_filePath, problem);
+    QString message = tr("The saved download list \"%1\" could not be read (%2).").arg(m_filePath, problem);
     const Status aside = setAside(bytes);
     if (aside)
-        message += QStringLiteral(" It was kept as \"%1.bad\"; the list starts empty.").arg(m_filePath);
+        message += tr(" It was kept as \"%1.bad\"; the list starts empty.").arg(m_filePath);
     else
-        message += QStringLiteral(" It could not be set aside (%1) and will be replaced; the list starts empty.")
-                       .arg(aside.error());
+        message +=
+            tr(" It could not be set aside (%1) and will be replaced; the list starts empty.").arg(aside.error());
     return fail(message);
 }
 
@@ -316,8 +316,7 @@ Status QueueStore::save(const std::vector<KeptEntry>& entries) const
     const Result<QByteArray> bytes = serialisePlist(list, PlistText::Repair);
     const Status written = bytes ? writeFileAtomically(m_filePath, *bytes) : Status(fail(bytes.error()));
     if (!written)
-        return fail(
-            QStringLiteral("The download list could not be saved to \"%1\": %2").arg(m_filePath, written.error()));
+        return fail(tr("The download list could not be saved to \"%1\": %2").arg(m_filePath, written.error()));
     return success();
 }
 

@@ -14,6 +14,7 @@
 #include "downloads/picturestore.h"
 #include "platform/result.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <vector>
@@ -36,6 +37,8 @@ struct KeptEntry
 
 class QueueStore
 {
+    Q_DECLARE_TR_FUNCTIONS(vantelo::QueueStore)
+
 public:
     // supportPath: the support folder (it must exist before the first save).
     explicit QueueStore(QString supportPath);

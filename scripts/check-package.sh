@@ -9,7 +9,9 @@ cd "$(dirname "$0")/.." || exit 1
 BUILD_DIR=${VANTELO_BUILD_DIR:-build}
 ID=com.orrindale.vantelo
 BUNDLE=usr/lib/vantelo/Vantelo.app
-SUPPORT_REL="Library/Application Support/$ID"
+# The system's folders (XDG base directories, with no XDG_* variables set).
+SUPPORT_REL=".local/share/$ID"
+SETTINGS_REL=".config/$ID"
 
 passed=0
 failed=0
@@ -79,9 +81,9 @@ start_program() { # start_program <program> <home> <trace file or "">
   local program=$1 home=$2 trace=$3
   mkdir -p "$home/Documents"
   if [ -n "$trace" ]; then
-    HOME=$home QT_QPA_PLATFORM=offscreen strace -f -qq -e trace=openat -o "$trace" "$program" >"$home.log" 2>&1 &
+    env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME=$home QT_QPA_PLATFORM=offscreen strace -f -qq -e trace=openat -o "$trace" "$program" >"$home.log" 2>&1 &
   else
-    HOME=$home QT_QPA_PLATFORM=offscreen "$program" >"$home.log" 2>&1 &
+    env -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME=$home QT_QPA_PLATFORM=offscreen "$program" >"$home.log" 2>&1 &
   fi
   local pid=$!
   if [ -n "$trace" ]; then
@@ -96,7 +98,7 @@ start_program() { # start_program <program> <home> <trace file or "">
   APP_PIDS+=("$pid")
   local support="$home/$SUPPORT_REL"
   for _ in $(seq 1 150); do
-    if [ -x "$support/lib/youtube-dl" ] && grep -q OutputDir "$support/Settings.plist" 2>/dev/null; then
+    if [ -x "$support/lib/youtube-dl" ] && grep -q OutputDir "$home/$SETTINGS_REL/Settings.plist" 2>/dev/null; then
       return 0
     fi
     sleep 0.2
@@ -121,8 +123,8 @@ stop_programs
 
 PKG_SUPPORT="$PKG_HOME/$SUPPORT_REL"
 BUILD_SUPPORT="$BUILD_HOME/$SUPPORT_REL"
-check "settings file written" test -s "$PKG_SUPPORT/Settings.plist"
-check "settings file stores the default output folder" grep -q "$PKG_HOME/Documents/Vantelo" "$PKG_SUPPORT/Settings.plist"
+check "settings file written" test -s "$PKG_HOME/$SETTINGS_REL/Settings.plist"
+check "settings file stores the default output folder" grep -q "$PKG_HOME/Documents/Vantelo" "$PKG_HOME/$SETTINGS_REL/Settings.plist"
 check "default output folder made" test -d "$PKG_HOME/Documents/Vantelo"
 check "tool written and executable" test -x "$PKG_SUPPORT/lib/youtube-dl"
 check "tool is the build folder program's tool, byte for byte" cmp -s "$PKG_SUPPORT/lib/youtube-dl" "$BUILD_SUPPORT/lib/youtube-dl"

@@ -9,6 +9,8 @@ PACKAGES=(
   libpcre2-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 yt-dlp ffmpeg
+  qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+  dbus dbus-daemon python3-dbus python3-gi
   xdg-utils
   xvfb xauth imagemagick xdotool xclip
   time ccache

@@ -162,6 +162,27 @@ QImage TLinkListModel::Picture(int row) const
     return Valid(row) ? m_pictures.value(RowId(row)) : QImage();
 }
 
+namespace {
+
+// The status words as the list shows them, in the user's language; the rows keep the words
+// themselves.
+const char* const kStatusTexts[] = { // in the order of EntryState
+    QT_TRANSLATE_NOOP("vantelo::TLinkListModel", "Waiting"),
+    QT_TRANSLATE_NOOP("vantelo::TLinkListModel", "Downloading"),
+    QT_TRANSLATE_NOOP("vantelo::TLinkListModel", "Converting"),
+    QT_TRANSLATE_NOOP("vantelo::TLinkListModel", "Done"),
+    QT_TRANSLATE_NOOP("vantelo::TLinkListModel", "Failed"),
+    QT_TRANSLATE_NOOP("vantelo::TLinkListModel", "Paused"),
+};
+static_assert(std::size(kStatusTexts) == static_cast<size_t>(EntryState::Paused) + 1);
+
+QString shownStateWord(EntryState state)
+{
+    return TLinkListModel::tr(kStatusTexts[static_cast<int>(state)]);
+}
+
+} // namespace
+
 QString TLinkListModel::StatusText(int row) const
 {
     const QueueEntry& e = m_queue->at(row);
@@ -279,8 +300,18 @@ QVariant TLinkListModel::data(const QModelIndex& index, int role) const
             tip = (tip.isEmpty() ? QString() : tip + u'\n') + QFileInfo(e.convertedPath).fileName();
         return tip.isEmpty() ? QVariant() : QVariant(tip);
     }
-    case StatusRole:
-        return StatusText(row);
+    case Qt::AccessibleTextRole: {
+        // What a screen reader says for the row: title, state, amount, speed and time left.
+        QStringList parts{e.title, shownStateWord(e.state), e.progressText, e.speedText};
+        parts.removeAll(QString());
+        return parts.join(QStringLiteral(", "));
+    }
+    case Qt::AccessibleDescriptionRole:
+        return e.reason.isEmpty() ? e.address : e.reason;
+    case StatusRole: {
+        const QString text = StatusText(row);
+        return text == stateWord(e.state) ? shownStateWord(e.state) : text;
+    }
     case ProgressTextRole:
         return e.progressText;
     case ProgressRole:

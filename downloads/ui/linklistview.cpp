@@ -15,6 +15,7 @@ namespace {
 constexpr int kAutoScrollMargin = 16; // pixels from the top or bottom edge
 constexpr int kAutoScrollStep = 16;
 const QColor kDropLine(0x46, 0x82, 0xB4);
+const QColor kFocusMark(0x2F, 0x6F, 0xC0); // as the window's other controls show the focus
 } // namespace
 
 TLinkListView::TLinkListView(QWidget* parent) : QListView(parent)
@@ -158,6 +159,7 @@ void TLinkListView::UpdateInfoState(const QPoint& pos)
 
 void TLinkListView::mousePressEvent(QMouseEvent* event)
 {
+    SetFocusMarked(false);
     const QPoint pos = event->position().toPoint();
     quint64 id = 0;
     if (event->button() == Qt::LeftButton && OnInfo(pos, &id)) {
@@ -263,6 +265,7 @@ void TLinkListView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TLinkListView::keyPressEvent(QKeyEvent* event)
 {
+    SetFocusMarked(true);
     if (m_dragging && event->key() == Qt::Key_Escape) {
         EndDrag(false);
         event->accept();
@@ -376,14 +379,54 @@ QRect TLinkListView::DropIndicatorRect() const
     return QRect(r.left(), y, r.width(), 3);
 }
 
+QString TLinkListView::EmptyHint()
+{
+    return tr("Copy a video page's address, then press Paste URL");
+}
+
 void TLinkListView::paintEvent(QPaintEvent* event)
 {
     QListView::paintEvent(event);
+    QPainter p(viewport());
     const QRect line = DropIndicatorRect();
-    if (!line.isEmpty()) {
-        QPainter p(viewport());
+    if (!line.isEmpty())
         p.fillRect(line, kDropLine);
+    // An empty list says what to do, in one line of the list's own text colour.
+    if (!model() || model()->rowCount() == 0) {
+        p.setPen(palette().color(QPalette::Text));
+        p.drawText(viewport()->rect().adjusted(8, 0, -8, 0), Qt::AlignCenter | Qt::TextSingleLine, EmptyHint());
     }
+    // The focus mark: the current row framed, or the whole list when it has none.
+    if (hasFocus() && m_focusMarked) {
+        const QModelIndex current = currentIndex();
+        const QRect frame = current.isValid() ? visualRect(current) : viewport()->rect();
+        p.setPen(QPen(kFocusMark, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(frame.adjusted(1, 1, -1, -1));
+    }
+}
+
+void TLinkListView::focusInEvent(QFocusEvent* event)
+{
+    QListView::focusInEvent(event);
+    // Marked when the keyboard brought the focus, as a person working with the mouse needs no mark.
+    const Qt::FocusReason reason = event->reason();
+    SetFocusMarked(reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                   reason == Qt::ShortcutFocusReason);
+}
+
+void TLinkListView::SetFocusMarked(bool marked)
+{
+    if (m_focusMarked == marked)
+        return;
+    m_focusMarked = marked;
+    viewport()->update();
+}
+
+void TLinkListView::focusOutEvent(QFocusEvent* event)
+{
+    QListView::focusOutEvent(event);
+    viewport()->update();
 }
 
 } // namespace vantelo

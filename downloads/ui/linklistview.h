@@ -42,6 +42,11 @@ public:
     // The row under a point of the viewport, or -1.
     int RowAt(const QPoint& viewportPos) const;
 
+    // The line an empty list shows.
+    static QString EmptyHint();
+    // Whether the focus mark is drawn: the list has the focus and the keyboard brought it there.
+    bool FocusMarked() const { return hasFocus() && m_focusMarked; }
+
 signals:
     // The "X" of the row with this identity was clicked (pressed and released on it). The
     // row is still in the list when this is emitted.
@@ -57,10 +62,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
     void SetHover(quint64 id);
+    void SetFocusMarked(bool marked);
     void UpdateHoverFromCursor();
     void UpdateInfoState(const QPoint& pos);
     void UpdateDrag(const QPoint& pos);
@@ -87,6 +95,7 @@ private:
     QPoint m_pressPos;
     QPoint m_lastDragPos;
     bool m_dragging = false;
+    bool m_focusMarked = false; // the focus came by the keyboard: the focus mark is shown
     int m_dropTarget = -1;
     QTimer m_autoScroll;
 };

@@ -26,6 +26,9 @@ void AppTest::SetUp()
     FOldHome = qgetenv("HOME");
     FOldCwd = QDir::currentPath();
     qputenv("HOME", FHome.path().toUtf8());
+    // The system's folders follow HOME alone.
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        qunsetenv(name);
     QDir(FHome.path()).mkdir("Documents");
 }
 

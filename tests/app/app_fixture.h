@@ -34,7 +34,13 @@ protected:
     void TearDown() override;
 
     QString Home() const { return FHome.path(); }
-    QString SupportDir() const { return Home() + "/Library/Application Support/com.orrindale.vantelo"; }
+    // The data folder (list, pictures, tool) and the settings folder, after the desktop's
+    // base-directory convention in the temporary HOME.
+    QString SupportDir() const { return Home() + "/.local/share/com.orrindale.vantelo"; }
+    QString SettingsDir() const { return Home() + "/.config/com.orrindale.vantelo"; }
+    QString SettingsFile() const { return SettingsDir() + "/Settings.plist"; }
+    // Where earlier versions kept all of it.
+    QString OldSupportDir() const { return Home() + "/Library/Application Support/com.orrindale.vantelo"; }
     QString ToolDir() const { return SupportDir() + "/lib"; }
     QString ToolFile() const { return ToolDir() + "/youtube-dl"; }
     QString OutputDir() const { return Home() + "/Documents/Vantelo"; }

@@ -150,7 +150,7 @@ TEST_F(EndToEndTest, HostileInputStaysInsideTheOutputFolder)
     for (const QString& f : FilesBelow(Home()))
         // the tool's own cache, and the kept list with the row's picture in the support folder
         if (!homeBefore.contains(f) && !f.startsWith(".cache/") &&
-            !f.startsWith("Library/Application Support/com.orrindale.vantelo/"))
+            !f.startsWith(".local/share/com.orrindale.vantelo/") && !f.startsWith(".config/com.orrindale.vantelo/"))
             added << f;
     ASSERT_EQ(added.size(), 1) << added.join(", ").toStdString();
     EXPECT_TRUE(added.first().startsWith("Documents/Vantelo/")) << added.first().toStdString();

@@ -50,7 +50,7 @@ TEST_P(StartupTest, FirstStartMakesFoldersSettingsAndTool)
     EXPECT_TRUE(QFileInfo(SupportDir()).isDir());
     EXPECT_TRUE(QFileInfo(ToolDir()).isDir());
     EXPECT_EQ(form.paths().appPath, ToolDir());
-    EXPECT_EQ(form.paths().spath, SupportDir() + "/Settings.plist");
+    EXPECT_EQ(form.paths().spath, SettingsFile());
     QString stored;
     ReadPlist(form.paths().spath, "OutputDir", stored);
     EXPECT_EQ(stored, OutputDir());
@@ -74,14 +74,14 @@ TEST_F(AppTest, SecondStartCreatesAndExtractsNothing)
     Start();
     FForm.reset();
     const FileStamp tool = Stamp(ToolFile());
-    const QByteArray settings = ReadAll(SupportDir() + "/Settings.plist");
-    const FileStamp settingsStamp = Stamp(SupportDir() + "/Settings.plist");
+    const QByteArray settings = ReadAll(SettingsFile());
+    const FileStamp settingsStamp = Stamp(SettingsFile());
     QFile::remove(Home() + "/Documents/Vantelo/.keep");
 
     TFrmMain& form = Start();
     EXPECT_EQ(Stamp(ToolFile()), tool);
-    EXPECT_EQ(Stamp(SupportDir() + "/Settings.plist"), settingsStamp);
-    EXPECT_EQ(ReadAll(SupportDir() + "/Settings.plist"), settings);
+    EXPECT_EQ(Stamp(SettingsFile()), settingsStamp);
+    EXPECT_EQ(ReadAll(SettingsFile()), settings);
     EXPECT_EQ(form.paths().outputdir, OutputDir());
 }
 
@@ -117,9 +117,9 @@ TEST_F(AppTest, StoredOutputFolderIsUsedAsStored)
         SCOPED_TRACE(c.stored.toStdString());
         QDir(SupportDir()).removeRecursively();
         QDir(OutputDir()).removeRecursively();
-        QDir().mkpath(SupportDir());
-        ASSERT_TRUE(CreatePlist(SupportDir() + "/Settings.plist"));
-        WritePlist(SupportDir() + "/Settings.plist", "OutputDir", c.stored);
+        QDir().mkpath(SettingsDir());
+        ASSERT_TRUE(CreatePlist(SettingsFile()));
+        WritePlist(SettingsFile(), "OutputDir", c.stored);
         TFrmMain& form = Start();
         EXPECT_EQ(form.paths().outputdir, c.expected);
         EXPECT_EQ(form.Edit7->text(), c.expected);
@@ -158,4 +158,31 @@ TEST_F(AppTest, EmbeddedToolRuns)
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(QRegularExpression(R"(^\d{4}\.\d{2}\.\d{2})").match(lines.first()).hasMatch())
         << lines.join("|").toStdString();
+}
+
+TEST_F(AppTest, SupportFolderOfAnEarlierVersionIsMovedToTheSystemsFolders)
+{
+    // What an earlier version left: settings, list and tool in one folder under ~/Library.
+    TFrmMain& first = Start();
+    QueueEntry kept;
+    kept.address = "http://127.0.0.1:9/kept";
+    kept.title = "Kept row";
+    kept.fileName = "Kept row.mp4";
+    first.queue().restore(kept);
+    WritePlist(first.paths().spath, "OutputDir", Home() + "/Movies");
+    FForm.reset();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(OldSupportDir()).path()));
+    ASSERT_TRUE(QDir().rename(SupportDir(), OldSupportDir()));
+    ASSERT_TRUE(QFile::rename(SettingsFile(), OldSupportDir() + "/Settings.plist"));
+    ASSERT_TRUE(QFile::exists(OldSupportDir() + "/Queue.plist"));
+
+    TFrmMain& form = Start();
+    EXPECT_EQ(form.paths().spath, SettingsFile());
+    EXPECT_EQ(form.paths().SupportPath, SupportDir());
+    EXPECT_EQ(form.paths().appPath, ToolDir());
+    EXPECT_EQ(form.paths().outputdir, Home() + "/Movies");
+    ASSERT_EQ(Model().Count(), 1);
+    EXPECT_EQ(form.queue().at(0).title, "Kept row");
+    EXPECT_TRUE(QFileInfo(ToolFile()).isExecutable());
+    EXPECT_FALSE(QFileInfo::exists(Home() + "/Library"));
 }

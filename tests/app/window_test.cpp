@@ -215,7 +215,7 @@ TEST_F(AppTest, ChoosingTheOutputFolderAlwaysWritesTheSettings)
         ReadPlist(form.paths().spath, "OutputDir", stored);
         EXPECT_EQ(stored, expected);
         FForm.reset();
-        WritePlist(SupportDir() + "/Settings.plist", "OutputDir", OutputDir());
+        WritePlist(SettingsFile(), "OutputDir", OutputDir());
     }
     // Typing into the box changes nothing.
     TFrmMain& form = Start();
@@ -382,7 +382,7 @@ TEST_P(SettingsErrorTest, ChoosingAFolderShowsWhyTheSettingsFileFailed)
     form.Button8->click(); // works: nothing is shown
     EXPECT_TRUE(shown.isEmpty());
     chosen = Home() + "/Chosen";
-    const QString support = form.paths().SupportPath;
+    const QString support = QFileInfo(form.paths().spath).path(); // the folder of the settings file
     const QString spath = form.paths().spath;
     std::unique_ptr<ReadOnlyFile> readOnly;
     switch (GetParam()) {

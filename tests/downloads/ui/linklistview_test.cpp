@@ -391,3 +391,50 @@ TEST_F(LinkListViewTest, RemovingTheDraggedRowEndsTheDrag)
     QTest::mouseRelease(Port(), Qt::LeftButton, {}, b);
     EXPECT_EQ(Order(), (std::vector<int>{0, 2, 3, 4}));
 }
+
+namespace {
+
+// How many pixels of a horizontal band have exactly this colour.
+int CountColour(const QImage& img, int top, int bottom, const QColor& colour)
+{
+    int n = 0;
+    for (int y = std::max(0, top); y <= std::min(bottom, img.height() - 1); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += img.pixelColor(x, y) == colour;
+    return n;
+}
+
+} // namespace
+
+TEST_F(LinkListViewTest, EmptyListSaysWhatToDoUntilTheFirstRow)
+{
+    Show(0);
+    const QColor text = view_->palette().color(QPalette::Text);
+    const int middle = Port()->height() / 2;
+    EXPECT_GT(CountColour(Grab(), middle - 10, middle + 10, text), 20) << "no hint in the list's text colour";
+    Fill(1, 0, EntryState::Waiting);
+    QApplication::processEvents();
+    ASSERT_LT(RowRect(0).bottom(), middle - 10);
+    EXPECT_EQ(CountColour(Grab(), middle - 10, middle + 10, text), 0) << "the hint stays with a row";
+}
+
+TEST_F(LinkListViewTest, FocusMarkShowsWhenTheKeyboardBringsTheFocus)
+{
+    Show(2);
+    const QColor mark(0x2F, 0x6F, 0xC0);
+    view_->setCurrentIndex(model_.index(1, 0));
+    view_->clearFocus();
+    view_->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view_->hasFocus(); }, 5000));
+    EXPECT_TRUE(view_->FocusMarked());
+    // The current row is framed; the other row is not.
+    EXPECT_GT(CountColour(Grab(), RowRect(1).top(), RowRect(1).bottom(), mark), 100);
+    EXPECT_EQ(CountColour(Grab(), RowRect(0).top(), RowRect(0).bottom(), mark), 0);
+    // A click puts the mouse in charge: no mark; a key brings it back.
+    Select(0);
+    EXPECT_FALSE(view_->FocusMarked());
+    EXPECT_EQ(CountColour(Grab(), 0, Port()->height(), mark), 0);
+    QTest::keyClick(view_.get(), Qt::Key_Down);
+    EXPECT_TRUE(view_->FocusMarked());
+    EXPECT_GT(CountColour(Grab(), RowRect(1).top(), RowRect(1).bottom(), mark), 100);
+}

@@ -1,0 +1,160 @@
+// The program's languages: every source text translated in each shipped language, and the
+// window's texts whole in each of them.
+#include <QAbstractButton>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTranslator>
+#include <QXmlStreamReader>
+
+#include "app/languages.h"
+#include "app_fixture.h"
+#include "downloads/ui/linklistview.h"
+
+namespace {
+
+const char* const kTranslatedFolders[] = {"app", "downloads"};
+const char* const kUpdateHint =
+    "bring the .ts files up to date with `cmake --build build --target update_translations` "
+    "(or scripts/update-translations.sh) and translate these texts in ";
+
+// The source texts of a .ts file that have no finished translation.
+QStringList Untranslated(const QString& tsPath)
+{
+    QFile file(tsPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {"(cannot read " + tsPath + ")"};
+    QXmlStreamReader xml(&file);
+    QStringList missing;
+    QString context, source;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"name")
+            context = xml.readElementText();
+        else if (xml.name() == u"source")
+            source = xml.readElementText();
+        else if (xml.name() == u"translation") {
+            const QString type = xml.attributes().value("type").toString();
+            const QString text = xml.readElementText();
+            if (type == "unfinished" || text.isEmpty())
+                missing << context + ": \"" + source + "\"";
+        }
+    }
+    if (xml.hasError())
+        missing << "(" + tsPath + ": " + xml.errorString() + ")";
+    return missing;
+}
+
+} // namespace
+
+class LanguageTest : public AppTest, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    void TearDown() override
+    {
+        AppTest::TearDown();
+        if (m_translator) {
+            QCoreApplication::removeTranslator(m_translator.get());
+            m_translator.reset();
+        }
+    }
+    // Installs the shipped translation of a language; English needs none.
+    void UseLanguage(const QString& language)
+    {
+        if (language == "en")
+            return;
+        m_translator = std::make_unique<QTranslator>();
+        ASSERT_TRUE(m_translator->load(":/translations/vantelo_" + language + ".qm")) << language.toStdString();
+        QCoreApplication::installTranslator(m_translator.get());
+    }
+
+private:
+    std::unique_ptr<QTranslator> m_translator;
+};
+
+using TranslationTest = LanguageTest;
+
+// New texts in the sources show up here, by name, until they are translated.
+TEST_P(TranslationTest, EverySourceTextHasATranslation)
+{
+    const QString language = GetParam();
+    const QString shipped = QStringLiteral(VANTELO_SOURCE_DIR "/resources/translations/vantelo_%1.ts").arg(language);
+    ASSERT_TRUE(QFileInfo::exists(shipped)) << shipped.toStdString();
+    EXPECT_TRUE(shippedLanguages().contains(language)) << "the build did not compile " << shipped.toStdString();
+    // The shipped file brought up to date with today's sources, as the update would.
+    const QString checked = Home() + "/vantelo_" + language + ".ts";
+    ASSERT_TRUE(QFile::copy(shipped, checked));
+    QFile::setPermissions(checked, QFile::ReadOwner | QFile::WriteOwner);
+    QStringList args{"-no-obsolete", "-locations", "none", "-I", VANTELO_SOURCE_DIR};
+    for (const char* folder : kTranslatedFolders)
+        args << QStringLiteral(VANTELO_SOURCE_DIR "/%1").arg(folder);
+    args << "-ts" << checked;
+    QProcess lupdate;
+    lupdate.start(QStringLiteral(VANTELO_LUPDATE), args);
+    ASSERT_TRUE(lupdate.waitForFinished(120000));
+    ASSERT_EQ(lupdate.exitCode(), 0) << lupdate.readAllStandardError().toStdString();
+    const QStringList missing = Untranslated(checked);
+    EXPECT_TRUE(missing.isEmpty()) << "Texts without a translation in " << language.toStdString() << ": " << kUpdateHint
+                                   << shipped.toStdString() << ":\n  " << missing.join("\n  ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, TranslationTest, ::testing::Values("de", "fr"));
+
+using LayoutTest = LanguageTest;
+
+// The window keeps its fixed layout: in every language each text fits its control and the
+// bottom bar's controls do not run into each other.
+TEST_P(LayoutTest, WindowTextsAreWholeAndApart)
+{
+    const QString language = GetParam();
+    UseLanguage(language);
+    TFrmMain& form = Start();
+    if (language != "en")
+        ASSERT_NE(form.Label13->text(), "Paste URL") << "the translation is not in use";
+    QStringList cut;
+    auto fits = [&](QWidget* w, const QString& text, int room) {
+        const int needed = w->fontMetrics().horizontalAdvance(text);
+        if (needed > room)
+            cut << QStringLiteral("%1 \"%2\": %3 > %4").arg(w->objectName(), text).arg(needed).arg(room);
+    };
+    for (QLabel* label : form.findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            fits(label, label->text(), label->contentsRect().width());
+    for (QPushButton* button : form.findChildren<QPushButton*>())
+        if (!button->text().isEmpty())
+            fits(button, button->text(), button->width() - 4);
+    // The check box's text runs to the format button at most.
+    fits(form.ListBox1, TLinkListView::EmptyHint(), form.ListBox1->width() - 32);
+    EXPECT_TRUE(cut.isEmpty()) << language.toStdString() << ":\n  " << cut.join("\n  ").toStdString();
+
+    // Left to right, where each control's text or frame ends comes before the next one begins.
+    struct Extent
+    {
+        const QWidget* control;
+        int right;
+    };
+    auto textEnd = [](const QLabel* label) {
+        return label->x() + label->contentsRect().left() + label->fontMetrics().horizontalAdvance(label->text());
+    };
+    QStyleOptionButton box;
+    box.initFrom(form.CheckBox1);
+    box.text = form.CheckBox1->text();
+    const QRect boxText = form.CheckBox1->style()->subElementRect(QStyle::SE_CheckBoxContents, &box, form.CheckBox1);
+    const Extent bottom[] = {
+        {form.CheckBox1,
+         form.CheckBox1->x() + boxText.left() + form.CheckBox1->fontMetrics().horizontalAdvance(box.text)},
+        {form.formatbutton, form.formatbutton->geometry().right() + 1},
+        {form.Label9, textEnd(form.Label9)},
+        {form.Edit7, form.Edit7->geometry().right() + 1},
+        {form.Button8, form.Button8->geometry().right() + 1},
+        {form.Button10, form.Button10->geometry().right() + 1},
+    };
+    for (size_t i = 1; i < std::size(bottom); ++i)
+        EXPECT_LE(bottom[i - 1].right, bottom[i].control->x())
+            << language.toStdString() << ": " << bottom[i - 1].control->objectName().toStdString() << " runs into "
+            << bottom[i].control->objectName().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LayoutTest, ::testing::Values("en", "de", "fr"));

@@ -1,0 +1,177 @@
+// Moving the support folder of earlier versions to the system's folders, in a temporary HOME.
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
+
+#include "platform/supportfolders.h"
+#include "test_support.h"
+
+using namespace vantelo;
+using testsupport::readAll;
+
+namespace {
+
+const QByteArray kEmbedded = "#!/usr/bin/env python3\nembedded tool\n";
+
+struct OldFile
+{
+    const char* path; // relative to the old support folder
+    QByteArray bytes;
+};
+
+const OldFile kOldFiles[] = {
+    {"Settings.plist", "<plist>settings</plist>"},
+    {"Queue.plist", "<plist>list</plist>"},
+    {"Queue.plist.bad", "<plist>set aside</plist>"},
+    {"Pictures/a.png", "picture a"},
+    {"Pictures/b.png", "picture b"},
+};
+
+class FolderMoveTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        for (const OldFile& f : kOldFiles)
+            write(oldDir() + "/" + f.path, f.bytes);
+    }
+    QString home() const { return m_home.path(); }
+    QString oldDir() const { return librarySupportFolder(home()); }
+    SupportFolders to() const { return {home() + "/.config/id", home() + "/.local/share/id"}; }
+    // Where a file of the old folder belongs.
+    QString target(const QString& rel) const
+    {
+        return (rel == "Settings.plist" ? to().settings : to().data) + "/" + rel;
+    }
+    static void write(const QString& path, const QByteArray& bytes)
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        testsupport::writeAll(path, bytes);
+    }
+    FolderMove move() const { return moveSupportFolder(oldDir(), to(), kEmbedded, home()); }
+    // Every file of the old folder is at its new place with its content, and the old folders are gone.
+    void expectMovedWhole() const
+    {
+        for (const OldFile& f : kOldFiles)
+            EXPECT_EQ(readAll(target(f.path)), f.bytes) << f.path;
+        EXPECT_FALSE(QFileInfo::exists(home() + "/Library"));
+    }
+    // Every file is still in the old folder with its content.
+    void expectAllOld(const QString& part) const
+    {
+        for (const OldFile& f : kOldFiles)
+            if ((QString(f.path) == "Settings.plist") == (part == "settings"))
+                EXPECT_EQ(readAll(oldDir() + "/" + f.path), f.bytes) << f.path;
+    }
+
+    QTemporaryDir m_home;
+};
+
+} // namespace
+
+struct MoveCase
+{
+    const char* name;
+    std::function<void(FolderMoveTest&)> before; // what is there already besides the old folder
+    QByteArray tool;                             // the old folder's lib/youtube-dl, if any
+    QByteArray toolAfter;                        // what the data folder's lib/youtube-dl holds after
+};
+
+class FolderMoveCases : public FolderMoveTest, public ::testing::WithParamInterface<MoveCase>
+{};
+
+TEST_P(FolderMoveCases, MovesWholeOnce)
+{
+    const MoveCase& c = GetParam();
+    if (!c.tool.isEmpty()) {
+        write(oldDir() + "/lib/youtube-dl", c.tool);
+        QFile::setPermissions(oldDir() + "/lib/youtube-dl", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    if (c.before)
+        c.before(*this);
+    const FolderMove moved = move();
+    EXPECT_TRUE(moved.settingsMoved);
+    EXPECT_TRUE(moved.dataMoved);
+    EXPECT_TRUE(moved.problem.isEmpty()) << moved.problem.toStdString();
+    expectMovedWhole();
+    const QString tool = to().data + "/lib/youtube-dl";
+    EXPECT_EQ(readAll(tool), c.toolAfter);
+    if (!c.toolAfter.isEmpty())
+        EXPECT_TRUE(QFileInfo(tool).isExecutable());
+    // A second start finds nothing to move and changes nothing.
+    const FolderMove again = move();
+    EXPECT_TRUE(again.settingsMoved && again.dataMoved);
+    expectMovedWhole();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OldSupportFolder, FolderMoveCases,
+    ::testing::Values(MoveCase{"Fresh", nullptr, {}, {}},
+                      // the tool start-up writes anyway is dropped; one an update put there is kept
+                      MoveCase{"EmbeddedToolDropped", nullptr, kEmbedded, {}},
+                      MoveCase{"UpdatedToolKept", nullptr, "#!/bin/sh\nnewer tool\n", "#!/bin/sh\nnewer tool\n"},
+                      // an earlier start copied some files, or moved them, and was stopped
+                      MoveCase{"PartlyMovedFinished",
+                               [](FolderMoveTest& t) {
+                                   for (const char* rel : {"Settings.plist", "Pictures/a.png"}) {
+                                       FolderMoveTest::write(t.target(rel), readAll(t.oldDir() + "/" + rel));
+                                   }
+                                   QFile::remove(t.oldDir() + "/Pictures/a.png");
+                                   FolderMoveTest::write(t.target("Queue.plist"), readAll(t.oldDir() + "/Queue.plist"));
+                               },
+                               kEmbedded,
+                               {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FolderMoveTest, FileChangedAtItsNewPlaceStaysAndTheOldOneIsNotLost)
+{
+    write(target("Queue.plist"), "<plist>newer list</plist>");
+    const FolderMove moved = move();
+    EXPECT_TRUE(moved.dataMoved);
+    EXPECT_EQ(readAll(target("Queue.plist")), "<plist>newer list</plist>");
+    EXPECT_EQ(readAll(oldDir() + "/Queue.plist"), "<plist>list</plist>");
+    EXPECT_EQ(readAll(target("Pictures/b.png")), "picture b");
+}
+
+// A place that cannot be written (a folder stands where a file must go): the part stays
+// whole in the old folder, no half copy is left to be taken for newer, and the next start, once
+// the place is free, finishes the move.
+struct BlockedCase
+{
+    const char* name;
+    const char* blocked; // a folder in the way, relative to HOME
+    bool settingsMoved;
+    bool dataMoved;
+};
+
+class BlockedMove : public FolderMoveTest, public ::testing::WithParamInterface<BlockedCase>
+{};
+
+TEST_P(BlockedMove, LosesNothingAndIsFinishedLater)
+{
+    const BlockedCase& c = GetParam();
+    ASSERT_TRUE(QDir().mkpath(home() + "/" + c.blocked));
+    const FolderMove moved = move();
+    EXPECT_EQ(moved.settingsMoved, c.settingsMoved);
+    EXPECT_EQ(moved.dataMoved, c.dataMoved);
+    EXPECT_FALSE(moved.problem.isEmpty());
+    if (!c.dataMoved) {
+        expectAllOld("data");
+        // copied before the blocked file, and taken back
+        EXPECT_FALSE(QFileInfo::exists(target("Pictures/a.png")));
+        EXPECT_FALSE(QFileInfo::exists(target("Queue.plist")));
+    }
+    if (!c.settingsMoved)
+        expectAllOld("settings");
+    ASSERT_TRUE(QDir().rmdir(home() + "/" + c.blocked));
+    const FolderMove again = move();
+    EXPECT_TRUE(again.settingsMoved && again.dataMoved) << again.problem.toStdString();
+    expectMovedWhole();
+}
+
+INSTANTIATE_TEST_SUITE_P(OldSupportFolder, BlockedMove,
+                         ::testing::Values(BlockedCase{"List", ".local/share/id/Queue.plist.bad", true, false},
+                                           BlockedCase{"Settings", ".config/id/Settings.plist", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
