@@ -85,6 +85,9 @@ TFrmMain::TFrmMain(QWidget* parent)
         box.exec();
         return box.clickedButton() == quit;
     };
+    m_chooseFile = [this](const QString& title, const QString& file) {
+        return QFileDialog::getOpenFileName(this, title, file);
+    };
     m_showError = [this](const QString& message) { QMessageBox::critical(this, QStringLiteral("Vantelo"), message); };
     BuildWindow();
     BuildMenus();
@@ -164,6 +167,7 @@ void TFrmMain::FormCreate()
     }
     // 11-15. Support folder, tool folder, settings file, the tool, the output folder.
     prepareSupportFolder(m_paths, home);
+    LoadSettings();
     m_intake->setToolFolder(m_paths.appPath);
     m_queue->setToolFolder(m_paths.appPath);
     m_queue->setOutputFolder(m_paths.outputdir);
@@ -216,6 +220,7 @@ void TFrmMain::Button8Click(QObject*)
     if (!chosen.isEmpty()) {
         Edit7->setText(chosen);
         m_paths.outputdir = chosen;
+        m_settings.outputDir = chosen;
         m_queue->setOutputFolder(chosen);
     }
     // A failure leaves the folder in use for this run, not remembered, and says why.
@@ -307,7 +312,7 @@ void TFrmMain::AddLink(const Link& link)
 {
     // The picture goes with the entry: the list shows it and the keeper keeps it from there.
     ListModel->BeginBatch();
-    m_queue->add({link.address, link.fileName, link.title, link.picture});
+    m_queue->add({link.address, link.fileName, link.title, link.picture, link.toolOutput});
     ListModel->EndBatch();
 }
 

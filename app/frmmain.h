@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/startup.h"
+#include "platform/settings.h"
 
 class QCheckBox;
 class QFrame;
@@ -18,6 +19,8 @@ class QMenu;
 class QPushButton;
 class TFFLogger;
 class TfrmAbout;
+class TfrmDetails;
+class TfrmPreferences;
 class TClickLabel;
 class TCornerButton;
 class TPopupButton;
@@ -61,14 +64,17 @@ public:
     QLineEdit* Edit7 = nullptr;
     QPushButton* Button8 = nullptr;
     QPushButton* Button10 = nullptr;
-    QMenu* MenuItem8 = nullptr;    // the application menu
-    QAction* MenuItem15 = nullptr; // "About Vantelo"
-    QAction* MenuItem10 = nullptr; // separator
-    QAction* MenuItem11 = nullptr; // "Close"
-    QMenu* MenuItem12 = nullptr;   // "Help"
-    QAction* MenuItem13 = nullptr; // "Help"
+    QMenu* MenuItem8 = nullptr;             // the application menu
+    QAction* MenuItem15 = nullptr;          // "About Vantelo"
+    QAction* MenuItemPreferences = nullptr; // "Preferences…"
+    QAction* MenuItem10 = nullptr;          // separator
+    QAction* MenuItem11 = nullptr;          // "Close"
+    QMenu* MenuItem12 = nullptr;            // "Help"
+    QAction* MenuItem13 = nullptr;          // "Help"
     TFFLogger* FFLogger = nullptr;
-    TfrmAbout* frmAbout = nullptr; // set by the program entry once the About box exists
+    TfrmAbout* frmAbout = nullptr;             // set by the program entry once the About box exists
+    TfrmPreferences* frmPreferences = nullptr; // while the Preferences dialog is open
+    TfrmDetails* frmDetails = nullptr;         // while a row's details are shown
 
     // The paths fixed at start-up; outputdir follows "...".
     const vantelo::AppPaths& paths() const { return m_paths; }
@@ -90,6 +96,11 @@ public:
     void setShowHold(int ms) { m_showHoldMs = ms; }
     // Asks whether to quit while work runs: true for Quit, false for Cancel.
     void setQuitQuestion(std::function<bool(const QString& question)> ask) { m_askQuit = std::move(ask); }
+    // The file chooser (the cookies file): gives the chosen file, or empty text when cancelled.
+    void setFileChooser(std::function<QString(const QString& title, const QString& file)> chooser)
+    {
+        m_chooseFile = std::move(chooser);
+    }
     // Shows an error's message in a message box.
     void setErrorBox(std::function<void(const QString& message)> show) { m_showError = std::move(show); }
 
@@ -125,6 +136,14 @@ public:
     void RetryRow(quint64 rowId);
     void ShowRowInFolder(quint64 rowId);
     void CopyRowAddress(quint64 rowId);
+    void ShowRowDetails(quint64 rowId);
+
+    // Preferences: the dialog, and the settings in force (read at start-up, kept on OK).
+    void PreferencesClick(QObject* Sender);
+    const vantelo::AppSettings& settings() const { return m_settings; }
+    // Takes the settings into use and keeps them in the settings file; false, saying why, when
+    // they could not be kept (they are in use for this run all the same).
+    bool ApplySettings(const vantelo::AppSettings& settings);
 
     // Preset catalogue.
     void GetFormatMenu();
@@ -142,17 +161,23 @@ private:
     void BuildMenus();
     void ConnectServices();
     void ConnectRowMenu();
+    // Reads the kept settings at start-up and hands them to the services.
+    void LoadSettings();
+    // The cookies of the settings go into the tool options of the intake and the queue.
+    void ApplyToolOptions();
     // Stops what runs (intake, download, conversion) and writes the kept list, at closing.
     void StopWork();
     // Starts the system's opener on its own with one argument: a folder or the web page.
     void RunOpener(const QString& argument);
 
     vantelo::AppPaths m_paths;
+    vantelo::AppSettings m_settings;
     vantelo::DownloadQueue* m_queue = nullptr;
     vantelo::LinkIntake* m_intake = nullptr;
     vantelo::ConversionService* m_conversion = nullptr;
     vantelo::QueueKeeper* m_keeper = nullptr;
     std::function<QString(const QString&, const QString&)> m_chooseFolder;
+    std::function<QString(const QString&, const QString&)> m_chooseFile;
     std::function<bool(const QString&)> m_askQuit;
     std::function<void(const QString&)> m_showError;
     QString m_opener;

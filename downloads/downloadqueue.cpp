@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <utility>
+
+#include "downloads/failurereason.h"
 #include "platform/process.h"
 #include "tool/commands.h"
 #include "tool/filenames.h"
@@ -51,10 +54,24 @@ std::optional<EntryState> stateFromWord(const QString& word)
     return std::nullopt;
 }
 
-// The running download: the tool's monitored run.
+// The running download: the tool's monitored run, and what it printed so far (the run hands
+// over its output chunk by chunk), each stream kept as an entry keeps it.
 struct DownloadQueue::Run
 {
     MonitoredRun run;
+    QString out;
+    QString err;
+
+    void takeChunks()
+    {
+        for (auto [buffer, chunk] : {std::pair{&out, &run.outText}, std::pair{&err, &run.outTexterr}}) {
+            buffer->append(*chunk);
+            if (buffer->size() > 2 * kToolOutputLimit)
+                *buffer = keptToolOutput(*buffer);
+        }
+    }
+    // Standard output followed by standard error, as the run's output text.
+    QString output() const { return out + err; }
 };
 
 DownloadQueue::DownloadQueue(QObject* parent) : QObject(parent) {}
@@ -104,6 +121,7 @@ quint64 DownloadQueue::add(const NewLink& link)
     e.fileName = link.fileName;
     e.title = boundedTitle(link.title);
     e.picture = thumbnail(link.picture);
+    e.lookupOutput = keptToolOutput(link.toolOutput);
     emit aboutToAdd(count());
     m_entries.push_back(e);
     emit added(count() - 1, e.id);
@@ -212,6 +230,7 @@ void DownloadQueue::DownloadURL()
     next->state = EntryState::Downloading;
     next->speedText.clear();
     next->progressText.clear();
+    next->reason.clear();
     m_runId = next->id;
     m_runNamedByTool = next->fileName.isEmpty();
     QStringList arguments;
@@ -236,15 +255,18 @@ void DownloadQueue::startRun(const QStringList& arguments)
         if (!m_run || &m_run->run != run)
             return;
         learnSavedPath(run->outText);
+        m_run->takeChunks();
         progressTick(run->TextAll);
     });
     connect(run, &MonitoredRun::finished, this, [this, run] {
         if (!m_run || &m_run->run != run)
             return;
         learnSavedPath(run->outText);
+        m_run->takeChunks();
+        const QString output = m_run->output();
         // The run is inside its own signal: it goes once the signal has returned.
         QTimer::singleShot(0, this, [keep = std::shared_ptr<Run>(std::move(m_run))] {});
-        completeDownload();
+        completeDownload(output);
     });
     // A download may take hours, but not 5 minutes without a word from the tool.
     RunLimits limits;
@@ -312,7 +334,7 @@ void DownloadQueue::progressTick(const QString& text)
     emit changed(e->id);
 }
 
-void DownloadQueue::completeDownload()
+void DownloadQueue::completeDownload(const QString& output)
 {
     const quint64 id = m_runId;
     QString target = m_runTarget;
@@ -334,6 +356,7 @@ void DownloadQueue::completeDownload()
     e->progress = 100;
     e->progressText.clear();
     e->speedText.clear();
+    e->toolOutput = keptToolOutput(output);
     if (namedByTool)
         adoptToolName(*e, target);
     const bool present = !e->fileName.isEmpty() && QFileInfo(target).isFile();
@@ -345,7 +368,17 @@ void DownloadQueue::completeDownload()
         emit stepped();
         return;
     }
-    e->state = present ? EntryState::Done : EntryState::Failed;
+    if (present) {
+        e->state = EntryState::Done;
+    } else {
+        // The tool's words say why; the list draws a failed row's bar apart from a finished one.
+        e->state = EntryState::Failed;
+        e->reason = failureReason(e->toolOutput).text;
+        if (e->reason.isEmpty())
+            e->reason = failureReason(e->lookupOutput).text;
+        if (e->reason.isEmpty())
+            e->reason = tr("The downloader saved no file");
+    }
     emit changed(id);
     continueQueue();
     emit stepped();

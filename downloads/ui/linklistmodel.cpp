@@ -270,8 +270,15 @@ QVariant TLinkListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case TitleRole:
         return e.title;
-    case Qt::ToolTipRole:
-        return e.address.isEmpty() ? QVariant() : QVariant(e.address);
+    case Qt::ToolTipRole: {
+        // A failed row says why first.
+        QStringList tip;
+        if (e.state == EntryState::Failed && !e.reason.isEmpty())
+            tip << e.reason;
+        if (!e.address.isEmpty())
+            tip << e.address;
+        return tip.isEmpty() ? QVariant() : QVariant(tip.join(u'\n'));
+    }
     case StatusRole:
         return StatusText(row);
     case ProgressTextRole:
@@ -291,6 +298,10 @@ QVariant TLinkListModel::data(const QModelIndex& index, int role) const
         return e.address;
     case RowIdRole:
         return e.id;
+    case FailedRole:
+        return e.state == EntryState::Failed;
+    case ReasonRole:
+        return e.state == EntryState::Failed ? e.reason : QString();
     default:
         return {};
     }
@@ -327,6 +338,8 @@ QHash<int, QByteArray> TLinkListModel::roleNames() const
     names.insert(FileNameRole, "fileName");
     names.insert(UrlRole, "url");
     names.insert(RowIdRole, "rowId");
+    names.insert(FailedRole, "failed");
+    names.insert(ReasonRole, "reason");
     return names;
 }
 
