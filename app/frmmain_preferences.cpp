@@ -71,7 +71,8 @@ void TFrmMain::PreferencesClick(QObject*)
         frmPreferences->setFileChooser(m_chooseFile);
     connect(frmPreferences, &QDialog::accepted, this,
             [this, dialog = frmPreferences] { ApplySettings(dialog->settings()); });
-    connect(frmPreferences, &QObject::destroyed, this, [this] { frmPreferences = nullptr; });
+    // A closed dialog is gone for the window at once, though it is deleted later.
+    connect(frmPreferences, &QDialog::finished, this, [this] { frmPreferences = nullptr; });
     // Window-modal, and without a nested event loop: the window goes on drawing its rows.
     frmPreferences->open();
 }

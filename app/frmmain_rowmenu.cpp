@@ -99,7 +99,7 @@ void TFrmMain::ShowRowDetails(quint64 rowId)
     if (!frmDetails) {
         frmDetails = new TfrmDetails(this);
         frmDetails->setAttribute(Qt::WA_DeleteOnClose);
-        connect(frmDetails, &QObject::destroyed, this, [this] { frmDetails = nullptr; });
+        connect(frmDetails, &QDialog::finished, this, [this] { frmDetails = nullptr; });
         connect(frmDetails, &TfrmDetails::actionRequested, this, [this, updateAction](FailureAction wanted) {
             if (wanted == FailureAction::UseCookies)
                 PreferencesClick(MenuItemPreferences);
