@@ -91,6 +91,9 @@ TFrmMain::TFrmMain(QWidget* parent)
             return QuitChoice::PauseAndQuit;
         return box.clickedButton() == discard ? QuitChoice::QuitAndDiscard : QuitChoice::Cancel;
     };
+    m_chooseFile = [this](const QString& title, const QString& file) {
+        return QFileDialog::getOpenFileName(this, title, file);
+    };
     m_showError = [this](const QString& message) { QMessageBox::critical(this, QStringLiteral("Vantelo"), message); };
     BuildWindow();
     BuildMenus();
@@ -175,6 +178,7 @@ void TFrmMain::FormCreate()
     }
     // 11-15. Support folder, tool folder, settings file, the tool, the output folder.
     prepareSupportFolder(m_paths, home);
+    LoadSettings();
     ApplyDownloadPreferences(readDownloadSettings(m_paths.spath));
     m_intake->setToolFolder(m_paths.appPath);
     m_queue->setToolFolder(m_paths.appPath);
@@ -234,6 +238,7 @@ void TFrmMain::Button8Click(QObject*)
     if (!chosen.isEmpty()) {
         Edit7->setText(chosen);
         m_paths.outputdir = chosen;
+        m_settings.outputDir = chosen;
         m_queue->setOutputFolder(chosen);
     }
     // A failure leaves the folder in use for this run, not remembered, and says why.
@@ -325,7 +330,7 @@ void TFrmMain::AddLink(const Link& link)
 {
     // The picture goes with the entry: the list shows it and the keeper keeps it from there.
     ListModel->BeginBatch();
-    m_queue->add({link.address, link.fileName, link.title, link.picture});
+    m_queue->add({link.address, link.fileName, link.title, link.picture, link.toolOutput});
     ListModel->EndBatch();
 }
 

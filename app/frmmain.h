@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "app/startup.h"
+#include "platform/settings.h"
 
 class QCheckBox;
 class QFrame;
@@ -19,6 +20,8 @@ class QPushButton;
 class QSystemTrayIcon;
 class TFFLogger;
 class TfrmAbout;
+class TfrmDetails;
+class TfrmPreferences;
 class TClickLabel;
 class TCornerButton;
 class TPopupButton;
@@ -66,6 +69,7 @@ public:
     QPushButton* Button10 = nullptr;
     QMenu* MenuItem8 = nullptr;    // the application menu
     QAction* MenuItem15 = nullptr; // "About Vantelo"
+    QAction* MenuItemPreferences = nullptr; // "Preferences…"
     QAction* MenuItem10 = nullptr; // separator
     QAction* MenuItem11 = nullptr; // "Close"
     QMenu* MenuItem12 = nullptr;   // "Help"
@@ -80,7 +84,9 @@ public:
     QAction* MenuResumeAll = nullptr;     // "Resume All"
     QAction* MenuClearFinished = nullptr; // "Clear Finished"
     TFFLogger* FFLogger = nullptr;
-    TfrmAbout* frmAbout = nullptr; // set by the program entry once the About box exists
+    TfrmAbout* frmAbout = nullptr;             // set by the program entry once the About box exists
+    TfrmPreferences* frmPreferences = nullptr; // while the Preferences dialog is open
+    TfrmDetails* frmDetails = nullptr;         // while a row's details are shown
 
     // The paths fixed at start-up; outputdir follows "...".
     const vantelo::AppPaths& paths() const { return m_paths; }
@@ -113,6 +119,11 @@ public:
         m_trayMessage = std::move(show);
     }
     vantelo::DesktopNotifier& notifier() const { return *m_notifier; }
+    // The file chooser (the cookies file): gives the chosen file, or empty text when cancelled.
+    void setFileChooser(std::function<QString(const QString& title, const QString& file)> chooser)
+    {
+        m_chooseFile = std::move(chooser);
+    }
     // Shows an error's message in a message box.
     void setErrorBox(std::function<void(const QString& message)> show) { m_showError = std::move(show); }
 
@@ -170,6 +181,14 @@ public:
     // The list's keys: Delete removes the selected rows, Enter opens a finished row's file.
     void RemoveSelectedRows();
     void OpenCurrentFile();
+    void ShowRowDetails(quint64 rowId);
+
+    // Preferences: the dialog, and the settings in force (read at start-up, kept on OK).
+    void PreferencesClick(QObject* Sender);
+    const vantelo::AppSettings& settings() const { return m_settings; }
+    // Takes the settings into use and keeps them in the settings file; false, saying why, when
+    // they could not be kept (they are in use for this run all the same).
+    bool ApplySettings(const vantelo::AppSettings& settings);
 
     // Preset catalogue.
     void GetFormatMenu();
@@ -194,17 +213,23 @@ private:
     void ApplyDownloadPreferences(const vantelo::DownloadSettings& settings);
     // Keeps the running row in view unless the user scrolled away from it.
     void FollowRunningRow(quint64 rowId);
+    // Reads the kept settings at start-up and hands them to the services.
+    void LoadSettings();
+    // The cookies of the settings go into the tool options of the intake and the queue.
+    void ApplyToolOptions();
     // Stops what runs (intake, download, conversion) and writes the kept list, at closing.
     void StopWork();
     // Starts the system's opener on its own with one argument: a folder or the web page.
     void RunOpener(const QString& argument);
 
     vantelo::AppPaths m_paths;
+    vantelo::AppSettings m_settings;
     vantelo::DownloadQueue* m_queue = nullptr;
     vantelo::LinkIntake* m_intake = nullptr;
     vantelo::ConversionService* m_conversion = nullptr;
     vantelo::QueueKeeper* m_keeper = nullptr;
     std::function<QString(const QString&, const QString&)> m_chooseFolder;
+    std::function<QString(const QString&, const QString&)> m_chooseFile;
     std::function<QuitChoice(const QString&)> m_askQuit;
     std::function<void(const QString&)> m_showError;
     std::function<void(const QString&, const QString&)> m_trayMessage;

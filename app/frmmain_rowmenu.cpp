@@ -7,7 +7,9 @@
 #include <QLoggingCategory>
 #include <QMenu>
 
+#include "app/frmdetails.h"
 #include "downloads/downloadqueue.h"
+#include "downloads/failurereason.h"
 #include "downloads/ui/linklistmodel.h"
 #include "downloads/ui/linklistview.h"
 #include "platform/process.h"
@@ -66,6 +68,8 @@ void TFrmMain::ListBox1ContextMenu(const QPoint& pos)
     add(tr("Show in Folder"), entry->state == EntryState::Done, &TFrmMain::ShowRowInFolder);
     add(tr("Copy Address"), true, &TFrmMain::CopyRowAddress);
     addForRows(tr("Remove"), true, &TFrmMain::RemoveRows);
+    add(tr("Show Details…"), !entry->lookupOutput.isEmpty() || !entry->toolOutput.isEmpty() || !entry->reason.isEmpty(),
+        &TFrmMain::ShowRowDetails);
     menu->popup(ListBox1->viewport()->mapToGlobal(pos));
 }
 
@@ -98,4 +102,47 @@ void TFrmMain::CopyRowAddress(quint64 rowId)
 {
     if (const QueueEntry* entry = m_queue->find(rowId))
         QGuiApplication::clipboard()->setText(entry->address);
+}
+
+void TFrmMain::ShowRowDetails(quint64 rowId)
+{
+    const QueueEntry* entry = m_queue->find(rowId);
+    if (!entry)
+        return;
+    FailureAction action = FailureAction::None;
+    if (entry->state == EntryState::Failed) {
+        action = failureReason(entry->toolOutput).action;
+        if (action == FailureAction::None && entry->toolOutput.isEmpty())
+            action = failureReason(entry->lookupOutput).action;
+    }
+    auto updateAction = [this]() -> QAction* {
+        for (QAction* a : MenuItem8->actions())
+            if (a->text().remove(u'&').startsWith(failureActionText(FailureAction::UpdateDownloader)))
+                return a;
+        return nullptr;
+    };
+    if (action == FailureAction::UpdateDownloader && !updateAction())
+        action = FailureAction::None; // nothing to offer
+    QStringList parts;
+    if (!entry->lookupOutput.isEmpty())
+        parts << tr("Lookup:") << entry->lookupOutput.trimmed() << QString();
+    if (!entry->toolOutput.isEmpty())
+        parts << tr("Download:") << entry->toolOutput.trimmed();
+    if (!frmDetails) {
+        frmDetails = new TfrmDetails(this);
+        frmDetails->setAttribute(Qt::WA_DeleteOnClose);
+        connect(frmDetails, &QDialog::finished, this, [this] { frmDetails = nullptr; });
+        connect(frmDetails, &TfrmDetails::actionRequested, this, [this, updateAction](FailureAction wanted) {
+            if (wanted == FailureAction::UseCookies)
+                PreferencesClick(MenuItemPreferences);
+            // The downloader's update is its own menu item.
+            else if (QAction* update = updateAction(); update && wanted == FailureAction::UpdateDownloader)
+                update->trigger();
+        });
+    }
+    frmDetails->setDetails(entry->title, entry->state == EntryState::Failed ? entry->reason : QString(), action,
+                           parts.join(u'\n'));
+    frmDetails->show();
+    frmDetails->raise();
+    frmDetails->activateWindow();
 }

@@ -142,6 +142,13 @@ void TFrmMain::BuildMenus()
     MenuItem15 = MenuItem8->addAction(tr("About %1").arg("Vantelo"));
     MenuItem15->setObjectName("MenuItem15");
     MenuItem15->setMenuRole(QAction::AboutRole);
+    MenuItemPreferences = MenuItem8->addAction(tr("Preferences…"));
+    MenuItemPreferences->setObjectName("MenuItemPreferences");
+    MenuItemPreferences->setMenuRole(QAction::PreferencesRole);
+    // The platform's own key; where it has none (most Linux desktops), Ctrl+, as elsewhere.
+    const QList<QKeySequence> preferencesKeys = QKeySequence::keyBindings(QKeySequence::Preferences);
+    MenuItemPreferences->setShortcuts(
+        preferencesKeys.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Comma)} : preferencesKeys);
     MenuItem10 = MenuItem8->addSeparator();
     MenuItem10->setObjectName("MenuItem10");
     MenuItem11 = MenuItem8->addAction(tr("Close"));
@@ -152,6 +159,7 @@ void TFrmMain::BuildMenus()
     MenuItem13 = MenuItem12->addAction(tr("Help"));
     MenuItem13->setObjectName("MenuItem13");
     connect(MenuItem15, &QAction::triggered, this, [this] { MenuItem15Click(MenuItem15); });
+    connect(MenuItemPreferences, &QAction::triggered, this, [this] { PreferencesClick(MenuItemPreferences); });
     connect(MenuItem11, &QAction::triggered, this, [this] { MenuItem11Click(MenuItem11); });
     connect(MenuItem13, &QAction::triggered, this, [this] { MenuItem13Click(MenuItem13); });
 }

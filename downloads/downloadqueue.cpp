@@ -7,6 +7,9 @@
 
 #include <algorithm>
 
+#include <utility>
+
+#include "downloads/failurereason.h"
 #include "platform/process.h"
 #include "tool/commands.h"
 #include "tool/filenames.h"
@@ -83,6 +86,20 @@ struct DownloadQueue::Run
     TProgressFields fields;
     QString strPage;
     QString amount; // the latest amount text
+    QString out;    // what it printed so far on standard output, kept as an entry keeps it
+    QString err;    // and on standard error
+
+    // The run hands over its output chunk by chunk.
+    void takeChunks()
+    {
+        for (auto [buffer, chunk] : {std::pair{&out, &run.outText}, std::pair{&err, &run.outTexterr}}) {
+            buffer->append(*chunk);
+            if (buffer->size() > 2 * kToolOutputLimit)
+                *buffer = keptToolOutput(*buffer);
+        }
+    }
+    // Standard output followed by standard error, as the run's output text.
+    QString output() const { return out + err; }
 };
 
 DownloadQueue::DownloadQueue(QObject* parent) : QObject(parent) {}
@@ -146,6 +163,7 @@ quint64 DownloadQueue::add(const NewLink& link)
     e.fileName = link.fileName;
     e.title = boundedTitle(link.title);
     e.picture = thumbnail(link.picture);
+    e.lookupOutput = keptToolOutput(link.toolOutput);
     emit aboutToAdd(count());
     m_entries.push_back(e);
     emit added(count() - 1, e.id);
@@ -364,6 +382,7 @@ void DownloadQueue::DownloadURL()
                           QFileInfo::exists(next->targetPath + QStringLiteral(".part"));
     if (!resuming)
         next->progressText.clear();
+    next->reason.clear();
     auto run = std::make_unique<Run>();
     run->namedByTool = next->fileName.isEmpty();
     QStringList arguments;
@@ -389,12 +408,14 @@ void DownloadQueue::startRun(quint64 id, const QStringList& arguments)
     MonitoredRun* run = &r->run;
     connect(run, &MonitoredRun::tick, this, [this, r, run] {
         learnSavedPath(*r, run->outText);
+        r->takeChunks();
         progressTick(*r, run->TextAll);
     });
     connect(run, &MonitoredRun::finished, this, [this, id, r, run] {
         learnSavedPath(*r, run->outText);
         if (run->outText.contains(kCannotResume))
             r->startedOver = true;
+        r->takeChunks();
         completeDownload(id);
     });
     // A download may take hours, but not 5 minutes without a word from the tool.
@@ -499,6 +520,7 @@ void DownloadQueue::completeDownload(quint64 id)
     e->progress = 100;
     e->progressText.clear();
     e->speedText.clear();
+    e->toolOutput = keptToolOutput(run->output());
     if (run->namedByTool)
         adoptToolName(*e, target);
     const bool present = !e->fileName.isEmpty() && QFileInfo(target).isFile();
@@ -515,7 +537,17 @@ void DownloadQueue::completeDownload(quint64 id)
         emit stepped();
         return;
     }
-    e->state = present ? EntryState::Done : EntryState::Failed;
+    if (present) {
+        e->state = EntryState::Done;
+    } else {
+        // The tool's words say why; the list draws a failed row's bar apart from a finished one.
+        e->state = EntryState::Failed;
+        e->reason = failureReason(e->toolOutput).text;
+        if (e->reason.isEmpty())
+            e->reason = failureReason(e->lookupOutput).text;
+        if (e->reason.isEmpty())
+            e->reason = tr("The downloader saved no file");
+    }
     emit changed(id);
     continueQueue();
     emit stepped();

@@ -31,10 +31,11 @@ std::optional<EntryState> stateFromWord(const QString& word);
 // A link as it joins the queue.
 struct NewLink
 {
-    QString address;  // the page address, as pasted
-    QString fileName; // the name the tool will save under (one path component; may be empty)
-    QString title;    // the caption of its row
-    QImage picture;   // its thumbnail; null for none
+    QString address;    // the page address, as pasted
+    QString fileName;   // the name the tool will save under (one path component; may be empty)
+    QString title;      // the caption of its row
+    QImage picture;     // its thumbnail; null for none
+    QString toolOutput; // what the tool printed when it looked the link up
 };
 
 struct QueueEntry
@@ -50,6 +51,8 @@ struct QueueEntry
     QString speedText;     // "Speed: 512.00 KB/s ETA: 00:13" while downloading
     QString reason;        // why the entry failed, for the user; empty for none
     QImage picture;        // the thumbnail, at most 160 x 90 (the list shows a scaled copy); null for none
+    QString lookupOutput;  // what the tool printed when the link was looked up (keptToolOutput)
+    QString toolOutput;    // what the tool printed in the entry's last download (keptToolOutput)
     QString convertedPath; // the converted file, once a conversion of the entry has finished
 };
 

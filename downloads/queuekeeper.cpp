@@ -34,6 +34,8 @@ Status QueueKeeper::load()
         e.fileName = k.fileName;
         e.targetPath = k.targetPath;
         e.reason = k.reason;
+        e.lookupOutput = k.lookupOutput;
+        e.toolOutput = k.toolOutput;
         // The store gives no running row back; the work starts again, or continues, on "Download".
         e.state = (k.state == EntryState::Done || k.state == EntryState::Failed || k.state == EntryState::Paused)
                       ? k.state
@@ -69,7 +71,8 @@ std::vector<KeptEntry> QueueKeeper::entries() const
     out.reserve(static_cast<size_t>(m_queue.count()));
     for (int i = 0; i < m_queue.count(); ++i) {
         const QueueEntry& e = m_queue.at(i);
-        out.push_back({e.address, e.title, e.fileName, e.targetPath, e.state, m_pictures.value(e.id), e.reason});
+        out.push_back({e.address, e.title, e.fileName, e.targetPath, e.state, m_pictures.value(e.id), e.reason,
+                       e.lookupOutput, e.toolOutput});
     }
     return out;
 }

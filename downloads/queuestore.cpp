@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <optional>
 
 namespace vantelo {
@@ -85,6 +86,8 @@ const QString kTargetPath = QStringLiteral("TargetPath");
 const QString kState = QStringLiteral("State");
 const QString kPicture = QStringLiteral("Picture");
 const QString kReason = QStringLiteral("Reason");
+const QString kLookupOutput = QStringLiteral("LookupOutput");
+const QString kToolOutput = QStringLiteral("ToolOutput");
 
 // A name the download can save under inside its folder, and nowhere else.
 bool isPlainFileName(const QString& name)
@@ -118,6 +121,14 @@ PlistValue dictOf(const KeptEntry& e)
         d.keys.append(kReason);
         d.items.push_back(PlistValue::string(e.reason));
     }
+    // The tool's output is kept for failed rows only, where it tells why.
+    if (e.state == EntryState::Failed) {
+        for (auto [key, text] : {std::pair{&kLookupOutput, &e.lookupOutput}, std::pair{&kToolOutput, &e.toolOutput}})
+            if (!text->isEmpty()) {
+                d.keys.append(*key);
+                d.items.push_back(PlistValue::string(*text));
+            }
+    }
     return d;
 }
 
@@ -146,6 +157,10 @@ Result<KeptEntry> entryOf(const PlistValue& dict, int row)
             field = &e.pictureFile;
         else if (name == kReason)
             field = &e.reason;
+        else if (name == kLookupOutput)
+            field = &e.lookupOutput;
+        else if (name == kToolOutput)
+            field = &e.toolOutput;
         else if (name != kState)
             continue; // an entry of a later version; ignored
         if (value.type != PlistValue::Type::String)

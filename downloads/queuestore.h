@@ -29,8 +29,10 @@ struct KeptEntry
     QString fileName;   // the name the download saves under
     QString targetPath; // the full path of the expected file
     EntryState state = EntryState::Waiting;
-    QString pictureFile; // a plain file name in the pictures folder; empty for none
-    QString reason;      // why the row failed, for the user; empty for none
+    QString pictureFile;  // a plain file name in the pictures folder; empty for none
+    QString reason;       // why the row failed, for the user; empty for none
+    QString lookupOutput; // a failed row: what the tool printed when it looked the link up
+    QString toolOutput;   // a failed row: what the tool printed in its last download
 
     bool operator==(const KeptEntry&) const = default;
 };

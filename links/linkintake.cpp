@@ -70,8 +70,8 @@ void LinkIntake::startQuery()
     connect(m_run.get(), &MonitoredRun::finished, this, &LinkIntake::queryEnded);
     RunLimits limits;
     limits.deadline = m_deadline;
-    m_run->start(
-        {kToolName, m_toolFolder, intakeQueryArguments(m_lookup->link.address, m_lookup->pictureStem, m_toolOptions), limits});
+    m_run->start({kToolName, m_toolFolder,
+                  intakeQueryArguments(m_lookup->link.address, m_lookup->pictureStem, m_toolOptions), limits});
 }
 
 void LinkIntake::queryEnded()
@@ -79,6 +79,7 @@ void LinkIntake::queryEnded()
     const RunOutput output = m_run->result();
     // The run is inside its own signal: it goes once the signal has returned.
     m_run.release()->deleteLater();
+    m_lookup->link.toolOutput = output.text();
     if (!output.completed()) {
         // A query that hangs past its deadline or floods its output cap was cut off: what it
         // wrote is no name. The link joins with its address as its title and no picture.

@@ -20,10 +20,11 @@ class MonitoredRun;
 
 struct Link
 {
-    QString address;  // the pasted text, exactly as read
-    QString fileName; // the name the download saves under; empty when the tool gave none
-    QString title;    // the caption: the name up to its last "-", else the address
-    QImage picture;   // the thumbnail; null when the tool wrote none
+    QString address;    // the pasted text, exactly as read
+    QString fileName;   // the name the download saves under; empty when the tool gave none
+    QString title;      // the caption: the name up to its last "-", else the address
+    QImage picture;     // the thumbnail; null when the tool wrote none
+    QString toolOutput; // what the tool printed for it
 };
 
 class LinkIntake : public QObject

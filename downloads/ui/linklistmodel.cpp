@@ -294,11 +294,15 @@ QVariant TLinkListModel::data(const QModelIndex& index, int role) const
     case TitleRole:
         return e.title;
     case Qt::ToolTipRole: {
-        // A converted row names its converted file.
-        QString tip = e.address;
+        // A failed row says why first; a converted row names its converted file.
+        QStringList tip;
+        if (e.state == EntryState::Failed && !e.reason.isEmpty())
+            tip << e.reason;
+        if (!e.address.isEmpty())
+            tip << e.address;
         if (!e.convertedPath.isEmpty())
-            tip = (tip.isEmpty() ? QString() : tip + u'\n') + QFileInfo(e.convertedPath).fileName();
-        return tip.isEmpty() ? QVariant() : QVariant(tip);
+            tip << QFileInfo(e.convertedPath).fileName();
+        return tip.isEmpty() ? QVariant() : QVariant(tip.join(u'\n'));
     }
     case Qt::AccessibleTextRole: {
         // What a screen reader says for the row: title, state, amount, speed and time left.
@@ -329,6 +333,10 @@ QVariant TLinkListModel::data(const QModelIndex& index, int role) const
         return e.address;
     case RowIdRole:
         return e.id;
+    case FailedRole:
+        return e.state == EntryState::Failed;
+    case ReasonRole:
+        return e.state == EntryState::Failed ? e.reason : QString();
     default:
         return {};
     }
@@ -365,6 +373,8 @@ QHash<int, QByteArray> TLinkListModel::roleNames() const
     names.insert(FileNameRole, "fileName");
     names.insert(UrlRole, "url");
     names.insert(RowIdRole, "rowId");
+    names.insert(FailedRole, "failed");
+    names.insert(ReasonRole, "reason");
     return names;
 }
 

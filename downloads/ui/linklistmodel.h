@@ -37,6 +37,8 @@ public:
         FileNameRole,                 // "textname.text"
         UrlRole,                      // the page address
         RowIdRole,                    // quint64 identity
+        FailedRole,                   // bool: the row's download or conversion failed
+        ReasonRole,                   // why a failed row failed, in plain words; empty for others
     };
 
     explicit TLinkListModel(DownloadQueue* queue, QObject* parent = nullptr);

@@ -28,6 +28,7 @@ const QColor kSteelBlue(0xB0, 0xC4, 0xDE);
 const QColor kFrameBorder(0xA9, 0xA9, 0xA9);
 const QColor kDarkGrey(0xA9, 0xA9, 0xA9);
 const QColor kSelectionEdge(0x46, 0x82, 0xB4);
+const QColor kFailedRed(0xB2, 0x22, 0x22);
 
 // Gradient stops of "Rectangle3", measured from the bottom edge up. Alternate rows use a
 // shade a little darker so that neighbouring rows stay apart.
@@ -189,18 +190,34 @@ void TLinkRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     bar.rect = BarRect(row);
     bar.minimum = 0;
     bar.maximum = 100;
-    bar.progress = clampedProgress(index.data(TLinkListModel::ProgressRole));
+    // A failed row's bar is empty and edged in red: it must not pass for a finished one.
+    const bool failed = index.data(TLinkListModel::FailedRole).toBool();
+    bar.progress = failed ? 0 : clampedProgress(index.data(TLinkListModel::ProgressRole));
     bar.textVisible = false;
     barStyle->drawControl(QStyle::CE_ProgressBar, &bar, p, barWidget);
+    if (failed) {
+        p->setPen(QPen(kFailedRed, 1));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(QRectF(bar.rect).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
 
     // The amount text and the status text.
     p->setFont(option.font);
     p->setPen(kDarkGrey);
     const QFontMetrics fm(option.font);
     const QRect progressRect = ProgressTextRect(row);
-    p->drawText(
-        progressRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-        fm.elidedText(index.data(TLinkListModel::ProgressTextRole).toString(), Qt::ElideRight, progressRect.width()));
+    const QString reason = index.data(TLinkListModel::ReasonRole).toString();
+    if (failed && !reason.isEmpty()) {
+        // Where the amount stood, the reason; the tooltip has it whole.
+        p->setPen(kFailedRed);
+        p->drawText(progressRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                    fm.elidedText(reason, Qt::ElideRight, progressRect.width()));
+        p->setPen(kDarkGrey);
+    } else {
+        p->drawText(progressRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                    fm.elidedText(index.data(TLinkListModel::ProgressTextRole).toString(), Qt::ElideRight,
+                                  progressRect.width()));
+    }
     const QRect statusRect = StatusRect(row);
     p->drawText(statusRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
                 fm.elidedText(index.data(TLinkListModel::StatusRole).toString(), Qt::ElideRight, statusRect.width()));

@@ -13,6 +13,9 @@ server listens on (port 0, the default, lets the system choose). Features:
   * a server that cannot resume: "/norange/<path>" (also after a "/slow/<rate>" prefix) serves
     <path> whole with 200 to every request, Range or not, and offers no "Accept-Ranges";
   * 404 for anything missing, for folders and for paths that leave ROOT;
+  * "/status/<code>/<anything>" answers with that HTTP status (403, 410, 500 ...);
+  * "/cookie/<name>=<value>/<path>" serves <path> only to a request that sends that cookie,
+    and answers 403 to any other;
   * a request log (--log FILE): one line "METHOD PATH RANGE" per request, flushed at once;
   * clean shutdown on SIGTERM or SIGINT, and on end of standard input with
     --exit-on-stdin-eof (so the server never outlives a test process that died).
@@ -32,6 +35,8 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 CHUNK = 64 * 1024
 SLOW_PREFIX = re.compile(r"^/slow/(\d+)(/.*)$")
 NORANGE_PREFIX = "/norange/"
+STATUS_PREFIX = re.compile(r"^/status/(\d{3})(/.*)?$")
+COOKIE_PREFIX = re.compile(r"^/cookie/([^/=]+)=([^/]*)(/.*)$")
 RANGE = re.compile(r"^bytes=(\d*)-(\d*)$")
 
 mimetypes.add_type("image/webp", ".webp")
@@ -86,6 +91,20 @@ class Handler(BaseHTTPRequestHandler):
         self.record()
         split = urllib.parse.urlsplit(self.path)
         url_path = split.path
+        m = STATUS_PREFIX.match(url_path)
+        if m:
+            self.fail(int(m.group(1)), head)
+            return
+        m = COOKIE_PREFIX.match(url_path)
+        if m:
+            sent = {}
+            for part in self.headers.get("Cookie", "").split(";"):
+                key, _, value = part.strip().partition("=")
+                sent[key] = value
+            if sent.get(m.group(1)) != m.group(2):
+                self.fail(403, head)
+                return
+            url_path = m.group(3)
         rate = 0
         m = SLOW_PREFIX.match(url_path)
         if m:

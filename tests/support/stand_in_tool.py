@@ -14,6 +14,8 @@ page address that follows "--":  stub://<scenario>/<name>
   hold    like ok, but the download goes on while a file "hold" lies beside this script (60 s at most)
   flood   the intake's query prints its name, then far more lines than a run may keep
   astray  like ok, but a download named by the tool saves beside this script and says so
+  say     the download prints the tool's opening line, then writes the text of "say.txt" beside
+          this script to stderr and fails; stub://say/late waits a second in between (ticks pass)
 A download whose -o path holds a name template ("%(title)s...") saves under the name the
 template gives (title <name>, id "id1", ext "mp4") and prints the path for each "--print" asked:
 "before_dl:..." before it starts, "after_move:filepath" once the file is in place.
@@ -93,6 +95,14 @@ if target and "%(" in target:
     target = target.replace("%%", "%")
     if scenario == "astray":
         target = os.path.join(here, os.path.basename(target))
+if scenario == "say":
+    sys.stdout.write("[generic] Extracting URL: %s\n" % url)
+    sys.stdout.flush()
+    if name == "late":
+        time.sleep(1.2)
+    with open(os.path.join(here, "say.txt"), encoding="utf-8") as said:
+        sys.stderr.write(said.read())
+    sys.exit(1)
 if scenario in ("fail", "empty") or not target:
     sys.stderr.write("ERROR: Unable to download webpage: HTTP Error 404: Not Found\n")
     sys.exit(1)

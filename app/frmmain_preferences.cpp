@@ -1,0 +1,82 @@
+// Preferences: the settings kept in the settings file, their dialog, and where they go.
+#include "app/frmmain.h"
+
+#include <QLineEdit>
+#include <QLoggingCategory>
+
+#include "app/frmpreferences.h"
+#include "downloads/downloadqueue.h"
+#include "links/linkintake.h"
+
+using namespace vantelo;
+
+Q_DECLARE_LOGGING_CATEGORY(lcApp)
+
+void TFrmMain::LoadSettings()
+{
+    // The output folder was settled by the start-up steps; the rest comes from the file, and
+    // a file that cannot be read leaves the defaults.
+    Result<AppSettings> kept = readSettings(m_paths.spath);
+    if (!kept)
+        qCWarning(lcApp).noquote() << kept.error();
+    m_settings = kept.valueOr(AppSettings{});
+    m_settings.outputDir = m_paths.outputdir;
+    ApplyToolOptions();
+}
+
+void TFrmMain::ApplyToolOptions()
+{
+    // Only the cookies come from here; the other options are kept as they are.
+    ToolOptions options = m_queue->toolOptions();
+    options.cookiesFromBrowser = m_settings.cookiesFromBrowser;
+    options.cookiesFile = m_settings.cookiesFile;
+    m_queue->setToolOptions(options);
+    m_intake->setToolOptions(options);
+}
+
+bool TFrmMain::ApplySettings(const AppSettings& settings)
+{
+    m_settings = settings;
+    if (m_settings.outputDir.isEmpty())
+        m_settings.outputDir = m_paths.outputdir;
+    if (m_settings.outputDir != m_paths.outputdir) {
+        m_paths.outputdir = m_settings.outputDir;
+        Edit7->setText(m_paths.outputdir);
+        m_queue->setOutputFolder(m_paths.outputdir);
+    }
+    ApplyToolOptions();
+    if (const Status kept = writeSettings(m_paths.spath, m_settings); !kept) {
+        if (m_showError)
+            m_showError(kept.error());
+        return false;
+    }
+    return true;
+}
+
+void TFrmMain::PreferencesClick(QObject*)
+{
+    if (frmPreferences) {
+        frmPreferences->raise();
+        frmPreferences->activateWindow();
+        return;
+    }
+    frmPreferences = new TfrmPreferences(this);
+    frmPreferences->setAttribute(Qt::WA_DeleteOnClose);
+    AppSettings shown = m_settings;
+    shown.outputDir = m_paths.outputdir;
+    frmPreferences->setSettings(shown);
+    frmPreferences->setDownloadSettings(DownloadPreferences());
+    if (m_chooseFolder)
+        frmPreferences->setFolderChooser(m_chooseFolder);
+    if (m_chooseFile)
+        frmPreferences->setFileChooser(m_chooseFile);
+    connect(frmPreferences, &QDialog::accepted, this,
+            [this, dialog = frmPreferences] {
+                if (ApplySettings(dialog->settings()) && dialog->downloadSettings() != DownloadPreferences())
+                    SetDownloadPreferences(dialog->downloadSettings());
+            });
+    // A closed dialog is gone for the window at once, though it is deleted later.
+    connect(frmPreferences, &QDialog::finished, this, [this] { frmPreferences = nullptr; });
+    // Window-modal, and without a nested event loop: the window goes on drawing its rows.
+    frmPreferences->open();
+}

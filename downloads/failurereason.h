@@ -1,0 +1,37 @@
+#pragma once
+// Why a download failed, in a few plain words, read from what the downloader tool printed: the
+// known messages of the tool and of the sites it reads map to a short reason and to what the
+// user can do about it; any other failure is told by the tool's last error line.
+
+#include <QString>
+
+namespace vantelo {
+
+// What a user can do about a failure.
+enum class FailureAction {
+    None,
+    UseCookies,       // sign in through the browser's cookies (Preferences, "Use cookies from…")
+    UpdateDownloader, // the tool is older than the site ("Update Downloader")
+};
+
+struct FailureReason
+{
+    QString text; // "Not found (HTTP 404)"; empty when the output gives no reason
+    FailureAction action = FailureAction::None;
+};
+
+// The reason a run with this output failed.
+FailureReason failureReason(const QString& toolOutput);
+
+// The action as the user sees it: "Use cookies from…", "Update Downloader"; empty for none.
+QString failureActionText(FailureAction action);
+
+// How much of a run's output a row keeps: its last 64 KiB of text.
+constexpr qsizetype kToolOutputLimit = 64 * 1024;
+
+// A run's output as a row keeps it: line ends made "\n", each progress line (updates separated
+// by carriage returns) reduced to its last update, and only the last kToolOutputLimit characters,
+// starting on a whole line where one starts within them.
+QString keptToolOutput(const QString& output);
+
+} // namespace vantelo

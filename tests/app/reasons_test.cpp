@@ -1,0 +1,239 @@
+// From the window: a failed row says why and shows the tool's output, the Preferences dialog
+// keeps its settings, and the browser's cookies reach the tool.
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+
+#include "app/frmdetails.h"
+#include "app/frmpreferences.h"
+#include "app_fixture.h"
+#include "downloads/ui/linklistview.h"
+#include "downloads/ui/linkrowdelegate.h"
+#include "platform/settings.h"
+#include "support/browser_profile.h"
+#include "support/local_server.h"
+
+using vantelo::test::LocalHttpServer;
+
+namespace {
+
+QAction* Action(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+} // namespace
+
+class ReasonsWindowTest : public AppTest
+{
+protected:
+    // Opens the row menu as a right click on the row does, and gives it.
+    QMenu* OpenRowMenu(int row)
+    {
+        TLinkListView* view = FForm->ListBox1;
+        const QPoint pos = view->visualRect(Model().index(row)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, pos, view->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(view->viewport(), &event);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    }
+    // "Show Details…" of a row; the dialog it opens.
+    TfrmDetails* ShowDetails(int row)
+    {
+        QMenu* menu = OpenRowMenu(row);
+        EXPECT_NE(menu, nullptr);
+        if (!menu)
+            return nullptr;
+        QAction* details = Action(menu, "Show Details…");
+        EXPECT_NE(details, nullptr);
+        EXPECT_TRUE(details && details->isEnabled());
+        if (details)
+            details->trigger();
+        menu->close();
+        return FForm->frmDetails;
+    }
+    TfrmPreferences* OpenPreferences()
+    {
+        FForm->MenuItemPreferences->trigger();
+        return FForm->frmPreferences;
+    }
+    QString Reason(int row) const { return Model().index(row).data(TLinkListModel::ReasonRole).toString(); }
+    // The row's bar as drawn.
+    QImage BarPicture(int row) const
+    {
+        const QRect rowRect = FForm->ListBox1->visualRect(Model().index(row));
+        return FForm->ListBox1->viewport()->grab(TLinkRowDelegate::BarRect(rowRect)).toImage();
+    }
+};
+
+// The real tool against the local server.
+class ReasonsEndToEndTest : public ReasonsWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ReasonsWindowTest::SetUp();
+        ASSERT_TRUE(FRoot.isValid());
+        ASSERT_TRUE(vantelo::test::MakeTestVideo(FRoot.path() + "/clip.mp4", 1.0));
+        FServer = std::make_unique<LocalHttpServer>(FRoot.path());
+        ASSERT_TRUE(FServer->ok()) << FServer->error().toStdString();
+    }
+    static constexpr int kIdleTimeoutMs = 180000;
+    QTemporaryDir FRoot;
+    std::unique_ptr<LocalHttpServer> FServer;
+};
+
+TEST_F(ReasonsEndToEndTest, ARowFailedOnA404SaysWhyAndShowsTheToolsOutput)
+{
+    Start();
+    FForm->show();
+    Paste(FServer->url("/missing.html"));
+    Paste(FServer->url("/clip.mp4"));
+    ASSERT_EQ(Model().Count(), 2);
+    FForm->CornerButton2Click(nullptr);
+    ASSERT_TRUE(WaitIdle(kIdleTimeoutMs));
+    ASSERT_EQ(Status(0), "Failed");
+    ASSERT_EQ(Status(1), "Done");
+    EXPECT_EQ(Reason(0), "Not found (HTTP 404)");
+    EXPECT_TRUE(Reason(1).isEmpty());
+    EXPECT_TRUE(Model().index(0).data(Qt::ToolTipRole).toString().startsWith("Not found (HTTP 404)\n"));
+    // The failed row's bar is not drawn as the finished row's is.
+    QCoreApplication::processEvents();
+    EXPECT_NE(BarPicture(0), BarPicture(1));
+
+    TfrmDetails* details = ShowDetails(0);
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(details->isVisible());
+    EXPECT_EQ(details->LabelReason->text(), "Not found (HTTP 404)");
+    const QString output = details->MemoOutput->toPlainText();
+    EXPECT_TRUE(output.contains("ERROR: [generic] None: Unable to download webpage: HTTP Error 404"))
+        << output.toStdString();
+    EXPECT_TRUE(details->MemoOutput->isReadOnly());
+    EXPECT_TRUE(details->MemoOutput->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_FALSE(details->ButtonAction->isVisible()) << "a missing page has nothing to offer";
+    QGuiApplication::clipboard()->clear();
+    details->ButtonCopy->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), output);
+    details->close();
+
+    // The reason and the output come back with the list.
+    FForm.reset();
+    Start();
+    FForm->show();
+    ASSERT_EQ(Model().Count(), 2);
+    EXPECT_EQ(Reason(0), "Not found (HTTP 404)");
+    details = ShowDetails(0);
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->MemoOutput->toPlainText(), output);
+}
+
+TEST_F(ReasonsEndToEndTest, APageBehindACookieDownloadsWithCookiesFromFirefox)
+{
+    ASSERT_TRUE(vantelo::test::MakeFirefoxProfile(Home(), "127.0.0.1", "session", "s3cret"));
+    Start();
+    const QString address = FServer->url("/cookie/session=s3cret/clip.mp4");
+    // Without cookies the server refuses.
+    Paste(address);
+    FForm->CornerButton2Click(nullptr);
+    ASSERT_TRUE(WaitIdle(kIdleTimeoutMs));
+    ASSERT_EQ(Status(0), "Failed");
+    EXPECT_EQ(Reason(0), "Forbidden (HTTP 403)");
+
+    TfrmPreferences* preferences = OpenPreferences();
+    ASSERT_NE(preferences, nullptr);
+    preferences->ComboCookies->setCurrentIndex(preferences->ComboCookies->findText("Firefox"));
+    preferences->Buttons->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(readSettings(FForm->paths().spath).valueOr({}).cookiesFromBrowser, "firefox");
+    EXPECT_EQ(FForm->queue().toolOptions().cookiesFromBrowser, "firefox");
+
+    Paste(address);
+    FForm->CornerButton2Click(nullptr);
+    ASSERT_TRUE(WaitIdle(kIdleTimeoutMs));
+    ASSERT_EQ(Status(1), "Done") << FForm->queue().at(1).toolOutput.toStdString();
+    EXPECT_EQ(QFileInfo(FForm->queue().at(1).targetPath).size(), QFileInfo(FRoot.path() + "/clip.mp4").size());
+}
+
+// A sign-in failure offers the cookies setting from its details.
+TEST_F(ReasonsWindowTest, ABotCheckOffersTheCookiesSetting)
+{
+    InstallStandIn();
+    ASSERT_TRUE(WriteFile(ToolDir() + "/say.txt",
+                          "ERROR: [youtube] dQw4w9WgXcQ: Sign in to confirm you\u2019re not a bot. Use "
+                          "--cookies-from-browser or --cookies for the authentication.\n"));
+    Start();
+    FForm->show();
+    Paste("stub://say/x");
+    FForm->CornerButton2Click(nullptr);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Status(0), "Failed");
+    EXPECT_EQ(Reason(0), "Bot check: sign-in needed");
+    TfrmDetails* details = ShowDetails(0);
+    ASSERT_NE(details, nullptr);
+    ASSERT_TRUE(details->ButtonAction->isVisible());
+    EXPECT_EQ(details->ButtonAction->text(), "Use cookies from…");
+    details->ButtonAction->click();
+    ASSERT_NE(FForm->frmPreferences, nullptr);
+    EXPECT_TRUE(FForm->frmPreferences->isVisible());
+}
+
+// A settings file of an earlier version (the output folder alone) reads; the dialog keeps what
+// is chosen in it, and Cancel keeps nothing.
+TEST_F(ReasonsWindowTest, PreferencesReadAnEarlierFileAndKeepTheChoices)
+{
+    InstallStandIn();
+    const QString earlier = Home() + "/Videos";
+    ASSERT_TRUE(QDir().mkpath(earlier));
+    ASSERT_TRUE(WriteFile(SupportDir() + "/Settings.plist",
+                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                          "\t<key>OutputDir</key>\n\t<string>" +
+                              earlier.toUtf8() + "</string>\n</dict>\n</plist>\n"));
+    Start();
+    EXPECT_EQ(FForm->Edit7->text(), earlier);
+    EXPECT_EQ(FForm->MenuItemPreferences->menuRole(), QAction::PreferencesRole);
+    EXPECT_FALSE(FForm->MenuItemPreferences->shortcut().isEmpty());
+
+    const QString chosen = Home() + "/Chosen";
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    FForm->setFolderChooser([&](const QString&, const QString&) { return chosen; });
+    FForm->setFileChooser([&](const QString&, const QString&) { return Home() + "/cookies.txt"; });
+
+    TfrmPreferences* preferences = OpenPreferences();
+    ASSERT_NE(preferences, nullptr);
+    EXPECT_EQ(preferences->EditOutputDir->text(), earlier);
+    EXPECT_TRUE(preferences->CheckUpdates->isChecked());
+    EXPECT_EQ(preferences->ComboCookies->currentText(), "None");
+    preferences->CheckUpdates->setChecked(false);
+    preferences->ButtonOutputDir->click();
+    preferences->ButtonCookiesFile->click();
+    preferences->Buttons->button(QDialogButtonBox::Cancel)->click();
+    EXPECT_EQ(FForm->Edit7->text(), earlier);
+    EXPECT_TRUE(readSettings(FForm->paths().spath).valueOr({}).checkForUpdates);
+
+    preferences = OpenPreferences();
+    ASSERT_NE(preferences, nullptr);
+    EXPECT_TRUE(preferences->CheckUpdates->isChecked()) << "a cancelled change is gone";
+    preferences->CheckUpdates->setChecked(false);
+    preferences->ButtonOutputDir->click();
+    preferences->ButtonCookiesFile->click();
+    EXPECT_EQ(preferences->EditOutputDir->text(), chosen);
+    preferences->Buttons->button(QDialogButtonBox::Ok)->click();
+
+    EXPECT_EQ(FForm->Edit7->text(), chosen);
+    EXPECT_EQ(FForm->paths().outputdir, chosen);
+    EXPECT_EQ(FForm->queue().outputFolder(), chosen);
+    EXPECT_EQ(FForm->queue().toolOptions().cookiesFile, Home() + "/cookies.txt");
+    const AppSettings kept = readSettings(FForm->paths().spath).valueOr({});
+    EXPECT_EQ(kept, (AppSettings{chosen, false, "", Home() + "/cookies.txt"}));
+
+    // The next start takes them up again.
+    FForm.reset();
+    Start();
+    EXPECT_EQ(FForm->Edit7->text(), chosen);
+    EXPECT_EQ(FForm->queue().toolOptions().cookiesFile, Home() + "/cookies.txt");
+    EXPECT_FALSE(FForm->settings().checkForUpdates);
+}

@@ -1,0 +1,113 @@
+// The preferences in the settings file: files of earlier versions read, values round-trip, the
+// keys of others stay, and a file that is not a settings file is never overwritten.
+#include "platform/plist.h"
+#include "platform/settings.h"
+#include "test_support.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+using namespace vantelo;
+
+namespace {
+
+const QByteArray kHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n";
+
+class SettingsFile : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    QString Path() const { return m_dir.path() + "/Settings.plist"; }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(SettingsFile, EarlierVersionsFileReadsWithDefaults)
+{
+    writeAll(Path(), kHead + "<dict>\n\t<key>OutputDir</key>\n\t<string>/home/u/Videos</string>\n</dict>\n</plist>\n");
+    const Result<AppSettings> s = readSettings(Path());
+    ASSERT_TRUE(s) << s.error().toStdString();
+    EXPECT_EQ(s->outputDir, "/home/u/Videos");
+    EXPECT_TRUE(s->checkForUpdates);
+    EXPECT_TRUE(s->cookiesFromBrowser.isEmpty());
+    EXPECT_TRUE(s->cookiesFile.isEmpty());
+}
+
+TEST_F(SettingsFile, MissingFileGivesDefaultsAndIsCreatedOnWrite)
+{
+    const Result<AppSettings> s = readSettings(Path());
+    ASSERT_TRUE(s);
+    EXPECT_EQ(*s, AppSettings{});
+    AppSettings chosen;
+    chosen.cookiesFromBrowser = "vivaldi";
+    ASSERT_TRUE(writeSettings(Path(), chosen));
+    EXPECT_EQ(readSettings(Path()).valueOr({}), chosen);
+}
+
+class SettingsRoundTrip : public SettingsFile, public ::testing::WithParamInterface<AppSettings>
+{};
+
+TEST_P(SettingsRoundTrip, ValuesComeBackAsWritten)
+{
+    ASSERT_TRUE(CreatePlist(Path()));
+    const Status written = writeSettings(Path(), GetParam());
+    ASSERT_TRUE(written) << written.error().toStdString();
+    const Result<AppSettings> read = readSettings(Path());
+    ASSERT_TRUE(read) << read.error().toStdString();
+    EXPECT_EQ(*read, GetParam());
+    // The older reader sees the same output folder.
+    QString outputDir;
+    ReadPlist(Path(), "OutputDir", outputDir);
+    EXPECT_EQ(outputDir, GetParam().outputDir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SettingsRoundTrip,
+                         ::testing::Values(AppSettings{"/home/u/Documents/Vantelo", true, "", ""},
+                                           AppSettings{"/tmp/a & <b>", false, "firefox", "/home/u/cookies.txt"},
+                                           AppSettings{"/home/ü/Vidéos", true, "chrome", ""},
+                                           AppSettings{"", false, "edge", "/x/y z.txt"}));
+
+TEST_F(SettingsFile, OtherKeysStayAsTheyWere)
+{
+    writeAll(Path(), kHead + "<dict>\n\t<key>LastUpdateCheck</key>\n\t<date>2026-01-02T03:04:05Z</date>\n"
+                             "\t<key>OutputDir</key>\n\t<string>/old</string>\n"
+                             "\t<key>SimultaneousDownloads</key>\n\t<integer>3</integer>\n</dict>\n</plist>\n");
+    ASSERT_TRUE(writeSettings(Path(), AppSettings{"/new", false, "brave", ""}));
+    const QByteArray bytes = readAll(Path());
+    EXPECT_TRUE(bytes.contains("<key>LastUpdateCheck</key>\n\t<date>2026-01-02T03:04:05Z</date>")) << bytes.data();
+    EXPECT_TRUE(bytes.contains("<key>SimultaneousDownloads</key>\n\t<integer>3</integer>")) << bytes.data();
+    EXPECT_TRUE(bytes.contains("<key>CheckForUpdates</key>\n\t<false/>")) << bytes.data();
+    EXPECT_EQ(readSettings(Path()).valueOr({}).outputDir, "/new");
+}
+
+// Values as a person or another program may have written them.
+TEST_F(SettingsFile, HandWrittenValuesRead)
+{
+    writeAll(Path(), kHead + "<dict>\n\t<key>CheckForUpdates</key>\n\t<string>false</string>\n"
+                             "\t<key>CookiesFromBrowser</key>\n\t<string> Firefox </string>\n</dict>\n</plist>\n");
+    AppSettings s = readSettings(Path()).valueOr({});
+    EXPECT_FALSE(s.checkForUpdates);
+    EXPECT_EQ(s.cookiesFromBrowser, "firefox");
+    // A browser the tool does not know would make every lookup fail: it reads as none.
+    writeAll(Path(),
+             kHead + "<dict>\n\t<key>CookiesFromBrowser</key>\n\t<string>netscape</string>\n</dict>\n</plist>\n");
+    s = readSettings(Path()).valueOr({});
+    EXPECT_TRUE(s.cookiesFromBrowser.isEmpty());
+}
+
+TEST_F(SettingsFile, FileThatIsNoSettingsFileIsLeftAlone)
+{
+    const QByteArray notPlist = "OutputDir=/home/u\n";
+    writeAll(Path(), notPlist);
+    EXPECT_FALSE(readSettings(Path()));
+    const Status written = writeSettings(Path(), AppSettings{"/x", true, "", ""});
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(written.error().contains(Path())) << written.error().toStdString();
+    EXPECT_EQ(readAll(Path()), notPlist);
+}
+
+} // namespace
