@@ -90,6 +90,7 @@ TFrmMain::TFrmMain(QWidget* parent)
     BuildMenus();
     ConnectServices();
     ConnectRowMenu();
+    ConnectToolUpdates();
     FormCreate();
 }
 
@@ -273,6 +274,7 @@ void TFrmMain::MenuItem15Click(QObject*)
     frmAbout->raise();
     frmAbout->activateWindow();
     frmAbout->FormActivate();
+    SurveyTools(); // the tool's version, asked off this thread
 }
 
 void TFrmMain::Image7Click(QObject* Sender)
@@ -375,6 +377,8 @@ int runApplication(QApplication& app)
     auto* about = new TfrmAbout(main, main->paths().vs);
     main->frmAbout = about;
     main->show();
+    main->SurveyTools();
+    main->StartUpdateCheck();
     const int result = app.exec();
     delete about;
     delete main;

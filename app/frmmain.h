@@ -15,6 +15,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QProgressDialog;
 class QPushButton;
 class TFFLogger;
 class TfrmAbout;
@@ -27,6 +28,10 @@ class ConversionService;
 class DownloadQueue;
 class LinkIntake;
 class QueueKeeper;
+class DenoInstaller;
+class ToolSurveyRun;
+class ToolUpdater;
+struct ToolSurvey;
 class TLinkListModel;
 class TLinkListView;
 struct Link;
@@ -61,12 +66,16 @@ public:
     QLineEdit* Edit7 = nullptr;
     QPushButton* Button8 = nullptr;
     QPushButton* Button10 = nullptr;
-    QMenu* MenuItem8 = nullptr;    // the application menu
-    QAction* MenuItem15 = nullptr; // "About Vantelo"
-    QAction* MenuItem10 = nullptr; // separator
-    QAction* MenuItem11 = nullptr; // "Close"
-    QMenu* MenuItem12 = nullptr;   // "Help"
-    QAction* MenuItem13 = nullptr; // "Help"
+    QMenu* MenuItem8 = nullptr;                // the application menu
+    QAction* MenuItem15 = nullptr;             // "About Vantelo"
+    QAction* MenuItem10 = nullptr;             // separator
+    QAction* MenuItem11 = nullptr;             // "Close"
+    QMenu* MenuItem12 = nullptr;               // "Help"
+    QAction* MenuItem13 = nullptr;             // "Help"
+    QAction* MenuUpdateTool = nullptr;         // "Update Downloader…"
+    QAction* MenuRestoreTool = nullptr;        // "Restore Previous Downloader"
+    QAction* MenuInstallRuntime = nullptr;     // "Install JavaScript Runtime (Deno)…"
+    QProgressDialog* UpdateProgress = nullptr; // the running download of an update or of Deno
     TFFLogger* FFLogger = nullptr;
     TfrmAbout* frmAbout = nullptr; // set by the program entry once the About box exists
 
@@ -92,6 +101,10 @@ public:
     void setQuitQuestion(std::function<bool(const QString& question)> ask) { m_askQuit = std::move(ask); }
     // Shows an error's message in a message box.
     void setErrorBox(std::function<void(const QString& message)> show) { m_showError = std::move(show); }
+    // Asks before an update or an install: true to go on.
+    void setUpdateQuestion(std::function<bool(const QString& question)> ask) { m_askUpdate = std::move(ask); }
+    // Tells how an update, a restore or an install ended.
+    void setUpdateOutcome(std::function<void(const QString& message, bool ok)> tell) { m_tellUpdate = std::move(tell); }
 
     // Start-up.
     void FormCreate();
@@ -126,6 +139,17 @@ public:
     void ShowRowInFolder(quint64 rowId);
     void CopyRowAddress(quint64 rowId);
 
+    // The downloader tool: verified updates, the kept previous tool, the JavaScript runtime.
+    void UpdateDownloaderClick(QObject* Sender);
+    void RestoreDownloaderClick(QObject* Sender);
+    void InstallRuntimeClick(QObject* Sender);
+    // The background check, when allowed and none ran in the last day.
+    void StartUpdateCheck();
+    // Asks the tool its version and looks for a JavaScript runtime, off this thread; the answer goes
+    // to the About box and to the tool's options.
+    void SurveyTools();
+    vantelo::ToolUpdater& updater() const { return *m_updater; }
+
     // Preset catalogue.
     void GetFormatMenu();
     void GetProfile();
@@ -140,6 +164,11 @@ protected:
 private:
     void BuildWindow();
     void BuildMenus();
+    void BuildToolMenus();
+    void ConnectToolUpdates();
+    void RunUpdate();
+    void ShowUpdateProgress(const QString& label);
+    void ApplyToolSurvey(const vantelo::ToolSurvey& survey);
     void ConnectServices();
     void ConnectRowMenu();
     // Stops what runs (intake, download, conversion) and writes the kept list, at closing.
@@ -155,6 +184,12 @@ private:
     std::function<QString(const QString&, const QString&)> m_chooseFolder;
     std::function<bool(const QString&)> m_askQuit;
     std::function<void(const QString&)> m_showError;
+    std::function<bool(const QString&)> m_askUpdate;
+    std::function<void(const QString&, bool)> m_tellUpdate;
+    vantelo::ToolUpdater* m_updater = nullptr;
+    vantelo::DenoInstaller* m_denoInstaller = nullptr;
+    vantelo::ToolSurveyRun* m_survey = nullptr;
+    bool m_surveyAgain = false; // a survey was asked for while one ran
     QString m_opener;
     int m_showHoldMs = 1000;
     bool m_shown = false;

@@ -154,4 +154,5 @@ void TFrmMain::BuildMenus()
     connect(MenuItem15, &QAction::triggered, this, [this] { MenuItem15Click(MenuItem15); });
     connect(MenuItem11, &QAction::triggered, this, [this] { MenuItem11Click(MenuItem11); });
     connect(MenuItem13, &QAction::triggered, this, [this] { MenuItem13Click(MenuItem13); });
+    BuildToolMenus();
 }

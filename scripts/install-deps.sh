@@ -9,6 +9,7 @@ PACKAGES=(
   libpcre2-dev libpugixml-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 yt-dlp ffmpeg
+  gpgv gnupg
   xdg-utils
   xvfb xauth imagemagick xdotool xclip
   time ccache

@@ -11,6 +11,9 @@ server listens on (port 0, the default, lets the system choose). Features:
   * throttling: "/slow/<bytes-per-second>/<path>" serves <path> at about that rate in small
     chunks; so does the query parameter "?rate=<bytes-per-second>";
   * 404 for anything missing, for folders and for paths that leave ROOT;
+  * failures on purpose: "/status/<code>/<path>" answers <code> with no file; "/truncate/<bytes>/<path>"
+    announces <path>'s whole length but sends at most <bytes> and hangs up; "/stall/<path>" sends the
+    headers of <path> and then nothing until the client gives up;
   * a request log (--log FILE): one line "METHOD PATH RANGE" per request, flushed at once;
   * clean shutdown on SIGTERM or SIGINT, and on end of standard input with
     --exit-on-stdin-eof (so the server never outlives a test process that died).
@@ -29,6 +32,9 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 CHUNK = 64 * 1024
 SLOW_PREFIX = re.compile(r"^/slow/(\d+)(/.*)$")
+STATUS_PREFIX = re.compile(r"^/status/(\d{3})(/.*)$")
+TRUNCATE_PREFIX = re.compile(r"^/truncate/(\d+)(/.*)$")
+STALL_PREFIX = re.compile(r"^/stall(/.*)$")
 RANGE = re.compile(r"^bytes=(\d*)-(\d*)$")
 
 mimetypes.add_type("image/webp", ".webp")
@@ -88,6 +94,20 @@ class Handler(BaseHTTPRequestHandler):
         if m:
             rate = int(m.group(1))
             url_path = m.group(2)
+        m = STATUS_PREFIX.match(url_path)
+        if m:
+            self.fail(int(m.group(1)), head)
+            return
+        cut = None
+        m = TRUNCATE_PREFIX.match(url_path)
+        if m:
+            cut = int(m.group(1))
+            url_path = m.group(2)
+        stall = False
+        m = STALL_PREFIX.match(url_path)
+        if m:
+            stall = True
+            url_path = m.group(1)
         query = urllib.parse.parse_qs(split.query)
         if "rate" in query:
             try:
@@ -130,6 +150,14 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Range", "bytes %d-%d/%d" % (start, end, size))
         self.end_headers()
         if head or length == 0:
+            return
+        if stall:
+            self.wfile.flush()
+            self.server.stopping.wait(600)
+            return
+        if cut is not None and cut < length:
+            self.send_body(path, start, cut, rate)
+            self.close_connection = True
             return
         self.send_body(path, start, length, rate)
 
