@@ -34,22 +34,23 @@ struct TestReleases
     QString trustedKey() const { return root.filePath(QStringLiteral("out/trusted.asc")); }
     QString file(const QString& path) const { return root.filePath(QStringLiteral("out/") + path); }
 
-    // The shared releases; error says why when they could not be made.
+    TestReleases()
+    {
+        const ProcessResult made =
+            RunProgram(QStringLiteral("python3"), {QStringLiteral(VANTELO_SOURCE_DIR "/tests/tool/make_release.py"),
+                                                   packedTool(), root.filePath(QStringLiteral("out")), newVersion()});
+        if (!made.started || made.exitCode != 0)
+            error = QStringLiteral("make_release.py failed: ") + made.text();
+        server = std::make_unique<LocalHttpServer>(root.filePath(QStringLiteral("out")));
+        if (!server->ok())
+            error += server->error();
+    }
+
+    // The shared releases, made at first use; error says why when they could not be made.
     static TestReleases& get()
     {
-        static TestReleases* releases = [] {
-            auto* r = new TestReleases;
-            const ProcessResult made = RunProgram(
-                QStringLiteral("python3"), {QStringLiteral(VANTELO_SOURCE_DIR "/tests/tool/make_release.py"),
-                                            packedTool(), r->root.filePath(QStringLiteral("out")), newVersion()});
-            if (!made.started || made.exitCode != 0)
-                r->error = QStringLiteral("make_release.py failed: ") + made.text();
-            r->server = std::make_unique<LocalHttpServer>(r->root.filePath(QStringLiteral("out")));
-            if (!r->server->ok())
-                r->error += r->server->error();
-            return r;
-        }();
-        return *releases;
+        static TestReleases releases;
+        return releases;
     }
 };
 
