@@ -9,6 +9,7 @@
 #include "app/frmabout.h"
 #include "platform/plist.h"
 #include "tool/release_fixture.h"
+#include "tool/updates/toolupdater.h"
 
 using namespace vantelo::test;
 
@@ -36,7 +37,7 @@ protected:
         form.frmAbout = FAbout.get();
         form.setUpdateQuestion([this](const QString& question) {
             FQuestions << question;
-            return true;
+            return FAnswer;
         });
         form.setUpdateOutcome([this](const QString& message, bool ok) {
             FOutcomes << message;
@@ -60,6 +61,7 @@ protected:
     }
 
     std::unique_ptr<TfrmAbout> FAbout;
+    bool FAnswer = true; // what the questions are answered
     QStringList FQuestions;
     QStringList FOutcomes;
     bool FOutcomeOk = false;
@@ -111,6 +113,37 @@ TEST_F(UpdateWindowTest, BadReleaseSaysWhyAndTheOldToolStays)
     EXPECT_EQ(test::readAll(ToolFile()), embedded);
     EXPECT_FALSE(QFile::exists(ToolDir() + "/youtube-dl.previous"));
     ASSERT_TRUE(AboutShows("2023.03.04"));
+}
+
+TEST_F(UpdateWindowTest, BackgroundCheckRunsAtMostOnceADayAndNotWhenTurnedOff)
+{
+    UseRelease("good");
+    const QString plist = SupportDir() + "/Settings.plist";
+    WritePlist(plist, "CheckForUpdates", "false");
+    TFrmMain& form = StartWithSeams();
+    const QByteArray embedded = test::readAll(ToolFile());
+    QString last;
+
+    form.StartUpdateCheck();
+    EXPECT_FALSE(form.updater().isBusy());
+    ReadPlist(plist, "LastUpdateCheck", last);
+    EXPECT_TRUE(last.isEmpty());
+
+    WritePlist(plist, "CheckForUpdates", "true");
+    FAnswer = false; // "later"
+    form.StartUpdateCheck();
+    EXPECT_TRUE(form.updater().isBusy());
+    ASSERT_TRUE(WaitFor([&] { return !form.updater().isBusy(); }, 120000));
+    ASSERT_EQ(FQuestions.size(), 1);
+    EXPECT_TRUE(FQuestions.first().contains("A newer downloader is available"));
+    EXPECT_TRUE(FOutcomes.isEmpty());
+    EXPECT_EQ(test::readAll(ToolFile()), embedded);
+    ReadPlist(plist, "LastUpdateCheck", last);
+    EXPECT_TRUE(QDateTime::fromString(last, Qt::ISODate).isValid()) << last.toStdString();
+
+    form.StartUpdateCheck(); // checked within the day
+    EXPECT_FALSE(form.updater().isBusy());
+    EXPECT_EQ(FQuestions.size(), 1);
 }
 
 } // namespace

@@ -46,6 +46,11 @@ struct DenoCase
     const char* reason;  // empty: installs
 };
 
+void PrintTo(const DenoCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class DenoInstallerTest : public ::testing::TestWithParam<DenoCase>
 {};
 

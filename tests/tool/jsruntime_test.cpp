@@ -29,6 +29,11 @@ struct RuntimeCase
     const char* folder; // where the found one is
 };
 
+void PrintTo(const RuntimeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class JsRuntimeTest : public ::testing::TestWithParam<RuntimeCase>
 {};
 

@@ -24,6 +24,11 @@ struct ListCase
     QByteArray sum;
 };
 
+void PrintTo(const ListCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ChecksumListTest : public ::testing::TestWithParam<ListCase>
 {};
 

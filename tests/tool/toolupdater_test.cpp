@@ -144,6 +144,11 @@ struct BadRelease
     const char* reason;  // what the message must say
 };
 
+void PrintTo(const BadRelease& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class BadReleaseTest : public ToolUpdaterTest, public ::testing::WithParamInterface<BadRelease>
 {};
 
@@ -207,6 +212,11 @@ struct CheckDueCase
     std::optional<int> hoursAgo; // the last check (negative: in the future); none: never
     bool due;
 };
+
+void PrintTo(const CheckDueCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class CheckDueTest : public ::testing::TestWithParam<CheckDueCase>
 {};
