@@ -15,6 +15,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 
 #include "app/frmabout.h"
 #include "app/geometry.h"
@@ -378,7 +379,8 @@ int runApplication(QApplication& app)
     main->frmAbout = about;
     main->show();
     main->SurveyTools();
-    main->StartUpdateCheck();
+    // The daily look for a newer tool waits until start-up and the first pastes are over.
+    QTimer::singleShot(std::chrono::minutes(1), main, [main] { main->StartUpdateCheck(); });
     const int result = app.exec();
     delete about;
     delete main;

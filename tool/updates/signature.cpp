@@ -13,7 +13,13 @@ namespace vantelo {
 
 QString findVerifier()
 {
-    return QStandardPaths::findExecutable(QStringLiteral("gpgv"));
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("gpgv"));
+    if (!onPath.isEmpty())
+        return onPath;
+    // A program started from the macOS Finder gets a short PATH; GnuPG's usual homes there.
+    return QStandardPaths::findExecutable(QStringLiteral("gpgv"),
+                                          {QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"),
+                                           QStringLiteral("/usr/local/MacGPG2/bin")});
 }
 
 void verifySignature(QObject* owner, const QString& verifier, const QByteArray& armoredKey,

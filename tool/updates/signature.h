@@ -10,7 +10,7 @@
 
 namespace vantelo {
 
-// gpgv on PATH, or empty text.
+// gpgv on PATH (or where GnuPG is installed on macOS), or empty text.
 QString findVerifier();
 
 // Checks that signatureFile is a good signature over dataFile by armoredKey, in the background;
