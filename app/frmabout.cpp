@@ -41,6 +41,13 @@ TfrmAbout::TfrmAbout(QWidget* parent, const QString& version) : QWidget(parent, 
     Label3->adjustSize();
     Label3->move(18, 176);
 
+    Label4 = new QLabel(this);
+    Label4->setObjectName("Label4");
+    Label4->setWordWrap(false);
+    Label4->setAlignment(Qt::AlignCenter);
+    Label4->setGeometry(0, 198, 298, 17);
+    setToolVersion({});
+
     FormCreate();
 }
 
@@ -48,6 +55,11 @@ void TfrmAbout::FormCreate()
 {
     Label2->setText(tr("Version %1").arg(m_version));
     Label2->adjustSize();
+}
+
+void TfrmAbout::setToolVersion(const QString& version)
+{
+    Label4->setText(version.isEmpty() ? tr("Downloader: version unknown") : tr("Downloader: %1").arg(version));
 }
 
 void TfrmAbout::FormActivate()

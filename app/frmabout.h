@@ -15,6 +15,10 @@ public:
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr; // the downloader tool's version
+
+    // The tool's `--version` answer; empty while unknown or when the tool does not answer.
+    void setToolVersion(const QString& version);
 
     void FormCreate();
     void FormActivate();

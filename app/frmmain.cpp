@@ -15,6 +15,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 
 #include "app/frmabout.h"
 #include "app/geometry.h"
@@ -103,6 +104,7 @@ TFrmMain::TFrmMain(QWidget* parent)
     ConnectServices();
     ConnectRowMenu();
     ConnectNotices();
+    ConnectToolUpdates();
     FormCreate();
 }
 
@@ -296,6 +298,7 @@ void TFrmMain::MenuItem15Click(QObject*)
     frmAbout->raise();
     frmAbout->activateWindow();
     frmAbout->FormActivate();
+    SurveyTools(); // the tool's version, asked off this thread
 }
 
 void TFrmMain::Image7Click(QObject* Sender)
@@ -398,6 +401,9 @@ int runApplication(QApplication& app)
     auto* about = new TfrmAbout(main, main->paths().vs);
     main->frmAbout = about;
     main->show();
+    main->SurveyTools();
+    // The daily look for a newer tool waits until start-up and the first pastes are over.
+    QTimer::singleShot(std::chrono::minutes(1), main, [main] { main->StartUpdateCheck(); });
     const int result = app.exec();
     delete about;
     delete main;

@@ -16,6 +16,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QProgressDialog;
 class QPushButton;
 class QSystemTrayIcon;
 class TFFLogger;
@@ -33,6 +34,10 @@ class DesktopNotifier;
 class DownloadQueue;
 class LinkIntake;
 class QueueKeeper;
+class DenoInstaller;
+class ToolSurveyRun;
+class ToolUpdater;
+struct ToolSurvey;
 class TLinkListModel;
 class TLinkListView;
 struct Link;
@@ -83,6 +88,10 @@ public:
     QAction* MenuPauseAll = nullptr;      // "Pause All"
     QAction* MenuResumeAll = nullptr;     // "Resume All"
     QAction* MenuClearFinished = nullptr; // "Clear Finished"
+    QAction* MenuUpdateTool = nullptr;         // "Update Downloader…"
+    QAction* MenuRestoreTool = nullptr;        // "Restore Previous Downloader"
+    QAction* MenuInstallRuntime = nullptr;     // "Install JavaScript Runtime (Deno)…"
+    QProgressDialog* UpdateProgress = nullptr; // the running download of an update or of Deno
     TFFLogger* FFLogger = nullptr;
     TfrmAbout* frmAbout = nullptr;             // set by the program entry once the About box exists
     TfrmPreferences* frmPreferences = nullptr; // while the Preferences dialog is open
@@ -126,6 +135,10 @@ public:
     }
     // Shows an error's message in a message box.
     void setErrorBox(std::function<void(const QString& message)> show) { m_showError = std::move(show); }
+    // Asks before an update or an install: true to go on.
+    void setUpdateQuestion(std::function<bool(const QString& question)> ask) { m_askUpdate = std::move(ask); }
+    // Tells how an update, a restore or an install ended.
+    void setUpdateOutcome(std::function<void(const QString& message, bool ok)> tell) { m_tellUpdate = std::move(tell); }
 
     // Start-up.
     void FormCreate();
@@ -190,6 +203,17 @@ public:
     // they could not be kept (they are in use for this run all the same).
     bool ApplySettings(const vantelo::AppSettings& settings);
 
+    // The downloader tool: verified updates, the kept previous tool, the JavaScript runtime.
+    void UpdateDownloaderClick(QObject* Sender);
+    void RestoreDownloaderClick(QObject* Sender);
+    void InstallRuntimeClick(QObject* Sender);
+    // The background check, when allowed and none ran in the last day.
+    void StartUpdateCheck();
+    // Asks the tool its version and looks for a JavaScript runtime, off this thread; the answer goes
+    // to the About box and to the tool's options.
+    void SurveyTools();
+    vantelo::ToolUpdater& updater() const { return *m_updater; }
+
     // Preset catalogue.
     void GetFormatMenu();
     void GetProfile();
@@ -207,6 +231,11 @@ private:
     void BuildKeys();
     void DescribeControls();
     void ConnectNotices();
+    void BuildToolMenus();
+    void ConnectToolUpdates();
+    void RunUpdate();
+    void ShowUpdateProgress(const QString& label);
+    void ApplyToolSurvey(const vantelo::ToolSurvey& survey);
     void ConnectServices();
     void ConnectRowMenu();
     void BuildControlMenus();
@@ -235,6 +264,12 @@ private:
     std::function<void(const QString&, const QString&)> m_trayMessage;
     vantelo::DesktopNotifier* m_notifier = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
+    std::function<bool(const QString&)> m_askUpdate;
+    std::function<void(const QString&, bool)> m_tellUpdate;
+    vantelo::ToolUpdater* m_updater = nullptr;
+    vantelo::DenoInstaller* m_denoInstaller = nullptr;
+    vantelo::ToolSurveyRun* m_survey = nullptr;
+    bool m_surveyAgain = false; // a survey was asked for while one ran
     QString m_opener;
     int m_showHoldMs = 1000;
     int m_followScroll = 0; // the list's scroll position where the running row was last kept in view

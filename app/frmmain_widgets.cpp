@@ -162,4 +162,5 @@ void TFrmMain::BuildMenus()
     connect(MenuItemPreferences, &QAction::triggered, this, [this] { PreferencesClick(MenuItemPreferences); });
     connect(MenuItem11, &QAction::triggered, this, [this] { MenuItem11Click(MenuItem11); });
     connect(MenuItem13, &QAction::triggered, this, [this] { MenuItem13Click(MenuItem13); });
+    BuildToolMenus();
 }

@@ -11,6 +11,7 @@ PACKAGES=(
   python3 yt-dlp ffmpeg
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   dbus dbus-daemon python3-dbus python3-gi
+  gpgv gnupg
   xdg-utils
   xvfb xauth imagemagick xdotool xclip
   time ccache

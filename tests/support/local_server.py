@@ -16,6 +16,9 @@ server listens on (port 0, the default, lets the system choose). Features:
   * "/status/<code>/<anything>" answers with that HTTP status (403, 410, 500 ...);
   * "/cookie/<name>=<value>/<path>" serves <path> only to a request that sends that cookie,
     and answers 403 to any other;
+  * failures on purpose: "/truncate/<bytes>/<path>"
+    announces <path>'s whole length but sends at most <bytes> and hangs up; "/stall/<path>" sends the
+    headers of <path> and then nothing until the client gives up;
   * a request log (--log FILE): one line "METHOD PATH RANGE" per request, flushed at once;
   * clean shutdown on SIGTERM or SIGINT, and on end of standard input with
     --exit-on-stdin-eof (so the server never outlives a test process that died).
@@ -37,6 +40,8 @@ SLOW_PREFIX = re.compile(r"^/slow/(\d+)(/.*)$")
 NORANGE_PREFIX = "/norange/"
 STATUS_PREFIX = re.compile(r"^/status/(\d{3})(/.*)?$")
 COOKIE_PREFIX = re.compile(r"^/cookie/([^/=]+)=([^/]*)(/.*)$")
+TRUNCATE_PREFIX = re.compile(r"^/truncate/(\d+)(/.*)$")
+STALL_PREFIX = re.compile(r"^/stall(/.*)$")
 RANGE = re.compile(r"^bytes=(\d*)-(\d*)$")
 
 mimetypes.add_type("image/webp", ".webp")
@@ -114,6 +119,20 @@ class Handler(BaseHTTPRequestHandler):
         if url_path.startswith(NORANGE_PREFIX):
             ranges = False
             url_path = url_path[len(NORANGE_PREFIX) - 1:]
+        m = STATUS_PREFIX.match(url_path)
+        if m:
+            self.fail(int(m.group(1)), head)
+            return
+        cut = None
+        m = TRUNCATE_PREFIX.match(url_path)
+        if m:
+            cut = int(m.group(1))
+            url_path = m.group(2)
+        stall = False
+        m = STALL_PREFIX.match(url_path)
+        if m:
+            stall = True
+            url_path = m.group(1)
         query = urllib.parse.parse_qs(split.query)
         if "rate" in query:
             try:
@@ -157,6 +176,14 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Range", "bytes %d-%d/%d" % (start, end, size))
         self.end_headers()
         if head or length == 0:
+            return
+        if stall:
+            self.wfile.flush()
+            self.server.stopping.wait(600)
+            return
+        if cut is not None and cut < length:
+            self.send_body(path, start, cut, rate)
+            self.close_connection = True
             return
         self.send_body(path, start, length, rate)
 

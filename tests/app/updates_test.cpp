@@ -1,0 +1,149 @@
+// The downloader's updates from the window: the menu items, the outcome, the About box's version and
+// the JavaScript runtime passed only to a tool new enough for it.
+#include "app_fixture.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QProgressDialog>
+
+#include "app/frmabout.h"
+#include "platform/plist.h"
+#include "tool/release_fixture.h"
+#include "tool/updates/toolupdater.h"
+
+using namespace vantelo::test;
+
+namespace {
+
+class UpdateWindowTest : public AppTest
+{
+protected:
+    // Settings written before the first start: the release channel and the key it is signed with.
+    void UseRelease(const QString& release)
+    {
+        TestReleases& releases = TestReleases::get();
+        ASSERT_TRUE(releases.error.isEmpty()) << releases.error.toStdString();
+        QDir().mkpath(SupportDir());
+        const QString plist = SupportDir() + "/Settings.plist";
+        ASSERT_TRUE(CreatePlist(plist));
+        WritePlist(plist, "DownloaderReleaseURL", releases.url(release));
+        WritePlist(plist, "DownloaderSigningKey", releases.trustedKey());
+    }
+
+    TFrmMain& StartWithSeams()
+    {
+        TFrmMain& form = Start();
+        FAbout = std::make_unique<TfrmAbout>(&form, form.paths().vs);
+        form.frmAbout = FAbout.get();
+        form.setUpdateQuestion([this](const QString& question) {
+            FQuestions << question;
+            return FAnswer;
+        });
+        form.setUpdateOutcome([this](const QString& message, bool ok) {
+            FOutcomes << message;
+            FOutcomeOk = ok;
+        });
+        return form;
+    }
+
+    bool AboutShows(const QString& version)
+    {
+        FForm->MenuItem15Click(FForm->MenuItem15);
+        return WaitFor([&] { return FAbout->Label4->text().contains(version); });
+    }
+
+    void TearDown() override
+    {
+        if (FForm)
+            FForm->frmAbout = nullptr;
+        FAbout.reset();
+        AppTest::TearDown();
+    }
+
+    std::unique_ptr<TfrmAbout> FAbout;
+    bool FAnswer = true; // what the questions are answered
+    QStringList FQuestions;
+    QStringList FOutcomes;
+    bool FOutcomeOk = false;
+};
+
+TEST_F(UpdateWindowTest, UpdateDownloaderReplacesTheToolAndTheAboutBoxShowsTheNewVersion)
+{
+    UseRelease("good");
+    // A usable runtime in the tool folder: the old tool must not be told about it, the new one must.
+    ASSERT_TRUE(WriteFile(ToolDir() + "/deno", "#!/bin/sh\necho 'deno 2.5.6 (stable, release, x86_64)'\n"));
+    QFile::setPermissions(ToolDir() + "/deno", QFile::permissions(ToolDir() + "/deno") | QFileDevice::ExeOwner);
+    TFrmMain& form = StartWithSeams();
+    ASSERT_TRUE(form.MenuItem8->actions().contains(form.MenuUpdateTool));
+    EXPECT_EQ(form.MenuUpdateTool->text(), "Update Downloader…");
+    EXPECT_EQ(form.MenuUpdateTool->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_U));
+    const QByteArray embedded = test::readAll(ToolFile());
+
+    ASSERT_TRUE(AboutShows("2023.03.04")) << FAbout->Label4->text().toStdString();
+    EXPECT_TRUE(form.queue().toolOptions().jsRuntimes.isEmpty());
+
+    form.MenuUpdateTool->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !FOutcomes.isEmpty(); }, 180000));
+    EXPECT_TRUE(FOutcomeOk) << FOutcomes.join('\n').toStdString();
+    EXPECT_TRUE(FOutcomes.first().contains(TestReleases::newVersion()));
+    EXPECT_EQ(FQuestions.size(), 1);
+    ASSERT_NE(form.UpdateProgress, nullptr);
+    EXPECT_FALSE(form.UpdateProgress->isVisible());
+
+    ASSERT_TRUE(AboutShows(TestReleases::newVersion())) << FAbout->Label4->text().toStdString();
+    EXPECT_EQ(form.queue().toolOptions().jsRuntimes, QStringList{"deno:" + ToolDir() + "/deno"});
+    EXPECT_EQ(test::readAll(ToolDir() + "/youtube-dl.previous"), embedded);
+
+    form.MenuRestoreTool->trigger();
+    EXPECT_TRUE(FOutcomeOk) << FOutcomes.join('\n').toStdString();
+    EXPECT_EQ(test::readAll(ToolFile()), embedded);
+    ASSERT_TRUE(AboutShows("2023.03.04"));
+    EXPECT_TRUE(WaitFor([&] { return form.queue().toolOptions().jsRuntimes.isEmpty(); }));
+}
+
+TEST_F(UpdateWindowTest, BadReleaseSaysWhyAndTheOldToolStays)
+{
+    UseRelease("wrong-sum");
+    TFrmMain& form = StartWithSeams();
+    const QByteArray embedded = test::readAll(ToolFile());
+    form.UpdateDownloaderClick(form.MenuUpdateTool);
+    ASSERT_TRUE(WaitFor([&] { return !FOutcomes.isEmpty(); }, 180000));
+    EXPECT_FALSE(FOutcomeOk);
+    EXPECT_TRUE(FOutcomes.first().contains("does not match its checksum")) << FOutcomes.first().toStdString();
+    EXPECT_EQ(test::readAll(ToolFile()), embedded);
+    EXPECT_FALSE(QFile::exists(ToolDir() + "/youtube-dl.previous"));
+    ASSERT_TRUE(AboutShows("2023.03.04"));
+}
+
+TEST_F(UpdateWindowTest, BackgroundCheckRunsAtMostOnceADayAndNotWhenTurnedOff)
+{
+    UseRelease("good");
+    const QString plist = SupportDir() + "/Settings.plist";
+    WritePlist(plist, "CheckForUpdates", "false");
+    TFrmMain& form = StartWithSeams();
+    const QByteArray embedded = test::readAll(ToolFile());
+    QString last;
+
+    form.StartUpdateCheck();
+    EXPECT_FALSE(form.updater().isBusy());
+    ReadPlist(plist, "LastUpdateCheck", last);
+    EXPECT_TRUE(last.isEmpty());
+
+    WritePlist(plist, "CheckForUpdates", "true");
+    FAnswer = false; // "later"
+    form.StartUpdateCheck();
+    EXPECT_TRUE(form.updater().isBusy());
+    ASSERT_TRUE(WaitFor([&] { return !form.updater().isBusy(); }, 120000));
+    ASSERT_EQ(FQuestions.size(), 1);
+    EXPECT_TRUE(FQuestions.first().contains("A newer downloader is available"));
+    EXPECT_TRUE(FOutcomes.isEmpty());
+    EXPECT_EQ(test::readAll(ToolFile()), embedded);
+    ReadPlist(plist, "LastUpdateCheck", last);
+    EXPECT_TRUE(QDateTime::fromString(last, Qt::ISODate).isValid()) << last.toStdString();
+
+    form.StartUpdateCheck(); // checked within the day
+    EXPECT_FALSE(form.updater().isBusy());
+    EXPECT_EQ(FQuestions.size(), 1);
+}
+
+} // namespace

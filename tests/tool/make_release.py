@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Lays out test releases of the downloader tool as its release channel does, signed with test keys.
+
+Usage: make_release.py <packed tool> <output folder> <version>
+
+Writes, below the output folder:
+  trusted.asc            the armored public key the releases are signed with
+  gnupg/                 the GNUPGHOME that holds the test keys (made here, never the user's)
+  good/                  yt-dlp (the packed tool answering <version>), SHA2-256SUMS, SHA2-256SUMS.sig
+  wrong-sum/             the same tool, with a signed list that gives it another checksum
+  bad-sig/               a good list signed by a key that is not the trusted one
+  changed-list/          a list changed after it was signed
+  broken/                a tool whose --version fails, correctly listed and signed
+"""
+import hashlib
+import io
+import os
+import re
+import shutil
+import subprocess
+import sys
+import zipfile
+
+ASSET = "yt-dlp"
+
+
+def gpg(home, *args, data=None):
+    return subprocess.run(["gpg", "--homedir", home, "--batch", "--quiet", "--pinentry-mode", "loopback",
+                           "--passphrase", "", *args], input=data, check=True, capture_output=True).stdout
+
+
+def make_key(home, uid):
+    gpg(home, "--quick-gen-key", uid, "ed25519", "sign", "never")
+    out = gpg(home, "--list-keys", "--with-colons", uid).decode()
+    return next(line.split(":")[9] for line in out.splitlines() if line.startswith("fpr:"))
+
+
+def broken_tool(tool):
+    """A zip application like the tool whose every run fails, as a bad build would."""
+    with open(tool, "rb") as f:
+        shebang = f.readline()
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as target:
+        target.writestr("__main__.py", "import sys\nsys.stderr.write('broken build\\n')\nsys.exit(3)\n")
+    return shebang + out.getvalue()
+
+
+def repack(tool, version):
+    """The packed tool with another version string."""
+    with open(tool, "rb") as f:
+        data = f.read()
+    shebang, _, _ = data.partition(b"\n")
+    source = zipfile.ZipFile(io.BytesIO(data))
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as target:
+        for item in source.infolist():
+            if item.filename in ("yt_dlp/version.pyc", "yt_dlp/__pycache__/version.cpython-311.pyc"):
+                continue
+            content = source.read(item)
+            if item.filename == "yt_dlp/version.py":
+                content = re.sub(rb"__version__ = '[^']*'", b"__version__ = '" + version.encode() + b"'", content)
+            target.writestr(item.filename, content)
+    return shebang + b"\n" + out.getvalue()
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+    if os.path.basename(path) == ASSET:
+        os.chmod(path, 0o755)
+
+
+def release(folder, tool_bytes, listed_bytes, home, key, change_after_signing=False):
+    write(os.path.join(folder, ASSET), tool_bytes)
+    sums = "%s  %s\n%s  %s\n" % (hashlib.sha256(listed_bytes).hexdigest(), ASSET,
+                                 hashlib.sha256(b"other").hexdigest(), "yt-dlp_macos")
+    write(os.path.join(folder, "SHA2-256SUMS"), sums.encode())
+    gpg(home, "--local-user", key, "--output", os.path.join(folder, "SHA2-256SUMS.sig"),
+        "--detach-sign", os.path.join(folder, "SHA2-256SUMS"))
+    if change_after_signing:
+        write(os.path.join(folder, "SHA2-256SUMS"), sums.replace(ASSET + "\n", ASSET + " \n").encode() + b"\n")
+
+
+def main():
+    tool, out, version = sys.argv[1], sys.argv[2], sys.argv[3]
+    home = os.path.join(out, "gnupg")
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(home, mode=0o700)
+    trusted = make_key(home, "Vantelo Test Releases <releases@vantelo.invalid>")
+    other = make_key(home, "Someone Else <else@vantelo.invalid>")
+    write(os.path.join(out, "trusted.asc"), gpg(home, "--armor", "--export", trusted))
+
+    good = repack(tool, version)
+    release(os.path.join(out, "good"), good, good, home, trusted)
+    release(os.path.join(out, "wrong-sum"), good, good + b"x", home, trusted)
+    release(os.path.join(out, "bad-sig"), good, good, home, other)
+    release(os.path.join(out, "changed-list"), good, good, home, trusted, change_after_signing=True)
+    broken = broken_tool(tool)
+    release(os.path.join(out, "broken"), broken, broken, home, trusted)
+    # The agent gpg started for the keys is not needed any more.
+    subprocess.run(["gpgconf", "--homedir", home, "--kill", "gpg-agent"], check=False, capture_output=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

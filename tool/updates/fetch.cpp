@@ -1,0 +1,126 @@
+#include "tool/updates/fetch.h"
+
+#include <QFile>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace vantelo {
+
+Fetch::Fetch(QNetworkAccessManager* network, QObject* parent) : QObject(parent), m_network(network) {}
+
+Fetch::~Fetch()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+void Fetch::start(const QUrl& url, const QString& path, std::chrono::milliseconds silence)
+{
+    m_url = url;
+    m_file = std::make_unique<QFile>(path);
+    if (!url.isValid() || url.scheme().isEmpty()) {
+        QTimer::singleShot(0, this, [this] { end(fail(tr("The address %1 is not valid.").arg(m_url.toString()))); });
+        return;
+    }
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QTimer::singleShot(0, this, [this] {
+            end(fail(tr("%1 could not be written: %2").arg(m_file->fileName(), m_file->errorString())));
+        });
+        return;
+    }
+    QNetworkRequest request(url);
+    request.setTransferTimeout(static_cast<int>(silence.count()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_reply = m_network->get(request);
+    connect(m_reply, &QNetworkReply::readyRead, this, [this] {
+        const QByteArray chunk = m_reply->readAll();
+        m_received += chunk.size();
+        if (!m_writeFailed && m_file->write(chunk) != chunk.size())
+            m_writeFailed = true;
+    });
+    connect(m_reply, &QNetworkReply::downloadProgress, this, &Fetch::progress);
+    connect(m_reply, &QNetworkReply::finished, this, &Fetch::onFinished);
+}
+
+void Fetch::abort()
+{
+    if (m_reply)
+        m_reply->abort();
+}
+
+void Fetch::onFinished()
+{
+    QNetworkReply* reply = m_reply;
+    const QByteArray rest = reply->readAll();
+    m_received += rest.size();
+    if (!m_writeFailed && m_file->write(rest) != rest.size())
+        m_writeFailed = true;
+    const QString name = m_url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    const qint64 expected = length.isValid() ? length.toLongLong() : -1;
+    const QNetworkReply::NetworkError error = reply->error();
+    reply->deleteLater();
+
+    if (status >= 400) {
+        end(fail(tr("The server answered HTTP %1 (%2) for %3.")
+                     .arg(status)
+                     .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(), name)));
+        return;
+    }
+    switch (error) {
+    case QNetworkReply::NoError:
+        break;
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError:
+        end(fail(tr("The server stopped answering (timed out) while sending %1.").arg(name)));
+        return;
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+        end(fail(tr("No network: %1 could not be reached (%2).").arg(name, reply->errorString())));
+        return;
+    case QNetworkReply::RemoteHostClosedError:
+        if (expected < 0 || m_received < expected) {
+            end(fail(tr("The download of %1 was cut short (%2 of %3 bytes).")
+                         .arg(name)
+                         .arg(m_received)
+                         .arg(expected < 0 ? tr("unknown") : QString::number(expected))));
+            return;
+        }
+        break;
+    default:
+        end(fail(tr("The download of %1 failed: %2").arg(name, reply->errorString())));
+        return;
+    }
+    if (expected >= 0 && m_received != expected) {
+        end(fail(tr("The download of %1 was cut short (%2 of %3 bytes).").arg(name).arg(m_received).arg(expected)));
+        return;
+    }
+    if (m_writeFailed || !m_file->flush()) {
+        end(fail(tr("%1 could not be written: %2").arg(m_file->fileName(), m_file->errorString())));
+        return;
+    }
+    m_file->close();
+    end(success());
+}
+
+void Fetch::end(Status status)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    if (m_file && m_file->isOpen())
+        m_file->close();
+    emit finished(status);
+}
+
+} // namespace vantelo

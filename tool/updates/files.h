@@ -1,0 +1,33 @@
+#pragma once
+// File steps of an install: flushing a file to the disk, putting a staged file in place in one rename,
+// keeping the replaced file beside it, swapping two files, and running a child in the background.
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+#include "platform/process.h"
+#include "platform/result.h"
+
+namespace vantelo {
+
+// Makes path executable (0755) and flushes its content to the disk.
+Status makeExecutableAndSync(const QString& path);
+
+// Puts staged (a file in target's folder, or on the same file system) at target in one rename.
+// When keepAs is given and target exists, target's file is first kept as keepAs (replacing what was
+// there), so that at every moment target holds either the old file or the new one.
+Status installFile(const QString& staged, const QString& target, const QString& keepAs = {});
+
+// Exchanges the files at a and b (both must exist); at every moment a holds one of the two.
+Status swapFiles(const QString& a, const QString& b);
+
+// Runs the request in the background; done gets its output on owner's thread. Nothing is called
+// once owner is gone.
+void runInBackground(QObject* owner, const RunRequest& request, std::function<void(const RunOutput&)> done);
+
+// A short description of how a run ended, for messages.
+QString describeRun(const RunOutput& output);
+
+} // namespace vantelo

@@ -1,0 +1,142 @@
+#include "tool/updates/jsruntime.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QVersionNumber>
+
+#include "platform/process.h"
+#include "tool/updates/releasefiles.h"
+
+namespace vantelo {
+
+namespace {
+
+struct Candidate
+{
+    QString name;    // the tool's name for it
+    QString program; // its file name
+    QString probe;   // the argument that makes it name its version
+};
+
+const Candidate kCandidates[] = {
+    {QStringLiteral("deno"), QStringLiteral("deno"), QStringLiteral("--version")},
+    {QStringLiteral("node"), QStringLiteral("node"), QStringLiteral("--version")},
+    {QStringLiteral("quickjs"), QStringLiteral("qjs"), QStringLiteral("--help")},
+    {QStringLiteral("bun"), QStringLiteral("bun"), QStringLiteral("--version")},
+};
+
+QVersionNumber versionAfter(const QString& text, const QString& pattern)
+{
+    const QRegularExpressionMatch m = QRegularExpression(pattern, QRegularExpression::MultilineOption).match(text);
+    return m.hasMatch() ? QVersionNumber::fromString(m.captured(1)) : QVersionNumber();
+}
+
+QString firstLine(const QString& text)
+{
+    return text.trimmed().section(u'\n', 0, 0).trimmed();
+}
+
+} // namespace
+
+bool jsRuntimeUsable(const QString& name, const QString& answer)
+{
+    if (name == u"deno") {
+        const QVersionNumber v = versionAfter(answer, QStringLiteral("^deno (\\d+(?:\\.\\d+)*)"));
+        return !v.isNull() && v >= QVersionNumber(2);
+    }
+    if (name == u"node") {
+        const QVersionNumber v = versionAfter(answer, QStringLiteral("^v(\\d+(?:\\.\\d+)*)"));
+        return !v.isNull() && v >= QVersionNumber(20);
+    }
+    if (name == u"bun") {
+        const QVersionNumber v = versionAfter(answer, QStringLiteral("^(\\d+(?:\\.\\d+)*)"));
+        return !v.isNull() && v >= QVersionNumber(1, 2, 11);
+    }
+    if (name == u"quickjs") {
+        if (answer.contains(QStringLiteral("QuickJS-ng")))
+            return true;
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("^QuickJS version (\\d{4})-(\\d{2})-(\\d{2})"),
+                               QRegularExpression::MultilineOption)
+                .match(answer);
+        return m.hasMatch() &&
+               QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()) >= QDate(2023, 12, 9);
+    }
+    return false;
+}
+
+std::optional<JsRuntime> findJsRuntime(const QString& toolFolder, const QString& path)
+{
+    QStringList folders;
+    if (!toolFolder.isEmpty())
+        folders << toolFolder;
+    for (const QString& folder : path.split(QDir::listSeparator(), Qt::SkipEmptyParts))
+        folders << folder;
+    for (const Candidate& c : kCandidates) {
+        for (const QString& folder : folders) {
+            const QFileInfo file(QDir(folder).filePath(c.program));
+            if (!file.isFile() || !file.isExecutable())
+                continue;
+            RunRequest request;
+            request.tool = file.absoluteFilePath();
+            request.arguments = {c.probe};
+            request.limits.deadline = std::chrono::seconds(20);
+            request.limits.outputCap = 64 * 1024;
+            const RunOutput output = runToEnd(request);
+            const QString answer = output.text();
+            // QuickJS answers its --help with a failing status.
+            if (!output.completed() || (c.name != u"quickjs" && output.exitStatus != 0))
+                continue;
+            if (jsRuntimeUsable(c.name, answer))
+                return JsRuntime{c.name, file.absoluteFilePath(), firstLine(answer)};
+        }
+    }
+    return std::nullopt;
+}
+
+QStringList jsRuntimeOptions(const std::optional<JsRuntime>& runtime, const std::optional<QDate>& toolRelease)
+{
+    if (!runtime || !toolRelease || !toolTakesJsRuntimes(*toolRelease))
+        return {};
+    return {runtime->name + u':' + runtime->path};
+}
+
+ToolSurvey surveyTools(const QString& toolFolder, const QString& path)
+{
+    ToolSurvey survey;
+    RunRequest request;
+    request.tool = toolFolder + QStringLiteral("/youtube-dl");
+    request.folder = toolFolder;
+    request.arguments = {QStringLiteral("--version")};
+    request.limits.deadline = std::chrono::seconds(60);
+    const RunOutput output = runToEnd(request);
+    if (output.completed() && output.exitStatus == 0) {
+        survey.toolVersion = firstLine(QString::fromUtf8(output.out));
+        survey.toolRelease = toolVersionDate(survey.toolVersion);
+    }
+    survey.jsRuntime = findJsRuntime(toolFolder, path);
+    return survey;
+}
+
+ToolSurveyRun::~ToolSurveyRun()
+{
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+void ToolSurveyRun::start(const QString& toolFolder, const QString& path)
+{
+    if (m_thread)
+        return;
+    m_thread = QThread::create([this, toolFolder, path] {
+        const ToolSurvey survey = surveyTools(toolFolder, path);
+        QMetaObject::invokeMethod(
+            this, [this, survey] { emit done(survey); }, Qt::QueuedConnection);
+    });
+    m_thread->start();
+}
+
+} // namespace vantelo
