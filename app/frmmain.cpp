@@ -24,6 +24,7 @@
 #include "downloads/queuekeeper.h"
 #include "downloads/ui/linklistmodel.h"
 #include "downloads/ui/linklistview.h"
+#include "links/linkadder.h"
 #include "links/linkintake.h"
 #include "platform/plist.h"
 #include "platform/process.h"
@@ -71,6 +72,7 @@ TFrmMain::TFrmMain(QWidget* parent)
     : QMainWindow(parent),
       m_queue(new DownloadQueue(this)),
       m_intake(new LinkIntake(this)),
+      m_adder(new LinkAdder(*m_queue, this)),
       m_conversion(new ConversionService(this))
 {
     setObjectName("FrmMain");
@@ -88,8 +90,10 @@ TFrmMain::TFrmMain(QWidget* parent)
     m_showError = [this](const QString& message) { QMessageBox::critical(this, QStringLiteral("Vantelo"), message); };
     BuildWindow();
     BuildMenus();
+    BuildLinkMenus();
     ConnectServices();
     ConnectRowMenu();
+    ConnectLinkAdder();
     FormCreate();
 }
 
@@ -103,6 +107,7 @@ void TFrmMain::StopWork()
     if (m_keeper)
         m_keeper->finish();
     m_intake->stop();
+    m_adder->stop();
     m_queue->stopAll();
     m_conversion->cancelAll();
 }
@@ -165,6 +170,7 @@ void TFrmMain::FormCreate()
     // 11-15. Support folder, tool folder, settings file, the tool, the output folder.
     prepareSupportFolder(m_paths, home);
     m_intake->setToolFolder(m_paths.appPath);
+    m_adder->setToolFolder(m_paths.appPath);
     m_queue->setToolFolder(m_paths.appPath);
     m_queue->setOutputFolder(m_paths.outputdir);
     m_conversion->removeStalePartials(m_paths.outputdir); // what killed conversions left, off this thread

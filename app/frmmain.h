@@ -25,6 +25,7 @@ class TPopupButton;
 namespace vantelo {
 class ConversionService;
 class DownloadQueue;
+class LinkAdder;
 class LinkIntake;
 class QueueKeeper;
 class TLinkListModel;
@@ -61,12 +62,14 @@ public:
     QLineEdit* Edit7 = nullptr;
     QPushButton* Button8 = nullptr;
     QPushButton* Button10 = nullptr;
-    QMenu* MenuItem8 = nullptr;    // the application menu
-    QAction* MenuItem15 = nullptr; // "About Vantelo"
-    QAction* MenuItem10 = nullptr; // separator
-    QAction* MenuItem11 = nullptr; // "Close"
-    QMenu* MenuItem12 = nullptr;   // "Help"
-    QAction* MenuItem13 = nullptr; // "Help"
+    QMenu* MenuItem8 = nullptr;           // the application menu
+    QAction* MenuItem15 = nullptr;        // "About Vantelo"
+    QAction* MenuItem10 = nullptr;        // separator
+    QAction* MenuItem11 = nullptr;        // "Close"
+    QAction* MenuPastePlaylist = nullptr; // "Paste Playlist URL"
+    QAction* MenuAddLinksFile = nullptr;  // "Add Links from File…"
+    QMenu* MenuItem12 = nullptr;          // "Help"
+    QAction* MenuItem13 = nullptr;        // "Help"
     TFFLogger* FFLogger = nullptr;
     TfrmAbout* frmAbout = nullptr; // set by the program entry once the About box exists
 
@@ -74,6 +77,7 @@ public:
     const vantelo::AppPaths& paths() const { return m_paths; }
     vantelo::DownloadQueue& queue() const { return *m_queue; }
     vantelo::LinkIntake& intake() const { return *m_intake; }
+    vantelo::LinkAdder& adder() const { return *m_adder; }
     vantelo::ConversionService& conversion() const { return *m_conversion; }
     vantelo::QueueKeeper& keeper() const { return *m_keeper; }
 
@@ -90,6 +94,12 @@ public:
     void setShowHold(int ms) { m_showHoldMs = ms; }
     // Asks whether to quit while work runs: true for Quit, false for Cancel.
     void setQuitQuestion(std::function<bool(const QString& question)> ask) { m_askQuit = std::move(ask); }
+    // Asks whether to add the rest of a playlist listing that has `listed` rows: true adds them.
+    void setPlaylistQuestion(std::function<bool(int listed)> ask) { m_askPlaylist = std::move(ask); }
+    // The file chooser of "Add Links from File…": the chosen file, or empty text when cancelled.
+    void setLinkFileChooser(std::function<QString()> choose) { m_chooseLinkFile = std::move(choose); }
+    // Tells the user something that needs no answer (links passed over, a listing that failed).
+    void setNotice(std::function<void(const QString& message)> show) { m_showNotice = std::move(show); }
     // Shows an error's message in a message box.
     void setErrorBox(std::function<void(const QString& message)> show) { m_showError = std::move(show); }
 
@@ -115,6 +125,10 @@ public:
     QString StringFromClipboard();
     void AddLink(const vantelo::Link& link);
     void DoInfoClick(quint64 rowId);
+    // Many links at once: a playlist from the clipboard, a file of links, a drop on the list.
+    void PastePlaylistClick(QObject* Sender);
+    void AddLinksFromFileClick(QObject* Sender);
+    void ListBox1Drop(const QStringList& links, const QStringList& files, const QString& text);
 
     // Download queue.
     void CornerButton2Click(QObject* Sender);
@@ -142,6 +156,8 @@ private:
     void BuildMenus();
     void ConnectServices();
     void ConnectRowMenu();
+    void BuildLinkMenus();
+    void ConnectLinkAdder();
     // Stops what runs (intake, download, conversion) and writes the kept list, at closing.
     void StopWork();
     // Starts the system's opener on its own with one argument: a folder or the web page.
@@ -150,11 +166,15 @@ private:
     vantelo::AppPaths m_paths;
     vantelo::DownloadQueue* m_queue = nullptr;
     vantelo::LinkIntake* m_intake = nullptr;
+    vantelo::LinkAdder* m_adder = nullptr;
     vantelo::ConversionService* m_conversion = nullptr;
     vantelo::QueueKeeper* m_keeper = nullptr;
     std::function<QString(const QString&, const QString&)> m_chooseFolder;
     std::function<bool(const QString&)> m_askQuit;
     std::function<void(const QString&)> m_showError;
+    std::function<bool(int)> m_askPlaylist;
+    std::function<QString()> m_chooseLinkFile;
+    std::function<void(const QString&)> m_showNotice;
     QString m_opener;
     int m_showHoldMs = 1000;
     bool m_shown = false;

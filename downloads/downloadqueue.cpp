@@ -1,5 +1,7 @@
 #include "downloads/downloadqueue.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -104,10 +106,38 @@ quint64 DownloadQueue::add(const NewLink& link)
     e.fileName = link.fileName;
     e.title = boundedTitle(link.title);
     e.picture = thumbnail(link.picture);
+    e.lookingUp = link.lookingUp;
     emit aboutToAdd(count());
     m_entries.push_back(e);
     emit added(count() - 1, e.id);
     return e.id;
+}
+
+bool DownloadQueue::fillIn(quint64 id, const NewLink& found, const QString& reason)
+{
+    QueueEntry* e = entry(id);
+    if (!e)
+        return false;
+    if (!found.title.isEmpty())
+        e->title = boundedTitle(found.title);
+    // A download under way keeps the name it started with.
+    if (!found.fileName.isEmpty() && e->state == EntryState::Waiting)
+        e->fileName = found.fileName;
+    if (!found.picture.isNull())
+        e->picture = thumbnail(found.picture);
+    if (!reason.isEmpty())
+        e->reason = reason;
+    e->lookingUp = false;
+    emit filledIn(id);
+    emit changed(id);
+    return true;
+}
+
+bool DownloadQueue::hasAddress(const QString& address) const
+{
+    const QString wanted = address.trimmed();
+    return std::any_of(m_entries.begin(), m_entries.end(),
+                       [&](const QueueEntry& e) { return e.address.trimmed() == wanted; });
 }
 
 quint64 DownloadQueue::restore(QueueEntry entry)

@@ -27,10 +27,11 @@ std::optional<EntryState> stateFromWord(const QString& word);
 // A link as it joins the queue.
 struct NewLink
 {
-    QString address;  // the page address, as pasted
-    QString fileName; // the name the tool will save under (one path component; may be empty)
-    QString title;    // the caption of its row
-    QImage picture;   // its thumbnail; null for none
+    QString address;        // the page address, as pasted
+    QString fileName;       // the name the tool will save under (one path component; may be empty)
+    QString title;          // the caption of its row
+    QImage picture;         // its thumbnail; null for none
+    bool lookingUp = false; // listed at once; its title, name and picture come later (fillIn)
 };
 
 struct QueueEntry
@@ -41,11 +42,12 @@ struct QueueEntry
     QString fileName;
     QString targetPath; // output folder + "/" + file name, fixed when known (download start or saved file)
     EntryState state = EntryState::Waiting;
-    int progress = 0;     // the bar, 0..100 (a conversion may report more)
-    QString progressText; // "5.55 MB of 12.34 MB" while downloading
-    QString speedText;    // "Speed: 512.00 KB/s ETA: 00:13" while downloading
-    QString reason;       // why the entry failed, for the user; empty for none
-    QImage picture;       // the thumbnail, at most 160 x 90 (the list shows a scaled copy); null for none
+    int progress = 0;       // the bar, 0..100 (a conversion may report more)
+    QString progressText;   // "5.55 MB of 12.34 MB" while downloading
+    QString speedText;      // "Speed: 512.00 KB/s ETA: 00:13" while downloading
+    QString reason;         // why the entry failed, for the user; empty for none
+    QImage picture;         // the thumbnail, at most 160 x 90 (the list shows a scaled copy); null for none
+    bool lookingUp = false; // its lookup has not answered yet
 };
 
 class DownloadQueue : public QObject
@@ -88,6 +90,12 @@ public:
 
     // Appends a "Waiting" entry and returns its identity. A running queue reaches it in turn.
     quint64 add(const NewLink& link);
+    // The answer of a lookup for an entry added with lookingUp: a non-empty title, a non-empty file
+    // name (while the entry waits) and a picture replace the entry's; the reason is kept. False
+    // when the entry is gone.
+    bool fillIn(quint64 id, const NewLink& found, const QString& reason = {});
+    // Whether an entry has this page address (compared trimmed).
+    bool hasAddress(const QString& address) const;
     // Appends an entry as it was kept elsewhere (a stored list, a demonstration), with a new
     // identity. An entry restored as downloading or converting is shown so but not resumed.
     quint64 restore(QueueEntry entry);
@@ -124,6 +132,8 @@ signals:
     void aboutToMove(int from, int to);
     void moved(int from, int to);
     void changed(quint64 id);
+    // An entry's lookup answered (fillIn); changed(id) follows.
+    void filledIn(quint64 id);
     // A finished download's file is to be converted; conversionEnded() moves the queue on.
     void wantsConverting(quint64 id, const QString& path);
     // The entry being converted was removed: its conversion should stop.
