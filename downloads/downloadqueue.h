@@ -27,11 +27,12 @@ std::optional<EntryState> stateFromWord(const QString& word);
 // A link as it joins the queue.
 struct NewLink
 {
-    QString address;        // the page address, as pasted
-    QString fileName;       // the name the tool will save under (one path component; may be empty)
-    QString title;          // the caption of its row
-    QImage picture;         // its thumbnail; null for none
-    bool lookingUp = false; // listed at once; its title, name and picture come later (fillIn)
+    QString address;  // the page address, as pasted
+    QString fileName; // the name the tool will save under (one path component; may be empty)
+    QString title;    // the caption of its row
+    QImage picture;   // its thumbnail; null for none
+    // Listed at once; its title, name and picture come later (fillIn).
+    bool lookingUp = false;
 };
 
 struct QueueEntry
@@ -42,12 +43,13 @@ struct QueueEntry
     QString fileName;
     QString targetPath; // output folder + "/" + file name, fixed when known (download start or saved file)
     EntryState state = EntryState::Waiting;
-    int progress = 0;       // the bar, 0..100 (a conversion may report more)
-    QString progressText;   // "5.55 MB of 12.34 MB" while downloading
-    QString speedText;      // "Speed: 512.00 KB/s ETA: 00:13" while downloading
-    QString reason;         // why the entry failed, for the user; empty for none
-    QImage picture;         // the thumbnail, at most 160 x 90 (the list shows a scaled copy); null for none
-    bool lookingUp = false; // its lookup has not answered yet
+    int progress = 0;     // the bar, 0..100 (a conversion may report more)
+    QString progressText; // "5.55 MB of 12.34 MB" while downloading
+    QString speedText;    // "Speed: 512.00 KB/s ETA: 00:13" while downloading
+    QString reason;       // why the entry failed, for the user; empty for none
+    QImage picture;       // the thumbnail, at most 160 x 90 (the list shows a scaled copy); null for none
+    // Its lookup has not answered yet.
+    bool lookingUp = false;
 };
 
 class DownloadQueue : public QObject

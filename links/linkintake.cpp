@@ -70,8 +70,8 @@ void LinkIntake::startQuery()
     connect(m_run.get(), &MonitoredRun::finished, this, &LinkIntake::queryEnded);
     RunLimits limits;
     limits.deadline = m_deadline;
-    m_run->start({kToolName, m_toolFolder,
-                  intakeQueryArguments(m_lookup->link.address, m_lookup->pictureStem, m_toolOptions), limits});
+    m_run->start(
+        {kToolName, m_toolFolder, intakeQueryArguments(m_lookup->link.address, m_lookup->pictureStem, m_toolOptions), limits});
 }
 
 void LinkIntake::queryEnded()
