@@ -42,7 +42,7 @@ void LinkAdder::setToolOptions(const ToolOptions& options)
 
 bool LinkAdder::isBusy() const
 {
-    return !m_pending.empty() || m_listing.isRunning() || m_lookup.isBusy() || !m_readers.empty();
+    return !m_pending.empty() || m_listing.isRunning() || m_lookup.isBusy() || !m_sources.empty();
 }
 
 void LinkAdder::stop()
@@ -51,12 +51,14 @@ void LinkAdder::stop()
     m_lookup.stop();
     m_pending.clear();
     m_heldLookups.clear();
-    for (QThread* reader : m_readers) {
-        disconnect(reader, nullptr, this, nullptr);
-        reader->wait(); // a read is bounded in size
-        delete reader;
+    for (Source& source : m_sources) {
+        if (!source.reader)
+            continue;
+        disconnect(source.reader, nullptr, this, nullptr);
+        source.reader->wait(); // a read is bounded in size
+        delete source.reader;
     }
-    m_readers.clear();
+    m_sources.clear();
 }
 
 bool LinkAdder::enqueue(const QString& address, const QString& title, bool fromPlaylist)
@@ -75,39 +77,45 @@ bool LinkAdder::enqueue(const QString& address, const QString& title, bool fromP
     return true;
 }
 
-int LinkAdder::addAddresses(const QStringList& addresses)
+void LinkAdder::addAddresses(const QStringList& addresses)
 {
-    int added = 0;
-    int skipped = 0;
-    for (const QString& address : addresses) {
-        if (!address.contains(QStringLiteral("://")))
-            continue;
-        if (enqueue(address, QString(), false))
-            ++added;
-        else
-            ++skipped;
-    }
-    if (skipped > 0)
-        emit duplicatesSkipped(skipped);
-    scheduleRows();
-    return added;
+    m_sources.push_back({addresses, nullptr});
+    takeSources();
 }
 
 void LinkAdder::addFile(const QString& path)
 {
     auto result = std::make_shared<Result<QStringList>>(fail(QString()));
     QThread* reader = QThread::create([path, result] { *result = readLinkFile(path); });
-    m_readers.push_back(reader);
+    m_sources.push_back({{}, reader});
     connect(reader, &QThread::finished, this, [this, reader, result] {
-        m_readers.erase(std::remove(m_readers.begin(), m_readers.end(), reader), m_readers.end());
         reader->deleteLater();
-        if (!*result) {
+        for (Source& source : m_sources)
+            if (source.reader == reader) {
+                source.reader = nullptr;
+                if (*result)
+                    source.addresses = result->value();
+            }
+        if (!*result)
             emit problem(result->error());
-            return;
-        }
-        addAddresses(result->value());
+        takeSources();
     });
     reader->start();
+}
+
+void LinkAdder::takeSources()
+{
+    while (!m_sources.empty() && !m_sources.front().reader) {
+        const QStringList addresses = std::move(m_sources.front().addresses);
+        m_sources.pop_front();
+        int skipped = 0;
+        for (const QString& address : addresses)
+            if (address.contains(QStringLiteral("://")) && !enqueue(address, QString(), false))
+                ++skipped;
+        if (skipped > 0)
+            emit duplicatesSkipped(skipped);
+    }
+    scheduleRows();
 }
 
 bool LinkAdder::addPlaylist(const QString& address)

@@ -31,10 +31,10 @@ public:
     BatchLookup& lookup() { return m_lookup; }
     PlaylistListing& listing() { return m_listing; }
 
-    // Each new address becomes a row, in order; rows join a few at a time so the event loop
-    // keeps turning. Returns how many will be added.
-    int addAddresses(const QStringList& addresses);
-    // Reads the file of links off this thread, then adds its addresses.
+    // Each new address becomes a row, in order, after those of the files and addresses given
+    // before; rows join a few at a time so the event loop keeps turning.
+    void addAddresses(const QStringList& addresses);
+    // Reads the file of links off this thread, then adds its addresses in their turn.
     void addFile(const QString& path);
     // Lists a playlist or channel address; false, doing nothing, for text without "://" or
     // while another listing runs.
@@ -84,7 +84,14 @@ private:
     bool m_rowsScheduled = false;
     int m_listingSkipped = 0;
     int m_listingRows = 0;
-    std::vector<QThread*> m_readers; // file reads under way
+    // Files and addresses in the order given; a file's addresses once it has been read.
+    struct Source
+    {
+        QStringList addresses;
+        QThread* reader = nullptr; // the file is being read
+    };
+    void takeSources();
+    std::deque<Source> m_sources;
 };
 
 } // namespace vantelo
