@@ -1,7 +1,5 @@
 #include "downloads/downloadqueue.h"
 
-#include <algorithm>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -131,13 +129,6 @@ bool DownloadQueue::fillIn(quint64 id, const NewLink& found, const QString& reas
     emit filledIn(id);
     emit changed(id);
     return true;
-}
-
-bool DownloadQueue::hasAddress(const QString& address) const
-{
-    const QString wanted = address.trimmed();
-    return std::any_of(m_entries.begin(), m_entries.end(),
-                       [&](const QueueEntry& e) { return e.address.trimmed() == wanted; });
 }
 
 quint64 DownloadQueue::restore(QueueEntry entry)

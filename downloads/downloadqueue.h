@@ -96,8 +96,6 @@ public:
     // name (while the entry waits) and a picture replace the entry's; the reason is kept. False
     // when the entry is gone.
     bool fillIn(quint64 id, const NewLink& found, const QString& reason = {});
-    // Whether an entry has this page address (compared trimmed).
-    bool hasAddress(const QString& address) const;
     // Appends an entry as it was kept elsewhere (a stored list, a demonstration), with a new
     // identity. An entry restored as downloading or converting is shown so but not resumed.
     quint64 restore(QueueEntry entry);
