@@ -11,7 +11,7 @@ namespace vantelo {
 
 namespace {
 // Rows that join the list in one turn of the event loop.
-constexpr int kRowsPerTurn = 50;
+constexpr int kRowsPerTurn = 20;
 } // namespace
 
 LinkAdder::LinkAdder(DownloadQueue& queue, QObject* parent) : QObject(parent), m_queue(queue)

@@ -170,6 +170,12 @@ int main(int argc, char** argv)
     QTest::qWaitFor([&] { return !window->adder().isBusy(); }, 300000);
     clearList();
 
+    // The event loop with nothing to do, for scale: on a shared machine the process itself waits
+    // for a core now and then.
+    stalls.start();
+    QTest::qWait(3000);
+    std::printf("idle event loop, 3 s: longest stall %.1f ms\n", stalls.stopMs());
+
     // 2. The 200-entry playlist.
     t.restart();
     RunLimits limits;
