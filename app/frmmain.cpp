@@ -26,6 +26,7 @@
 #include "downloads/queuekeeper.h"
 #include "downloads/ui/linklistmodel.h"
 #include "downloads/ui/linklistview.h"
+#include "links/linkadder.h"
 #include "links/linkintake.h"
 #include "platform/plist.h"
 #include "platform/process.h"
@@ -73,6 +74,7 @@ TFrmMain::TFrmMain(QWidget* parent)
     : QMainWindow(parent),
       m_queue(new DownloadQueue(this)),
       m_intake(new LinkIntake(this)),
+      m_adder(new LinkAdder(*m_queue, this)),
       m_conversion(new ConversionService(this))
 {
     setObjectName("FrmMain");
@@ -99,12 +101,14 @@ TFrmMain::TFrmMain(QWidget* parent)
     BuildWindow();
     BuildMenus();
     BuildControlMenus();
+    BuildLinkMenus();
     BuildKeys();
     DescribeControls();
     ConnectServices();
     ConnectRowMenu();
     ConnectNotices();
     ConnectToolUpdates();
+    ConnectLinkAdder();
     FormCreate();
 }
 
@@ -118,6 +122,7 @@ void TFrmMain::StopWork()
     if (m_keeper)
         m_keeper->finish();
     m_intake->stop();
+    m_adder->stop();
     m_queue->stopAll();
     m_conversion->cancelAll();
 }
@@ -183,6 +188,7 @@ void TFrmMain::FormCreate()
     LoadSettings();
     ApplyDownloadPreferences(readDownloadSettings(m_paths.spath));
     m_intake->setToolFolder(m_paths.appPath);
+    m_adder->setToolFolder(m_paths.appPath);
     m_queue->setToolFolder(m_paths.appPath);
     m_queue->setOutputFolder(m_paths.outputdir);
     m_conversion->removeStalePartials(m_paths.outputdir); // what killed conversions left, off this thread

@@ -32,6 +32,7 @@ class ConversionService;
 struct DownloadSettings;
 class DesktopNotifier;
 class DownloadQueue;
+class LinkAdder;
 class LinkIntake;
 class QueueKeeper;
 class DenoInstaller;
@@ -92,6 +93,8 @@ public:
     QAction* MenuRestoreTool = nullptr;        // "Restore Previous Downloader"
     QAction* MenuInstallRuntime = nullptr;     // "Install JavaScript Runtime (Deno)…"
     QProgressDialog* UpdateProgress = nullptr; // the running download of an update or of Deno
+    QAction* MenuPastePlaylist = nullptr; // "Paste Playlist URL"
+    QAction* MenuAddLinksFile = nullptr;  // "Add Links from File…"
     TFFLogger* FFLogger = nullptr;
     TfrmAbout* frmAbout = nullptr;             // set by the program entry once the About box exists
     TfrmPreferences* frmPreferences = nullptr; // while the Preferences dialog is open
@@ -101,6 +104,7 @@ public:
     const vantelo::AppPaths& paths() const { return m_paths; }
     vantelo::DownloadQueue& queue() const { return *m_queue; }
     vantelo::LinkIntake& intake() const { return *m_intake; }
+    vantelo::LinkAdder& adder() const { return *m_adder; }
     vantelo::ConversionService& conversion() const { return *m_conversion; }
     vantelo::QueueKeeper& keeper() const { return *m_keeper; }
 
@@ -133,6 +137,12 @@ public:
     {
         m_chooseFile = std::move(chooser);
     }
+    // Asks whether to add the rest of a playlist listing that has `listed` rows: true adds them.
+    void setPlaylistQuestion(std::function<bool(int listed)> ask) { m_askPlaylist = std::move(ask); }
+    // The file chooser of "Add Links from File…": the chosen file, or empty text when cancelled.
+    void setLinkFileChooser(std::function<QString()> choose) { m_chooseLinkFile = std::move(choose); }
+    // Tells the user something that needs no answer (links passed over, a listing that failed).
+    void setNotice(std::function<void(const QString& message)> show) { m_showNotice = std::move(show); }
     // Shows an error's message in a message box.
     void setErrorBox(std::function<void(const QString& message)> show) { m_showError = std::move(show); }
     // Asks before an update or an install: true to go on.
@@ -162,6 +172,10 @@ public:
     QString StringFromClipboard();
     void AddLink(const vantelo::Link& link);
     void DoInfoClick(quint64 rowId);
+    // Many links at once: a playlist from the clipboard, a file of links, a drop on the list.
+    void PastePlaylistClick(QObject* Sender);
+    void AddLinksFromFileClick(QObject* Sender);
+    void ListBox1Drop(const QStringList& links, const QStringList& files, const QString& text);
 
     // Download queue.
     void CornerButton2Click(QObject* Sender);
@@ -246,6 +260,8 @@ private:
     void LoadSettings();
     // The cookies of the settings go into the tool options of the intake and the queue.
     void ApplyToolOptions();
+    void BuildLinkMenus();
+    void ConnectLinkAdder();
     // Stops what runs (intake, download, conversion) and writes the kept list, at closing.
     void StopWork();
     // Starts the system's opener on its own with one argument: a folder or the web page.
@@ -255,6 +271,7 @@ private:
     vantelo::AppSettings m_settings;
     vantelo::DownloadQueue* m_queue = nullptr;
     vantelo::LinkIntake* m_intake = nullptr;
+    vantelo::LinkAdder* m_adder = nullptr;
     vantelo::ConversionService* m_conversion = nullptr;
     vantelo::QueueKeeper* m_keeper = nullptr;
     std::function<QString(const QString&, const QString&)> m_chooseFolder;
@@ -270,6 +287,9 @@ private:
     vantelo::DenoInstaller* m_denoInstaller = nullptr;
     vantelo::ToolSurveyRun* m_survey = nullptr;
     bool m_surveyAgain = false; // a survey was asked for while one ran
+    std::function<bool(int)> m_askPlaylist;
+    std::function<QString()> m_chooseLinkFile;
+    std::function<void(const QString&)> m_showNotice;
     QString m_opener;
     int m_showHoldMs = 1000;
     int m_followScroll = 0; // the list's scroll position where the running row was last kept in view

@@ -164,10 +164,33 @@ quint64 DownloadQueue::add(const NewLink& link)
     e.title = boundedTitle(link.title);
     e.picture = thumbnail(link.picture);
     e.lookupOutput = keptToolOutput(link.toolOutput);
+    e.lookingUp = link.lookingUp;
     emit aboutToAdd(count());
     m_entries.push_back(e);
     emit added(count() - 1, e.id);
     return e.id;
+}
+
+bool DownloadQueue::fillIn(quint64 id, const NewLink& found, const QString& reason)
+{
+    QueueEntry* e = entry(id);
+    if (!e)
+        return false;
+    if (!found.title.isEmpty())
+        e->title = boundedTitle(found.title);
+    // A download under way keeps the name it started with.
+    if (!found.fileName.isEmpty() && e->state == EntryState::Waiting)
+        e->fileName = found.fileName;
+    if (!found.picture.isNull())
+        e->picture = thumbnail(found.picture);
+    if (!reason.isEmpty())
+        e->reason = reason;
+    if (!found.toolOutput.isEmpty())
+        e->lookupOutput = keptToolOutput(found.toolOutput);
+    e->lookingUp = false;
+    emit filledIn(id);
+    emit changed(id);
+    return true;
 }
 
 quint64 DownloadQueue::restore(QueueEntry entry)

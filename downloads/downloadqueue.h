@@ -36,6 +36,8 @@ struct NewLink
     QString title;      // the caption of its row
     QImage picture;     // its thumbnail; null for none
     QString toolOutput; // what the tool printed when it looked the link up
+    // Listed at once; its title, name and picture come later (fillIn).
+    bool lookingUp = false;
 };
 
 struct QueueEntry
@@ -54,6 +56,8 @@ struct QueueEntry
     QString lookupOutput;  // what the tool printed when the link was looked up (keptToolOutput)
     QString toolOutput;    // what the tool printed in the entry's last download (keptToolOutput)
     QString convertedPath; // the converted file, once a conversion of the entry has finished
+    // Its lookup has not answered yet.
+    bool lookingUp = false;
 };
 
 class DownloadQueue : public QObject
@@ -110,6 +114,10 @@ public:
 
     // Appends a "Waiting" entry and returns its identity. A running queue reaches it in turn.
     quint64 add(const NewLink& link);
+    // The answer of a lookup for an entry added with lookingUp: a non-empty title, a non-empty file
+    // name (while the entry waits) and a picture replace the entry's; the reason is kept. False
+    // when the entry is gone.
+    bool fillIn(quint64 id, const NewLink& found, const QString& reason = {});
     // Appends an entry as it was kept elsewhere (a stored list, a demonstration), with a new
     // identity. An entry restored as downloading or converting is shown so but not resumed; one
     // restored "Paused" is resumed by the next start().
@@ -167,6 +175,8 @@ signals:
     void aboutToMove(int from, int to);
     void moved(int from, int to);
     void changed(quint64 id);
+    // An entry's lookup answered (fillIn); changed(id) follows.
+    void filledIn(quint64 id);
     // A finished file is to be converted; conversionEnded() moves the conversions on.
     void wantsConverting(quint64 id, const QString& path);
     // The entry being converted was removed: its conversion should stop.

@@ -16,6 +16,12 @@ QueueKeeper::QueueKeeper(DownloadQueue& queue, const QString& supportPath, QObje
     connect(&m_queue, &DownloadQueue::removed, this, &QueueKeeper::onRemoved);
     connect(&m_queue, &DownloadQueue::moved, this, [this] { save(); });
     connect(&m_queue, &DownloadQueue::changed, this, &QueueKeeper::onChanged);
+    // A lookup's answer brings a title, a name and a picture worth keeping.
+    connect(&m_queue, &DownloadQueue::filledIn, this, [this](quint64 id) {
+        if (const QueueEntry* e = m_queue.find(id))
+            keepPicture(id, e->picture);
+        save();
+    });
 }
 
 QueueKeeper::~QueueKeeper() = default;

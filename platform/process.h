@@ -113,6 +113,9 @@ public:
     // written up to the cap when collectAll was set, else the last chunks.
     const RunOutput& result() const;
     void setCollectAll(bool collectAll); // before start(); for queries that read everything
+    // With collectAll: the standard output collected so far, from byte `from` on, while the
+    // run goes on (for readers that take a listing as it arrives); after finished(), result().out.
+    QByteArray collectedOut(qsizetype from) const;
 
 signals:
     // Every tickInterval while the child runs, when TextAll is not empty.

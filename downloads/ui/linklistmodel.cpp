@@ -86,6 +86,10 @@ TLinkListModel::TLinkListModel(DownloadQueue* queue, QObject* parent) : QAbstrac
         m_moving = false;
     });
     connect(queue, &DownloadQueue::changed, this, [this](quint64 id) { RowChanged(RowOf(id)); });
+    connect(queue, &DownloadQueue::filledIn, this, [this](quint64 id) {
+        if (const QueueEntry* entry = m_queue->find(id))
+            TakePicture(*entry);
+    });
 }
 
 TLinkListModel::~TLinkListModel() = default;
@@ -189,6 +193,8 @@ QString TLinkListModel::StatusText(int row) const
     // While it downloads, the row shows the speed and time left once the tool has told them.
     if (e.state == EntryState::Downloading && !e.speedText.isEmpty())
         return e.speedText;
+    if (e.state == EntryState::Waiting && e.lookingUp)
+        return tr("Looking up…");
     return stateWord(e.state);
 }
 

@@ -4,7 +4,9 @@
 #include "downloads/ui/linkrowdelegate.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -39,6 +41,9 @@ TLinkListView::TLinkListView(QWidget* parent) : QListView(parent)
     // Rows are reordered by our own drag (see mouse events), not by Qt's drag and drop.
     setDragEnabled(false);
     setDragDropMode(QAbstractItemView::NoDragDrop);
+    // Links, text holding links and files of links from other programs may be dropped on the list.
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
 
@@ -427,6 +432,55 @@ void TLinkListView::focusOutEvent(QFocusEvent* event)
 {
     QListView::focusOutEvent(event);
     viewport()->update();
+}
+
+namespace {
+
+bool carriesLinks(const QMimeData* data)
+{
+    return data && (data->hasUrls() || data->hasText());
+}
+
+} // namespace
+
+void TLinkListView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (carriesLinks(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TLinkListView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (carriesLinks(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TLinkListView::dropEvent(QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (!carriesLinks(data)) {
+        event->ignore();
+        return;
+    }
+    QStringList links;
+    QStringList files;
+    QString text;
+    if (data->hasUrls()) {
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile())
+                files << url.toLocalFile();
+            else if (url.isValid())
+                links << url.toString();
+        }
+    } else {
+        text = data->text();
+    }
+    event->acceptProposedAction();
+    emit LinksDropped(links, files, text);
 }
 
 } // namespace vantelo

@@ -53,6 +53,9 @@ signals:
     void InfoClicked(quint64 rowId);
     // A row was moved by dragging, from position `from` to position `to`.
     void RowDragged(int from, int to);
+    // Something from another program was dropped on the list: page addresses, local files (of
+    // links) and, when it carried no addresses, its text.
+    void LinksDropped(const QStringList& links, const QStringList& files, const QString& text);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -65,6 +68,9 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void SetHover(quint64 id);

@@ -153,6 +153,14 @@ void MonitoredRun::setCollectAll(bool collectAll)
         m_d->collectAll = collectAll;
 }
 
+QByteArray MonitoredRun::collectedOut(qsizetype from) const
+{
+    std::lock_guard<std::mutex> lock(m_d->mutex);
+    if (m_d->delivered)
+        return m_d->result.out.mid(from);
+    return m_d->allOut.mid(from);
+}
+
 void MonitoredRun::Private::monitor(Child child, RunLimits limits)
 {
     Watch watch(child, limits);

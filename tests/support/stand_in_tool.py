@@ -19,6 +19,9 @@ page address that follows "--":  stub://<scenario>/<name>
 A download whose -o path holds a name template ("%(title)s...") saves under the name the
 template gives (title <name>, id "id1", ext "mp4") and prints the path for each "--print" asked:
 "before_dl:..." before it starts, "after_move:filepath" once the file is in place.
+A batch lookup (a "--print" template naming original_url, several addresses after "--") answers
+in reverse order, one JSON line per address: "fail" addresses get an ERROR line on stderr instead,
+"omit" addresses get nothing at all; its pictures are named by the template with the id <name>.
 A file "thumb.<ext>" beside the script is copied as the thumbnail: the first of png, jpg,
 webp that exists; a name "pic-<ext>" (e.g. stub://ok/pic-webp) asks for that extension.
 """
@@ -51,6 +54,25 @@ def thumbnail_source():
             return path, ext
     return None, None
 
+
+if "--print" in args and "original_url" in (option("--print") or ""):
+    urls = args[args.index("--") + 1:]
+    failed = False
+    for u in reversed(urls):
+        sc, _, nm = u.split("://", 1)[1].partition("/")
+        if sc == "omit":
+            continue
+        if sc == "fail":
+            sys.stderr.write("ERROR: [generic] %s: Unable to download webpage: HTTP Error 404: Not Found\n" % nm)
+            failed = True
+            continue
+        sys.stdout.write(json.dumps({"original_url": u, "id": nm, "filename": nm + "-" + nm + ".mp4"}) + "\n")
+        src, ext = thumbnail_source()
+        for i, a in enumerate(args):
+            if a == "-o" and args[i + 1].startswith("thumbnail:") and src:
+                dest = args[i + 1][len("thumbnail:"):].replace("%(id)s", nm).replace("%(ext)s", ext)
+                shutil.copyfile(src, dest.replace("%%", "%"))
+    sys.exit(1 if failed else 0)
 
 if "--print" in args and "--skip-download" in args:
     # The intake's one query: the name on stdout, the picture under the "thumbnail:" template.

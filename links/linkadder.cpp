@@ -1,0 +1,210 @@
+#include "links/linkadder.h"
+
+#include "downloads/failurereason.h"
+
+#include <QTimer>
+
+#include <memory>
+
+#include "downloads/downloadqueue.h"
+#include "links/linkfile.h"
+
+namespace vantelo {
+
+namespace {
+// Rows that join the list in one turn of the event loop.
+constexpr int kRowsPerTurn = 20;
+} // namespace
+
+LinkAdder::LinkAdder(DownloadQueue& queue, QObject* parent) : QObject(parent), m_queue(queue)
+{
+    connect(&m_lookup, &BatchLookup::answered, this, &LinkAdder::answered);
+    connect(&m_listing, &PlaylistListing::entries, this, &LinkAdder::listingEntries);
+    connect(&m_listing, &PlaylistListing::manyEntries, this, &LinkAdder::manyEntries);
+    connect(&m_listing, &PlaylistListing::singleVideo, this, &LinkAdder::singleVideo);
+    connect(&m_listing, &PlaylistListing::finished, this, &LinkAdder::listingEnded);
+}
+
+LinkAdder::~LinkAdder()
+{
+    stop();
+}
+
+void LinkAdder::setToolFolder(const QString& folder)
+{
+    m_lookup.setToolFolder(folder);
+    m_listing.setToolFolder(folder);
+}
+
+void LinkAdder::setToolOptions(const ToolOptions& options)
+{
+    m_lookup.setToolOptions(options);
+    m_listing.setToolOptions(options);
+}
+
+bool LinkAdder::isBusy() const
+{
+    return !m_pending.empty() || m_listing.isRunning() || m_lookup.isBusy() || !m_sources.empty();
+}
+
+void LinkAdder::stop()
+{
+    m_listing.stop();
+    m_lookup.stop();
+    m_pending.clear();
+    m_heldLookups.clear();
+    for (Source& source : m_sources) {
+        if (!source.reader)
+            continue;
+        disconnect(source.reader, nullptr, this, nullptr);
+        source.reader->wait(); // a read is bounded in size
+        delete source.reader;
+    }
+    m_sources.clear();
+}
+
+bool LinkAdder::enqueue(const QString& address, const QString& title, bool fromPlaylist)
+{
+    if (m_pending.empty()) {
+        // The list may have changed since the last addition: know its addresses afresh.
+        m_known.clear();
+        for (int i = 0; i < m_queue.count(); ++i)
+            m_known.insert(m_queue.at(i).address.trimmed());
+    }
+    const QString a = address.trimmed();
+    if (m_known.contains(a))
+        return false;
+    m_known.insert(a);
+    m_pending.push_back({a, title, fromPlaylist});
+    return true;
+}
+
+void LinkAdder::addAddresses(const QStringList& addresses)
+{
+    m_sources.push_back({addresses, nullptr});
+    takeSources();
+}
+
+void LinkAdder::addFile(const QString& path)
+{
+    auto result = std::make_shared<Result<QStringList>>(fail(QString()));
+    QThread* reader = QThread::create([path, result] { *result = readLinkFile(path); });
+    m_sources.push_back({{}, reader});
+    connect(reader, &QThread::finished, this, [this, reader, result] {
+        reader->deleteLater();
+        for (Source& source : m_sources)
+            if (source.reader == reader) {
+                source.reader = nullptr;
+                if (*result)
+                    source.addresses = result->value();
+            }
+        if (!*result)
+            emit problem(result->error());
+        takeSources();
+    });
+    reader->start();
+}
+
+void LinkAdder::takeSources()
+{
+    while (!m_sources.empty() && !m_sources.front().reader) {
+        const QStringList addresses = std::move(m_sources.front().addresses);
+        m_sources.pop_front();
+        int skipped = 0;
+        for (const QString& address : addresses)
+            if (address.contains(QStringLiteral("://")) && !enqueue(address, QString(), false))
+                ++skipped;
+        if (skipped > 0)
+            emit duplicatesSkipped(skipped);
+    }
+    scheduleRows();
+}
+
+bool LinkAdder::addPlaylist(const QString& address)
+{
+    if (!address.contains(QStringLiteral("://")) || m_listing.isRunning())
+        return false;
+    m_listingSkipped = 0;
+    m_listingRows = 0;
+    m_listing.start(address);
+    return true;
+}
+
+void LinkAdder::listingEntries(const std::vector<PlaylistEntry>& entries)
+{
+    for (const PlaylistEntry& e : entries) {
+        if (enqueue(e.address, e.title, true))
+            ++m_listingRows;
+        else
+            ++m_listingSkipped;
+    }
+    scheduleRows();
+}
+
+void LinkAdder::listingEnded(bool ok, const QString& reason)
+{
+    if (!ok)
+        emit problem(tr("The playlist could not be listed: %1").arg(reason));
+    if (m_listingSkipped > 0)
+        emit duplicatesSkipped(m_listingSkipped);
+    emit playlistListed(m_listingRows);
+    // The listing had the tool to itself; the rows' names and pictures follow now.
+    for (const auto& [id, address] : m_heldLookups)
+        m_lookup.add(id, address);
+    m_heldLookups.clear();
+}
+
+void LinkAdder::scheduleRows()
+{
+    if (m_rowsScheduled || m_pending.empty())
+        return;
+    m_rowsScheduled = true;
+    QTimer::singleShot(0, this, &LinkAdder::addSomeRows);
+}
+
+void LinkAdder::addSomeRows()
+{
+    m_rowsScheduled = false;
+    for (int n = 0; n < kRowsPerTurn && !m_pending.empty(); ++n) {
+        Pending p = std::move(m_pending.front());
+        m_pending.pop_front();
+        NewLink link;
+        link.address = p.address;
+        link.title = p.title.isEmpty() ? p.address : p.title;
+        link.lookingUp = true;
+        const quint64 id = m_queue.add(link);
+        if (p.fromPlaylist) {
+            if (!p.title.isEmpty())
+                m_keepTitle.insert(id);
+            if (m_listing.isRunning())
+                m_heldLookups.emplace_back(id, p.address);
+            else
+                m_lookup.add(id, p.address);
+        } else {
+            m_lookup.add(id, p.address);
+        }
+    }
+    if (m_pending.empty())
+        emit rowsListed();
+    else
+        scheduleRows();
+}
+
+void LinkAdder::answered(quint64 rowId, const LookupResult& result)
+{
+    NewLink found;
+    found.fileName = result.fileName;
+    found.picture = result.picture;
+    if (!m_keepTitle.remove(rowId))
+        found.title = result.title;
+    // A failed lookup's words are kept for the row's details and said plainly where they are known.
+    QString reason = result.reason;
+    if (!reason.isEmpty()) {
+        found.toolOutput = reason;
+        if (const QString plain = failureReason(reason).text; !plain.isEmpty())
+            reason = plain;
+    }
+    m_queue.fillIn(rowId, found, reason);
+}
+
+} // namespace vantelo

@@ -1,0 +1,97 @@
+#pragma once
+// Many links at once: addresses from a file, a drop or a playlist become rows of the download
+// queue in order, listed at once ("Looking up…") and filled in by batched lookups. An address
+// already in the list is not added again; how many were passed over is said once per addition.
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <deque>
+
+#include "links/batchlookup.h"
+#include "links/playlistlisting.h"
+#include "tool/tooloptions.h"
+
+namespace vantelo {
+
+class DownloadQueue;
+
+class LinkAdder : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LinkAdder(DownloadQueue& queue, QObject* parent = nullptr);
+    ~LinkAdder() override;
+
+    void setToolFolder(const QString& folder);
+    void setToolOptions(const ToolOptions& options);
+    BatchLookup& lookup() { return m_lookup; }
+    PlaylistListing& listing() { return m_listing; }
+
+    // Each new address becomes a row, in order, after those of the files and addresses given
+    // before; rows join a few at a time so the event loop keeps turning.
+    void addAddresses(const QStringList& addresses);
+    // Reads the file of links off this thread, then adds its addresses in their turn.
+    void addFile(const QString& path);
+    // Lists a playlist or channel address; false, doing nothing, for text without "://" or
+    // while another listing runs.
+    bool addPlaylist(const QString& address);
+    // The answer to manyEntries(): true adds the rest of the listing.
+    void answerQuestion(bool more) { m_listing.answerQuestion(more); }
+    // Rows still to be listed, a listing or lookups under way.
+    bool isBusy() const;
+    void stop();
+
+signals:
+    // Addresses passed over because the list has them, once per file, drop or playlist.
+    void duplicatesSkipped(int count);
+    // The playlist address is a single video: it goes the way of a pasted address.
+    void singleVideo(const QString& address);
+    // The listing has added `listed` rows and holds more until answerQuestion().
+    void manyEntries(int listed);
+    // A file could not be read, or a listing failed; the message is for the user.
+    void problem(const QString& message);
+    // A listing has ended (also an empty one), with the number of rows it added.
+    void playlistListed(int rows);
+    // Every waiting address is a row (after addAddresses, addFile or a listing's entries).
+    void rowsListed();
+
+private:
+    struct Pending
+    {
+        QString address;
+        QString title;
+        bool fromPlaylist = false;
+    };
+    // Queues an address unless the list (or what waits to join it) has it; false when passed over.
+    bool enqueue(const QString& address, const QString& title, bool fromPlaylist);
+    void scheduleRows();
+    void addSomeRows();
+    void listingEntries(const std::vector<PlaylistEntry>& entries);
+    void listingEnded(bool ok, const QString& reason);
+    void answered(quint64 rowId, const LookupResult& result);
+
+    DownloadQueue& m_queue;
+    BatchLookup m_lookup;
+    PlaylistListing m_listing;
+    std::deque<Pending> m_pending;
+    QSet<QString> m_known;                                  // addresses in the list or waiting to join it
+    QSet<quint64> m_keepTitle;                              // rows whose title came from a listing
+    std::vector<std::pair<quint64, QString>> m_heldLookups; // playlist rows, looked up once the listing ends
+    bool m_rowsScheduled = false;
+    int m_listingSkipped = 0;
+    int m_listingRows = 0;
+    // Files and addresses in the order given; a file's addresses once it has been read.
+    struct Source
+    {
+        QStringList addresses;
+        QThread* reader = nullptr; // the file is being read
+    };
+    void takeSources();
+    std::deque<Source> m_sources;
+};
+
+} // namespace vantelo

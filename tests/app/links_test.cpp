@@ -1,0 +1,114 @@
+// Many links at once through the window, with the real embedded tool against the local site:
+// links and a file of links dropped on the list, and "Paste Playlist URL".
+#include <QAction>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
+
+#include "app_fixture.h"
+#include "downloads/ui/linklistview.h"
+#include "links/linkadder.h"
+#include "tests/links/links_fixture.h"
+
+using vantelo::test::LinkSite;
+
+namespace {
+
+class LinksWindowTest : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ASSERT_TRUE(FSite.ok());
+        Start();
+        FForm->setNotice([this](const QString& message) { FNotices << message; });
+    }
+    // A drop from another program onto the list, as the window system delivers it.
+    void Drop(QMimeData* data)
+    {
+        QWidget* port = FForm->ListBox1->viewport();
+        const QPoint at = port->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(port, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(port, &move);
+        ASSERT_TRUE(move.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(port, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        delete data;
+    }
+    QStringList Column(const char* key) const
+    {
+        QStringList out;
+        for (int i = 0; i < Model().Count(); ++i)
+            out << Model().Value(i, key).toString();
+        return out;
+    }
+    bool LookedUp() const
+    {
+        for (int i = 0; i < FForm->queue().count(); ++i)
+            if (FForm->queue().at(i).lookingUp)
+                return false;
+        return !FForm->adder().isBusy();
+    }
+
+    LinkSite FSite;
+    QStringList FNotices;
+};
+
+TEST_F(LinksWindowTest, DroppedLinksAndAFileOfLinksBecomeRowsInOrderWithTitles)
+{
+    const QString one = FSite.addPage("one", "Dropped One");
+    const QString two = FSite.addPage("two", "Dropped Two");
+    const QString three = FSite.addPage("three", "From The File");
+    const QString four = FSite.addPage("four", "Text Drop");
+
+    auto* links = new QMimeData;
+    links->setUrls({QUrl(one), QUrl(two)});
+    Drop(links);
+    ASSERT_EQ(Model().Count(), 0) << "rows join from the event loop, not inside the drop";
+    ASSERT_TRUE(WaitFor([&] { return Model().Count() == 2; }));
+    EXPECT_EQ(Status(0), "Looking up…");
+    EXPECT_EQ(Column("depth"), QStringList({one, two})) << "listed at once under their addresses";
+    EXPECT_FALSE(FForm->Panel1->isVisible()) << "the busy panel is Paste URL's alone";
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("links.txt");
+    ASSERT_TRUE(WriteFile(file, (three + "\n" + one + "\n").toUtf8()));
+    auto* files = new QMimeData;
+    files->setUrls({QUrl::fromLocalFile(file)});
+    Drop(files);
+    auto* text = new QMimeData;
+    text->setText("Have a look:\n" + four + "\n");
+    Drop(text);
+
+    ASSERT_TRUE(WaitFor([&] { return Model().Count() == 4 && LookedUp(); }, 180000));
+    EXPECT_EQ(Column("depth"), QStringList({"Dropped One", "Dropped Two", "From The File", "Text Drop"}));
+    EXPECT_EQ(Column("textname.text"), QStringList({"Dropped One-one.mp4", "Dropped Two-two.mp4",
+                                                    "From The File-three.mp4", "Text Drop-four.mp4"}));
+    EXPECT_EQ(Status(0), "Waiting");
+    EXPECT_FALSE(Model().Picture(2).isNull());
+    ASSERT_EQ(FNotices.size(), 1) << FNotices.join("\n").toStdString();
+    EXPECT_TRUE(FNotices[0].contains("1 link")) << FNotices[0].toStdString();
+}
+
+TEST_F(LinksWindowTest, PastePlaylistUrlListsTheClipboardsPlaylist)
+{
+    ASSERT_EQ(FForm->MenuPastePlaylist->shortcut(), QKeySequence("Ctrl+Shift+V"));
+    EXPECT_TRUE(FForm->MenuItem8->actions().contains(FForm->MenuPastePlaylist));
+    EXPECT_TRUE(FForm->MenuItem8->actions().contains(FForm->MenuAddLinksFile));
+    const QString a = FSite.addPage("pa", "Page A");
+    const QString b = FSite.addPage("pb", "Page B");
+    QGuiApplication::clipboard()->setText(FSite.addFeed("list", {{a, "First in list"}, {b, "Second in list"}}));
+    FForm->MenuPastePlaylist->trigger();
+    ASSERT_TRUE(WaitFor([&] { return Model().Count() == 2 && LookedUp(); }, 180000));
+    EXPECT_EQ(Column("depth"), QStringList({"First in list", "Second in list"}));
+    EXPECT_EQ(Column("textname.text"), QStringList({"Page A-pa.mp4", "Page B-pb.mp4"}));
+}
+
+} // namespace
