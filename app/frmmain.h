@@ -39,6 +39,7 @@ class DenoInstaller;
 class ToolSurveyRun;
 class ToolUpdater;
 struct ToolSurvey;
+struct ToolOptions;
 class TLinkListModel;
 class TLinkListView;
 struct Link;
@@ -73,28 +74,28 @@ public:
     QLineEdit* Edit7 = nullptr;
     QPushButton* Button8 = nullptr;
     QPushButton* Button10 = nullptr;
-    QMenu* MenuItem8 = nullptr;    // the application menu
-    QAction* MenuItem15 = nullptr; // "About Vantelo"
+    QMenu* MenuItem8 = nullptr;             // the application menu
+    QAction* MenuItem15 = nullptr;          // "About Vantelo"
     QAction* MenuItemPreferences = nullptr; // "Preferences…"
-    QAction* MenuItem10 = nullptr; // separator
-    QAction* MenuItem11 = nullptr; // "Close"
-    QMenu* MenuItem12 = nullptr;   // "Help"
-    QAction* MenuItem13 = nullptr; // "Help"
+    QAction* MenuItem10 = nullptr;          // separator
+    QAction* MenuItem11 = nullptr;          // "Close"
+    QMenu* MenuItem12 = nullptr;            // "Help"
+    QAction* MenuItem13 = nullptr;          // "Help"
     // The commands of the window, with their shortcuts, in the application menu.
-    QAction* MenuPaste = nullptr;      // Ctrl+V, when no text field has the focus
-    QAction* MenuDownload = nullptr;   // Ctrl+D
-    QAction* MenuRemove = nullptr;     // Delete, in the list
-    QAction* MenuOpenFile = nullptr;   // Enter, in the list: a finished row's file
-    QAction* MenuOpenFolder = nullptr; // Ctrl+O
-    QAction* MenuPauseAll = nullptr;      // "Pause All"
-    QAction* MenuResumeAll = nullptr;     // "Resume All"
-    QAction* MenuClearFinished = nullptr; // "Clear Finished"
+    QAction* MenuPaste = nullptr;              // Ctrl+V, when no text field has the focus
+    QAction* MenuDownload = nullptr;           // Ctrl+D
+    QAction* MenuRemove = nullptr;             // Delete, in the list
+    QAction* MenuOpenFile = nullptr;           // Enter, in the list: a finished row's file
+    QAction* MenuOpenFolder = nullptr;         // Ctrl+O
+    QAction* MenuPauseAll = nullptr;           // "Pause All"
+    QAction* MenuResumeAll = nullptr;          // "Resume All"
+    QAction* MenuClearFinished = nullptr;      // "Clear Finished"
     QAction* MenuUpdateTool = nullptr;         // "Update Downloader…"
     QAction* MenuRestoreTool = nullptr;        // "Restore Previous Downloader"
     QAction* MenuInstallRuntime = nullptr;     // "Install JavaScript Runtime (Deno)…"
     QProgressDialog* UpdateProgress = nullptr; // the running download of an update or of Deno
-    QAction* MenuPastePlaylist = nullptr; // "Paste Playlist URL"
-    QAction* MenuAddLinksFile = nullptr;  // "Add Links from File…"
+    QAction* MenuPastePlaylist = nullptr;      // "Paste Playlist URL"
+    QAction* MenuAddLinksFile = nullptr;       // "Add Links from File…"
     TFFLogger* FFLogger = nullptr;
     TfrmAbout* frmAbout = nullptr;             // set by the program entry once the About box exists
     TfrmPreferences* frmPreferences = nullptr; // while the Preferences dialog is open
@@ -260,6 +261,8 @@ private:
     void LoadSettings();
     // The cookies of the settings go into the tool options of the intake and the queue.
     void ApplyToolOptions();
+    // Hands the tool options to the queue, the intake and the adder alike.
+    void UseToolOptions(const vantelo::ToolOptions& options);
     void BuildLinkMenus();
     void ConnectLinkAdder();
     // Stops what runs (intake, download, conversion) and writes the kept list, at closing.

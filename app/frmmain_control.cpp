@@ -137,9 +137,8 @@ void TFrmMain::ApplyDownloadPreferences(const DownloadSettings& settings)
     // The lookup and the download ask for the same format, so the listed name is the saved name.
     ToolOptions options = m_queue->toolOptions();
     applyQuality(options, settings.quality, ffmpeg);
-    m_queue->setToolOptions(options);
     m_queue->setFormatNote(formatNote(settings.quality, !ffmpeg.isEmpty()));
-    m_intake->setToolOptions(options);
+    UseToolOptions(options);
 }
 
 void TFrmMain::SetDownloadPreferences(const DownloadSettings& settings)

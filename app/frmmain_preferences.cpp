@@ -1,5 +1,6 @@
 // Preferences: the settings kept in the settings file, their dialog, and where they go.
 #include "app/frmmain.h"
+#include "links/linkadder.h"
 
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -24,14 +25,22 @@ void TFrmMain::LoadSettings()
     ApplyToolOptions();
 }
 
+void TFrmMain::UseToolOptions(const ToolOptions& options)
+{
+    // Lookups of every kind and the downloads carry the same options.
+    m_queue->setToolOptions(options);
+    m_intake->setToolOptions(options);
+    if (m_adder)
+        m_adder->setToolOptions(options);
+}
+
 void TFrmMain::ApplyToolOptions()
 {
     // Only the cookies come from here; the other options are kept as they are.
     ToolOptions options = m_queue->toolOptions();
     options.cookiesFromBrowser = m_settings.cookiesFromBrowser;
     options.cookiesFile = m_settings.cookiesFile;
-    m_queue->setToolOptions(options);
-    m_intake->setToolOptions(options);
+    UseToolOptions(options);
 }
 
 bool TFrmMain::ApplySettings(const AppSettings& settings)
@@ -70,11 +79,10 @@ void TFrmMain::PreferencesClick(QObject*)
         frmPreferences->setFolderChooser(m_chooseFolder);
     if (m_chooseFile)
         frmPreferences->setFileChooser(m_chooseFile);
-    connect(frmPreferences, &QDialog::accepted, this,
-            [this, dialog = frmPreferences] {
-                if (ApplySettings(dialog->settings()) && dialog->downloadSettings() != DownloadPreferences())
-                    SetDownloadPreferences(dialog->downloadSettings());
-            });
+    connect(frmPreferences, &QDialog::accepted, this, [this, dialog = frmPreferences] {
+        if (ApplySettings(dialog->settings()) && dialog->downloadSettings() != DownloadPreferences())
+            SetDownloadPreferences(dialog->downloadSettings());
+    });
     // A closed dialog is gone for the window at once, though it is deleted later.
     connect(frmPreferences, &QDialog::finished, this, [this] { frmPreferences = nullptr; });
     // Window-modal, and without a nested event loop: the window goes on drawing its rows.

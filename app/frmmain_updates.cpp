@@ -205,6 +205,5 @@ void TFrmMain::ApplyToolSurvey(const ToolSurvey& survey)
         frmAbout->setToolVersion(survey.toolVersion);
     ToolOptions options = m_queue->toolOptions();
     options.jsRuntimes = jsRuntimeOptions(survey.jsRuntime, survey.toolRelease);
-    m_queue->setToolOptions(options);
-    m_intake->setToolOptions(options);
+    UseToolOptions(options);
 }

@@ -170,7 +170,8 @@ namespace {
 
 // The status words as the list shows them, in the user's language; the rows keep the words
 // themselves.
-const char* const kStatusTexts[] = { // in the order of EntryState
+const char* const kStatusTexts[] = {
+    // in the order of EntryState
     QT_TRANSLATE_NOOP("vantelo::TLinkListModel", "Waiting"),
     QT_TRANSLATE_NOOP("vantelo::TLinkListModel", "Downloading"),
     QT_TRANSLATE_NOOP("vantelo::TLinkListModel", "Converting"),
