@@ -624,7 +624,8 @@ void DownloadQueue::conversionWritten(quint64 id, const QString& path)
 
 void DownloadQueue::conversionEnded(quint64 id, bool ok)
 {
-    if (id != m_convertingId)
+    // An entry that waits for its turn to convert is not ended by another conversion's news.
+    if (id != m_convertingId && m_toConvert.contains(id))
         return;
     if (QueueEntry* e = entry(id); e && e->state == EntryState::Converting) {
         // A failed or broken-off conversion is not left on "Converting".
@@ -633,6 +634,8 @@ void DownloadQueue::conversionEnded(quint64 id, bool ok)
             e->progress = 100;
         emit changed(id);
     }
+    if (id != m_convertingId)
+        return;
     m_convertingId = 0;
     if (m_holdFor == id)
         m_holdFor = 0;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Brings resources/translations/vantelo_*.ts up to date with the texts of the sources (tr() in
-# app/ and downloads/). New texts come in unfinished: translate them in the .ts files (Qt
+# app/, downloads/, links/ and tool/). New texts come in unfinished: translate them in the .ts files (Qt
 # Linguist, or by hand), then build; the translation test lists any text still untranslated.
 set -euo pipefail
 cd "$(dirname "$0")/.."

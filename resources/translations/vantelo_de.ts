@@ -2,14 +2,207 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>FailureReason</name>
+    <message>
+        <source>Bot check: sign-in needed</source>
+        <translation>Bot-Prüfung: Anmeldung nötig</translation>
+    </message>
+    <message>
+        <source>Age check: sign-in needed</source>
+        <translation>Altersprüfung: Anmeldung nötig</translation>
+    </message>
+    <message>
+        <source>Private video</source>
+        <translation>Privates Video</translation>
+    </message>
+    <message>
+        <source>Not available in your country</source>
+        <translation>In Ihrem Land nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>Video removed or unavailable</source>
+        <translation>Video entfernt oder nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>Sign-in needed</source>
+        <translation>Anmeldung nötig</translation>
+    </message>
+    <message>
+        <source>The downloader needs a JavaScript runtime</source>
+        <translation>Der Downloader braucht eine JavaScript-Laufzeitumgebung</translation>
+    </message>
+    <message>
+        <source>The downloader cannot read this site</source>
+        <translation>Der Downloader kann diese Website nicht lesen</translation>
+    </message>
+    <message>
+        <source>The downloader does not know this site</source>
+        <translation>Der Downloader kennt diese Website nicht</translation>
+    </message>
+    <message>
+        <source>Forbidden (HTTP 403)</source>
+        <translation>Zugriff verweigert (HTTP 403)</translation>
+    </message>
+    <message>
+        <source>Not found (HTTP 404)</source>
+        <translation>Nicht gefunden (HTTP 404)</translation>
+    </message>
+    <message>
+        <source>Gone (HTTP 410)</source>
+        <translation>Nicht mehr vorhanden (HTTP 410)</translation>
+    </message>
+    <message>
+        <source>Too many requests (HTTP 429)</source>
+        <translation>Zu viele Anfragen (HTTP 429)</translation>
+    </message>
+    <message>
+        <source>No space left on the disk</source>
+        <translation>Kein Platz mehr auf dem Datenträger</translation>
+    </message>
+    <message>
+        <source>No permission to write the file</source>
+        <translation>Keine Berechtigung zum Schreiben der Datei</translation>
+    </message>
+    <message>
+        <source>Network unreachable</source>
+        <translation>Netzwerk nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>Server name not found</source>
+        <translation>Servername nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Connection refused</source>
+        <translation>Verbindung abgelehnt</translation>
+    </message>
+    <message>
+        <source>Timed out</source>
+        <translation>Zeitüberschreitung</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>%1 could not be renamed to %2: %3</source>
+        <translation>%1 konnte nicht in %2 umbenannt werden: %3</translation>
+    </message>
+    <message>
+        <source>%1 could not be kept as %2.</source>
+        <translation>%1 konnte nicht als %2 aufbewahrt werden.</translation>
+    </message>
+    <message>
+        <source>%1 could not be made executable: %2</source>
+        <translation>%1 konnte nicht ausführbar gemacht werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened: %2</source>
+        <translation>%1 konnte nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 could not be written to the disk: %2</source>
+        <translation>%1 konnte nicht auf den Datenträger geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 and %2 cannot be exchanged: one of them is missing.</source>
+        <translation>%1 und %2 können nicht vertauscht werden: eine der beiden Dateien fehlt.</translation>
+    </message>
+    <message>
+        <source>exit status %1</source>
+        <translation>Exit-Status %1</translation>
+    </message>
+    <message>
+        <source>could not start: %1</source>
+        <translation>konnte nicht starten: %1</translation>
+    </message>
+    <message>
+        <source>took too long</source>
+        <translation>dauerte zu lange</translation>
+    </message>
+    <message>
+        <source>wrote too much</source>
+        <translation>gab zu viel aus</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>The checksum list names %1 twice with different checksums.</source>
+        <translation>Die Prüfsummenliste nennt %1 zweimal mit verschiedenen Prüfsummen.</translation>
+    </message>
+    <message>
+        <source>The checksum list has no checksum for %1.</source>
+        <translation>Die Prüfsummenliste enthält keine Prüfsumme für %1.</translation>
+    </message>
+    <message>
+        <source>The published checksum is not a SHA-256 checksum.</source>
+        <translation>Die veröffentlichte Prüfsumme ist keine SHA-256-Prüfsumme.</translation>
+    </message>
+    <message>
+        <source>%1 could not be read: %2</source>
+        <translation>%1 konnte nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>The signing key is not an armored OpenPGP public key.</source>
+        <translation>Der Signaturschlüssel ist kein ASCII-armierter öffentlicher OpenPGP-Schlüssel.</translation>
+    </message>
+    <message>
+        <source>The signing key is damaged (its armor checksum does not match).</source>
+        <translation>Der Signaturschlüssel ist beschädigt (seine Armor-Prüfsumme stimmt nicht).</translation>
+    </message>
+    <message>
+        <source>The release&apos;s signature cannot be checked: the program gpgv (GnuPG) was not found. Install it (Debian package gpgv) and try again.</source>
+        <translation>Die Signatur der Veröffentlichung kann nicht geprüft werden: Das Programm gpgv (GnuPG) wurde nicht gefunden. Installieren Sie es (Debian-Paket gpgv) und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>%1 could not be written: %2</source>
+        <translation>%1 konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>The release&apos;s signature could not be checked: gpgv %1.</source>
+        <translation>Die Signatur der Veröffentlichung konnte nicht geprüft werden: gpgv %1.</translation>
+    </message>
+    <message>
+        <source>it is not a good signature by the trusted key</source>
+        <translation>sie ist keine gültige Signatur des vertrauenswürdigen Schlüssels</translation>
+    </message>
+    <message>
+        <source>it was made by another key than the trusted one</source>
+        <translation>sie stammt von einem anderen als dem vertrauenswürdigen Schlüssel</translation>
+    </message>
+    <message>
+        <source>the list was changed after it was signed</source>
+        <translation>die Liste wurde nach dem Signieren geändert</translation>
+    </message>
+    <message>
+        <source>The release&apos;s checksum list failed the signature check: %1.</source>
+        <translation>Die Prüfsummenliste der Veröffentlichung hat die Signaturprüfung nicht bestanden: %1.</translation>
+    </message>
+</context>
+<context>
+    <name>Quality</name>
+    <message>
+        <source>Best (the tool&apos;s choice)</source>
+        <translation>Beste (Wahl des Downloaders)</translation>
+    </message>
+    <message>
+        <source>Audio only</source>
+        <translation>Nur Audio</translation>
+    </message>
+    <message>
+        <source>up to %1p</source>
+        <translation>bis %1p</translation>
+    </message>
+    <message>
+        <source>single-file formats only: no ffmpeg program to merge video and audio</source>
+        <translation>nur Formate in einer Datei: kein ffmpeg-Programm zum Zusammenführen von Video und Audio</translation>
+    </message>
+</context>
+<context>
     <name>TFrmMain</name>
     <message>
         <source>its content is not a property list that can be changed</source>
         <translation>sein Inhalt ist keine änderbare Eigenschaftsliste</translation>
-    </message>
-    <message>
-        <source>Quit</source>
-        <translation>Beenden</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -139,6 +332,173 @@
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
+    <message>
+        <source>Pause and Quit</source>
+        <translation>Anhalten und beenden</translation>
+    </message>
+    <message>
+        <source>Quit and Discard</source>
+        <translation>Beenden und verwerfen</translation>
+    </message>
+    <message>
+        <source>Pause All</source>
+        <translation>Alle anhalten</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+P</source>
+        <translation>Ctrl+Shift+P</translation>
+    </message>
+    <message>
+        <source>Resume All</source>
+        <translation>Alle fortsetzen</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+R</source>
+        <translation>Ctrl+Shift+R</translation>
+    </message>
+    <message>
+        <source>Clear Finished</source>
+        <translation>Fertige entfernen</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+K</source>
+        <translation>Ctrl+Shift+K</translation>
+    </message>
+    <message>
+        <source>Paste Playlist URL</source>
+        <translation>Playlist einfügen</translation>
+    </message>
+    <message>
+        <source>Add Links from File…</source>
+        <translation>Links aus Datei hinzufügen…</translation>
+    </message>
+    <message>
+        <source>The playlist has more than %1 entries. Add the rest?</source>
+        <translation>Die Playlist hat mehr als %1 Einträge. Den Rest auch hinzufügen?</translation>
+    </message>
+    <message>
+        <source>Add All</source>
+        <translation>Alle hinzufügen</translation>
+    </message>
+    <message>
+        <source>Stop Here</source>
+        <translation>Hier aufhören</translation>
+    </message>
+    <message>
+        <source>Add Links from File</source>
+        <translation>Links aus Datei hinzufügen</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt);;All files (*)</source>
+        <translation>Textdateien (*.txt);;Alle Dateien (*)</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n link(s) already in the list were not added again.</source>
+        <translation>
+            <numerusform>%n Link war schon in der Liste und wurde nicht erneut hinzugefügt.</numerusform>
+            <numerusform>%n Links waren schon in der Liste und wurden nicht erneut hinzugefügt.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Fortsetzen</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Anhalten</translation>
+    </message>
+    <message>
+        <source>Convert</source>
+        <translation>Umwandeln</translation>
+    </message>
+    <message>
+        <source>Show Details…</source>
+        <translation>Details anzeigen…</translation>
+    </message>
+    <message>
+        <source>Lookup:</source>
+        <translation>Abfrage:</translation>
+    </message>
+    <message>
+        <source>Download:</source>
+        <translation>Download:</translation>
+    </message>
+    <message>
+        <source>Update Downloader…</source>
+        <translation>Downloader aktualisieren…</translation>
+    </message>
+    <message>
+        <source>Restore Previous Downloader</source>
+        <translation>Vorherigen Downloader wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Install JavaScript Runtime (Deno)…</source>
+        <translation>JavaScript-Laufzeit (Deno) installieren…</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>The downloader was updated to version %1.</source>
+        <translation>Der Downloader wurde auf Version %1 aktualisiert.</translation>
+    </message>
+    <message>
+        <source>The downloader was not updated; it stays as it was.
+
+%1</source>
+        <translation>Der Downloader wurde nicht aktualisiert; er bleibt unverändert.
+
+%1</translation>
+    </message>
+    <message>
+        <source>A newer downloader is available. Update it now?</source>
+        <translation>Ein neuerer Downloader ist verfügbar. Jetzt aktualisieren?</translation>
+    </message>
+    <message>
+        <source>The JavaScript runtime %1 was installed.</source>
+        <translation>Die JavaScript-Laufzeitumgebung %1 wurde installiert.</translation>
+    </message>
+    <message>
+        <source>Deno was not installed.
+
+%1</source>
+        <translation>Deno wurde nicht installiert.
+
+%1</translation>
+    </message>
+    <message>
+        <source>Vantelo downloads the latest release of its downloader, checks its signature and checksum, and replaces the current downloader with it. The current one is kept and can be restored. Update now?</source>
+        <translation>Vantelo lädt die neueste Version seines Downloaders herunter, prüft deren Signatur und Prüfsumme und ersetzt damit den aktuellen Downloader. Der aktuelle wird aufbewahrt und kann wiederhergestellt werden. Jetzt aktualisieren?</translation>
+    </message>
+    <message>
+        <source>Downloading the latest downloader…</source>
+        <translation>Der neueste Downloader wird heruntergeladen…</translation>
+    </message>
+    <message>
+        <source>The previous downloader could not be restored.
+
+%1</source>
+        <translation>Der vorherige Downloader konnte nicht wiederhergestellt werden.
+
+%1</translation>
+    </message>
+    <message>
+        <source>The previous downloader is back.</source>
+        <translation>Der vorherige Downloader ist wiederhergestellt.</translation>
+    </message>
+    <message>
+        <source>Vantelo downloads Deno, a JavaScript runtime the downloader needs on some sites, checks it against its published checksum and installs it in its tool folder. Install now?</source>
+        <translation>Vantelo lädt Deno herunter, eine JavaScript-Laufzeitumgebung, die der Downloader auf manchen Websites braucht, prüft es anhand seiner veröffentlichten Prüfsumme und installiert es in seinem Werkzeugordner. Jetzt installieren?</translation>
+    </message>
+    <message>
+        <source>Downloading Deno…</source>
+        <translation>Deno wird heruntergeladen…</translation>
+    </message>
+    <message>
+        <source>Preferences…</source>
+        <translation>Einstellungen…</translation>
+    </message>
 </context>
 <context>
     <name>TfrmAbout</name>
@@ -153,6 +513,212 @@
     <message>
         <source>Version %1</source>
         <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>Downloader: version unknown</source>
+        <translation>Downloader: Version unbekannt</translation>
+    </message>
+    <message>
+        <source>Downloader: %1</source>
+        <translation>Downloader: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmDetails</name>
+    <message>
+        <source>Details</source>
+        <translation>Details</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Details: %1</source>
+        <translation>Details: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmPreferences</name>
+    <message>
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Cookies files (*.txt);;All files (*)</source>
+        <translation>Cookie-Dateien (*.txt);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Save to:</source>
+        <translation>Ziel:</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Check for downloader updates daily</source>
+        <translation>Täglich nach Downloader-Updates suchen</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>Use cookies from:</source>
+        <translation>Cookies aus Browser:</translation>
+    </message>
+    <message>
+        <source>cookies.txt (optional)</source>
+        <translation>cookies.txt (optional)</translation>
+    </message>
+    <message>
+        <source>Cookies file:</source>
+        <translation>Cookie-Datei:</translation>
+    </message>
+    <message>
+        <source>Cookies File</source>
+        <translation>Cookie-Datei</translation>
+    </message>
+    <message>
+        <source>Simultaneous downloads:</source>
+        <translation>Gleichzeitige Downloads:</translation>
+    </message>
+    <message>
+        <source>Quality:</source>
+        <translation>Qualität:</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo</name>
+    <message>
+        <source>Server error (HTTP %1)</source>
+        <translation>Serverfehler (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>Use cookies from…</source>
+        <translation>Cookies aus Browser…</translation>
+    </message>
+    <message>
+        <source>Update Downloader</source>
+        <translation>Downloader aktualisieren</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::BatchLookup</name>
+    <message>
+        <source>The lookup took too long.</source>
+        <translation>Die Abfrage dauerte zu lange.</translation>
+    </message>
+    <message>
+        <source>The downloader tool gave no answer for this address.</source>
+        <translation>Der Downloader gab für diese Adresse keine Antwort.</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::DenoInstaller</name>
+    <message>
+        <source>Deno publishes no program for this system.</source>
+        <translation>Deno bietet kein Programm für dieses System an.</translation>
+    </message>
+    <message>
+        <source>The tool folder %1 cannot take the download: %2</source>
+        <translation>Der Werkzeugordner %1 kann den Download nicht aufnehmen: %2</translation>
+    </message>
+    <message>
+        <source>The installation was cancelled.</source>
+        <translation>Die Installation wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The downloaded %1 does not match its published checksum (SHA-256 %2, published %3).</source>
+        <translation>Die heruntergeladene Datei %1 stimmt nicht mit ihrer veröffentlichten Prüfsumme überein (SHA-256 %2, veröffentlicht %3).</translation>
+    </message>
+    <message>
+        <source>The archive cannot be unpacked: python3 was not found.</source>
+        <translation>Das Archiv kann nicht entpackt werden: python3 wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>The archive could not be unpacked (%1): %2</source>
+        <translation>Das Archiv konnte nicht entpackt werden (%1): %2</translation>
+    </message>
+    <message>
+        <source>The downloaded Deno does not work (%1).</source>
+        <translation>Das heruntergeladene Deno funktioniert nicht (%1).</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::DownloadQueue</name>
+    <message>
+        <source>%1 (started over: the server cannot resume)</source>
+        <translation>%1 (neu begonnen: der Server kann nicht fortsetzen)</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>The downloader saved no file</source>
+        <translation>Der Downloader hat keine Datei gespeichert</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::Fetch</name>
+    <message>
+        <source>The address %1 is not valid.</source>
+        <translation>Die Adresse %1 ist ungültig.</translation>
+    </message>
+    <message>
+        <source>%1 could not be written: %2</source>
+        <translation>%1 konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>The server answered HTTP %1 (%2) for %3.</source>
+        <translation>Der Server antwortete mit HTTP %1 (%2) für %3.</translation>
+    </message>
+    <message>
+        <source>The server stopped answering (timed out) while sending %1.</source>
+        <translation>Der Server antwortete beim Senden von %1 nicht mehr (Zeitüberschreitung).</translation>
+    </message>
+    <message>
+        <source>No network: %1 could not be reached (%2).</source>
+        <translation>Kein Netzwerk: %1 war nicht erreichbar (%2).</translation>
+    </message>
+    <message>
+        <source>The download of %1 was cut short (%2 of %3 bytes).</source>
+        <translation>Der Download von %1 brach vorzeitig ab (%2 von %3 Bytes).</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>The download of %1 failed: %2</source>
+        <translation>Der Download von %1 ist fehlgeschlagen: %2</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::LinkAdder</name>
+    <message>
+        <source>The playlist could not be listed: %1</source>
+        <translation>Die Playlist konnte nicht aufgelistet werden: %1</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::LinkFile</name>
+    <message>
+        <source>%1 could not be read: %2</source>
+        <translation>%1 konnte nicht gelesen werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::PlaylistListing</name>
+    <message>
+        <source>The downloader tool could not list this address.</source>
+        <translation>Der Downloader konnte diese Adresse nicht auflisten.</translation>
+    </message>
+    <message>
+        <source>The listing took too long.</source>
+        <translation>Das Auflisten dauerte zu lange.</translation>
     </message>
 </context>
 <context>
@@ -196,12 +762,55 @@
         <source>Failed</source>
         <translation>Fehlgeschlagen</translation>
     </message>
+    <message>
+        <source>Paused</source>
+        <translation>Angehalten</translation>
+    </message>
+    <message>
+        <source>Looking up…</source>
+        <translation>Fragt ab…</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::TLinkListView</name>
     <message>
         <source>Copy a video page&apos;s address, then press Paste URL</source>
         <translation>Kopieren Sie die Adresse einer Videoseite und drücken Sie dann Einfügen</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::ToolUpdater</name>
+    <message>
+        <source>The update was cancelled.</source>
+        <translation>Die Aktualisierung wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>An update is running.</source>
+        <translation>Eine Aktualisierung läuft bereits.</translation>
+    </message>
+    <message>
+        <source>No previous downloader is kept.</source>
+        <translation>Es ist kein vorheriger Downloader aufbewahrt.</translation>
+    </message>
+    <message>
+        <source>The tool folder %1 cannot take the download: %2</source>
+        <translation>Der Werkzeugordner %1 kann den Download nicht aufnehmen: %2</translation>
+    </message>
+    <message>
+        <source>The signing key %1 could not be read: %2</source>
+        <translation>Der Signaturschlüssel %1 konnte nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>The checksum list could not be read: %1</source>
+        <translation>Die Prüfsummenliste konnte nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>The downloaded %1 does not match its checksum in the signed list (SHA-256 %2, listed %3).</source>
+        <translation>Die heruntergeladene Datei %1 stimmt nicht mit ihrer Prüfsumme in der signierten Liste überein (SHA-256 %2, aufgeführt %3).</translation>
+    </message>
+    <message>
+        <source>The new downloader does not work (%1)%2; the current one stays.</source>
+        <translation>Der neue Downloader funktioniert nicht (%1)%2; der aktuelle bleibt.</translation>
     </message>
 </context>
 </TS>

@@ -2,14 +2,207 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr">
 <context>
+    <name>FailureReason</name>
+    <message>
+        <source>Bot check: sign-in needed</source>
+        <translation>Contrôle anti-robot : connexion requise</translation>
+    </message>
+    <message>
+        <source>Age check: sign-in needed</source>
+        <translation>Vérification de l&apos;âge : connexion requise</translation>
+    </message>
+    <message>
+        <source>Private video</source>
+        <translation>Vidéo privée</translation>
+    </message>
+    <message>
+        <source>Not available in your country</source>
+        <translation>Non disponible dans votre pays</translation>
+    </message>
+    <message>
+        <source>Video removed or unavailable</source>
+        <translation>Vidéo supprimée ou indisponible</translation>
+    </message>
+    <message>
+        <source>Sign-in needed</source>
+        <translation>Connexion requise</translation>
+    </message>
+    <message>
+        <source>The downloader needs a JavaScript runtime</source>
+        <translation>L&apos;outil de téléchargement a besoin d&apos;un environnement d&apos;exécution JavaScript</translation>
+    </message>
+    <message>
+        <source>The downloader cannot read this site</source>
+        <translation>L&apos;outil de téléchargement ne sait pas lire ce site</translation>
+    </message>
+    <message>
+        <source>The downloader does not know this site</source>
+        <translation>L&apos;outil de téléchargement ne connaît pas ce site</translation>
+    </message>
+    <message>
+        <source>Forbidden (HTTP 403)</source>
+        <translation>Accès interdit (HTTP 403)</translation>
+    </message>
+    <message>
+        <source>Not found (HTTP 404)</source>
+        <translation>Introuvable (HTTP 404)</translation>
+    </message>
+    <message>
+        <source>Gone (HTTP 410)</source>
+        <translation>N&apos;existe plus (HTTP 410)</translation>
+    </message>
+    <message>
+        <source>Too many requests (HTTP 429)</source>
+        <translation>Trop de requêtes (HTTP 429)</translation>
+    </message>
+    <message>
+        <source>No space left on the disk</source>
+        <translation>Plus d&apos;espace libre sur le disque</translation>
+    </message>
+    <message>
+        <source>No permission to write the file</source>
+        <translation>Pas d&apos;autorisation pour écrire le fichier</translation>
+    </message>
+    <message>
+        <source>Network unreachable</source>
+        <translation>Réseau inaccessible</translation>
+    </message>
+    <message>
+        <source>Server name not found</source>
+        <translation>Nom du serveur introuvable</translation>
+    </message>
+    <message>
+        <source>Connection refused</source>
+        <translation>Connexion refusée</translation>
+    </message>
+    <message>
+        <source>Timed out</source>
+        <translation>Délai dépassé</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>%1 could not be renamed to %2: %3</source>
+        <translation>%1 n&apos;a pas pu être renommé en %2 : %3</translation>
+    </message>
+    <message>
+        <source>%1 could not be kept as %2.</source>
+        <translation>%1 n&apos;a pas pu être conservé sous %2.</translation>
+    </message>
+    <message>
+        <source>%1 could not be made executable: %2</source>
+        <translation>%1 n&apos;a pas pu être rendu exécutable : %2</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened: %2</source>
+        <translation>%1 n&apos;a pas pu être ouvert : %2</translation>
+    </message>
+    <message>
+        <source>%1 could not be written to the disk: %2</source>
+        <translation>%1 n&apos;a pas pu être écrit sur le disque : %2</translation>
+    </message>
+    <message>
+        <source>%1 and %2 cannot be exchanged: one of them is missing.</source>
+        <translation>%1 et %2 ne peuvent pas être échangés : l&apos;un des deux est manquant.</translation>
+    </message>
+    <message>
+        <source>exit status %1</source>
+        <translation>code de sortie %1</translation>
+    </message>
+    <message>
+        <source>could not start: %1</source>
+        <translation>n&apos;a pas pu démarrer : %1</translation>
+    </message>
+    <message>
+        <source>took too long</source>
+        <translation>a pris trop de temps</translation>
+    </message>
+    <message>
+        <source>wrote too much</source>
+        <translation>a produit trop de sortie</translation>
+    </message>
+    <message>
+        <source>stopped</source>
+        <translation>a été arrêté</translation>
+    </message>
+    <message>
+        <source>The checksum list names %1 twice with different checksums.</source>
+        <translation>La liste des sommes de contrôle cite %1 deux fois avec des sommes différentes.</translation>
+    </message>
+    <message>
+        <source>The checksum list has no checksum for %1.</source>
+        <translation>La liste des sommes de contrôle ne contient aucune somme pour %1.</translation>
+    </message>
+    <message>
+        <source>The published checksum is not a SHA-256 checksum.</source>
+        <translation>La somme de contrôle publiée n&apos;est pas une somme SHA-256.</translation>
+    </message>
+    <message>
+        <source>%1 could not be read: %2</source>
+        <translation>%1 n&apos;a pas pu être lu : %2</translation>
+    </message>
+    <message>
+        <source>The signing key is not an armored OpenPGP public key.</source>
+        <translation>La clé de signature n&apos;est pas une clé publique OpenPGP en armure ASCII.</translation>
+    </message>
+    <message>
+        <source>The signing key is damaged (its armor checksum does not match).</source>
+        <translation>La clé de signature est endommagée (la somme de contrôle de son armure ne correspond pas).</translation>
+    </message>
+    <message>
+        <source>The release&apos;s signature cannot be checked: the program gpgv (GnuPG) was not found. Install it (Debian package gpgv) and try again.</source>
+        <translation>La signature de la version publiée ne peut pas être vérifiée : le programme gpgv (GnuPG) est introuvable. Installez-le (paquet Debian gpgv) et réessayez.</translation>
+    </message>
+    <message>
+        <source>%1 could not be written: %2</source>
+        <translation>%1 n&apos;a pas pu être écrit : %2</translation>
+    </message>
+    <message>
+        <source>The release&apos;s signature could not be checked: gpgv %1.</source>
+        <translation>La signature de la version publiée n&apos;a pas pu être vérifiée : gpgv %1.</translation>
+    </message>
+    <message>
+        <source>it is not a good signature by the trusted key</source>
+        <translation>ce n&apos;est pas une signature valide de la clé de confiance</translation>
+    </message>
+    <message>
+        <source>it was made by another key than the trusted one</source>
+        <translation>elle a été faite avec une autre clé que la clé de confiance</translation>
+    </message>
+    <message>
+        <source>the list was changed after it was signed</source>
+        <translation>la liste a été modifiée après avoir été signée</translation>
+    </message>
+    <message>
+        <source>The release&apos;s checksum list failed the signature check: %1.</source>
+        <translation>La liste des sommes de contrôle de la version publiée a échoué à la vérification de signature : %1.</translation>
+    </message>
+</context>
+<context>
+    <name>Quality</name>
+    <message>
+        <source>Best (the tool&apos;s choice)</source>
+        <translation>Meilleure (choix de l&apos;outil)</translation>
+    </message>
+    <message>
+        <source>Audio only</source>
+        <translation>Audio seulement</translation>
+    </message>
+    <message>
+        <source>up to %1p</source>
+        <translation>jusqu&apos;à %1p</translation>
+    </message>
+    <message>
+        <source>single-file formats only: no ffmpeg program to merge video and audio</source>
+        <translation>formats en un seul fichier uniquement : pas de programme ffmpeg pour fusionner vidéo et audio</translation>
+    </message>
+</context>
+<context>
     <name>TFrmMain</name>
     <message>
         <source>its content is not a property list that can be changed</source>
         <translation>son contenu n&apos;est pas une liste de propriétés modifiable</translation>
-    </message>
-    <message>
-        <source>Quit</source>
-        <translation>Quitter</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -139,6 +332,173 @@
         <source>Help</source>
         <translation>Aide</translation>
     </message>
+    <message>
+        <source>Pause and Quit</source>
+        <translation>Mettre en pause et quitter</translation>
+    </message>
+    <message>
+        <source>Quit and Discard</source>
+        <translation>Quitter et abandonner</translation>
+    </message>
+    <message>
+        <source>Pause All</source>
+        <translation>Tout mettre en pause</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+P</source>
+        <translation>Ctrl+Shift+P</translation>
+    </message>
+    <message>
+        <source>Resume All</source>
+        <translation>Tout reprendre</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+R</source>
+        <translation>Ctrl+Shift+R</translation>
+    </message>
+    <message>
+        <source>Clear Finished</source>
+        <translation>Effacer les terminés</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+K</source>
+        <translation>Ctrl+Shift+K</translation>
+    </message>
+    <message>
+        <source>Paste Playlist URL</source>
+        <translation>Coller une playlist</translation>
+    </message>
+    <message>
+        <source>Add Links from File…</source>
+        <translation>Ajouter des liens depuis un fichier…</translation>
+    </message>
+    <message>
+        <source>The playlist has more than %1 entries. Add the rest?</source>
+        <translation>La playlist contient plus de %1 entrées. Ajouter le reste ?</translation>
+    </message>
+    <message>
+        <source>Add All</source>
+        <translation>Tout ajouter</translation>
+    </message>
+    <message>
+        <source>Stop Here</source>
+        <translation>S&apos;arrêter là</translation>
+    </message>
+    <message>
+        <source>Add Links from File</source>
+        <translation>Ajouter des liens depuis un fichier</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt);;All files (*)</source>
+        <translation>Fichiers texte (*.txt);;Tous les fichiers (*)</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n link(s) already in the list were not added again.</source>
+        <translation>
+            <numerusform>%n lien déjà dans la liste n&apos;a pas été ajouté de nouveau.</numerusform>
+            <numerusform>%n liens déjà dans la liste n&apos;ont pas été ajoutés de nouveau.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Reprendre</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Mettre en pause</translation>
+    </message>
+    <message>
+        <source>Convert</source>
+        <translation>Convertir</translation>
+    </message>
+    <message>
+        <source>Show Details…</source>
+        <translation>Afficher les détails…</translation>
+    </message>
+    <message>
+        <source>Lookup:</source>
+        <translation>Recherche :</translation>
+    </message>
+    <message>
+        <source>Download:</source>
+        <translation>Téléchargement :</translation>
+    </message>
+    <message>
+        <source>Update Downloader…</source>
+        <translation>Mettre à jour l&apos;outil de téléchargement…</translation>
+    </message>
+    <message>
+        <source>Restore Previous Downloader</source>
+        <translation>Restaurer l&apos;outil de téléchargement précédent</translation>
+    </message>
+    <message>
+        <source>Install JavaScript Runtime (Deno)…</source>
+        <translation>Installer l&apos;environnement JavaScript (Deno)…</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuer</translation>
+    </message>
+    <message>
+        <source>The downloader was updated to version %1.</source>
+        <translation>L&apos;outil de téléchargement a été mis à jour vers la version %1.</translation>
+    </message>
+    <message>
+        <source>The downloader was not updated; it stays as it was.
+
+%1</source>
+        <translation>L&apos;outil de téléchargement n&apos;a pas été mis à jour ; il reste tel quel.
+
+%1</translation>
+    </message>
+    <message>
+        <source>A newer downloader is available. Update it now?</source>
+        <translation>Une nouvelle version de l&apos;outil de téléchargement est disponible. Mettre à jour maintenant ?</translation>
+    </message>
+    <message>
+        <source>The JavaScript runtime %1 was installed.</source>
+        <translation>L&apos;environnement d&apos;exécution JavaScript %1 a été installé.</translation>
+    </message>
+    <message>
+        <source>Deno was not installed.
+
+%1</source>
+        <translation>Deno n&apos;a pas été installé.
+
+%1</translation>
+    </message>
+    <message>
+        <source>Vantelo downloads the latest release of its downloader, checks its signature and checksum, and replaces the current downloader with it. The current one is kept and can be restored. Update now?</source>
+        <translation>Vantelo télécharge la dernière version de son outil de téléchargement, vérifie sa signature et sa somme de contrôle, puis remplace l&apos;outil actuel par celle-ci. L&apos;outil actuel est conservé et peut être restauré. Mettre à jour maintenant ?</translation>
+    </message>
+    <message>
+        <source>Downloading the latest downloader…</source>
+        <translation>Téléchargement de la dernière version de l&apos;outil de téléchargement…</translation>
+    </message>
+    <message>
+        <source>The previous downloader could not be restored.
+
+%1</source>
+        <translation>L&apos;outil de téléchargement précédent n&apos;a pas pu être restauré.
+
+%1</translation>
+    </message>
+    <message>
+        <source>The previous downloader is back.</source>
+        <translation>L&apos;outil de téléchargement précédent est rétabli.</translation>
+    </message>
+    <message>
+        <source>Vantelo downloads Deno, a JavaScript runtime the downloader needs on some sites, checks it against its published checksum and installs it in its tool folder. Install now?</source>
+        <translation>Vantelo télécharge Deno, un environnement d&apos;exécution JavaScript dont l&apos;outil de téléchargement a besoin sur certains sites, le vérifie avec sa somme de contrôle publiée et l&apos;installe dans son dossier d&apos;outils. Installer maintenant ?</translation>
+    </message>
+    <message>
+        <source>Downloading Deno…</source>
+        <translation>Téléchargement de Deno…</translation>
+    </message>
+    <message>
+        <source>Preferences…</source>
+        <translation>Préférences…</translation>
+    </message>
 </context>
 <context>
     <name>TfrmAbout</name>
@@ -153,6 +513,212 @@
     <message>
         <source>Version %1</source>
         <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>Downloader: version unknown</source>
+        <translation>Outil de téléchargement : version inconnue</translation>
+    </message>
+    <message>
+        <source>Downloader: %1</source>
+        <translation>Outil de téléchargement : %1</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmDetails</name>
+    <message>
+        <source>Details</source>
+        <translation>Détails</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copier</translation>
+    </message>
+    <message>
+        <source>Details: %1</source>
+        <translation>Détails : %1</translation>
+    </message>
+</context>
+<context>
+    <name>TfrmPreferences</name>
+    <message>
+        <source>Preferences</source>
+        <translation>Préférences</translation>
+    </message>
+    <message>
+        <source>Cookies files (*.txt);;All files (*)</source>
+        <translation>Fichiers de cookies (*.txt);;Tous les fichiers (*)</translation>
+    </message>
+    <message>
+        <source>Save to:</source>
+        <translation>Dans :</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Ouvrir</translation>
+    </message>
+    <message>
+        <source>Check for downloader updates daily</source>
+        <translation>Rechercher chaque jour les mises à jour de l&apos;outil de téléchargement</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Aucun</translation>
+    </message>
+    <message>
+        <source>Use cookies from:</source>
+        <translation>Utiliser les cookies de :</translation>
+    </message>
+    <message>
+        <source>cookies.txt (optional)</source>
+        <translation>cookies.txt (facultatif)</translation>
+    </message>
+    <message>
+        <source>Cookies file:</source>
+        <translation>Fichier de cookies :</translation>
+    </message>
+    <message>
+        <source>Cookies File</source>
+        <translation>Fichier de cookies</translation>
+    </message>
+    <message>
+        <source>Simultaneous downloads:</source>
+        <translation>Téléchargements simultanés :</translation>
+    </message>
+    <message>
+        <source>Quality:</source>
+        <translation>Qualité :</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo</name>
+    <message>
+        <source>Server error (HTTP %1)</source>
+        <translation>Erreur du serveur (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>Use cookies from…</source>
+        <translation>Utiliser les cookies de…</translation>
+    </message>
+    <message>
+        <source>Update Downloader</source>
+        <translation>Mettre à jour l&apos;outil de téléchargement</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::BatchLookup</name>
+    <message>
+        <source>The lookup took too long.</source>
+        <translation>La recherche a pris trop de temps.</translation>
+    </message>
+    <message>
+        <source>The downloader tool gave no answer for this address.</source>
+        <translation>L&apos;outil de téléchargement n&apos;a donné aucune réponse pour cette adresse.</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::DenoInstaller</name>
+    <message>
+        <source>Deno publishes no program for this system.</source>
+        <translation>Deno ne publie aucun programme pour ce système.</translation>
+    </message>
+    <message>
+        <source>The tool folder %1 cannot take the download: %2</source>
+        <translation>Le dossier d&apos;outils %1 ne peut pas recevoir le téléchargement : %2</translation>
+    </message>
+    <message>
+        <source>The installation was cancelled.</source>
+        <translation>L&apos;installation a été annulée.</translation>
+    </message>
+    <message>
+        <source>The downloaded %1 does not match its published checksum (SHA-256 %2, published %3).</source>
+        <translation>Le fichier téléchargé %1 ne correspond pas à sa somme de contrôle publiée (SHA-256 %2, publiée %3).</translation>
+    </message>
+    <message>
+        <source>The archive cannot be unpacked: python3 was not found.</source>
+        <translation>L&apos;archive ne peut pas être décompressée : python3 est introuvable.</translation>
+    </message>
+    <message>
+        <source>The archive could not be unpacked (%1): %2</source>
+        <translation>L&apos;archive n&apos;a pas pu être décompressée (%1) : %2</translation>
+    </message>
+    <message>
+        <source>The downloaded Deno does not work (%1).</source>
+        <translation>Le Deno téléchargé ne fonctionne pas (%1).</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::DownloadQueue</name>
+    <message>
+        <source>%1 (started over: the server cannot resume)</source>
+        <translation>%1 (recommencé : le serveur ne peut pas reprendre)</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>The downloader saved no file</source>
+        <translation>L&apos;outil de téléchargement n&apos;a enregistré aucun fichier</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::Fetch</name>
+    <message>
+        <source>The address %1 is not valid.</source>
+        <translation>L&apos;adresse %1 n&apos;est pas valide.</translation>
+    </message>
+    <message>
+        <source>%1 could not be written: %2</source>
+        <translation>%1 n&apos;a pas pu être écrit : %2</translation>
+    </message>
+    <message>
+        <source>The server answered HTTP %1 (%2) for %3.</source>
+        <translation>Le serveur a répondu HTTP %1 (%2) pour %3.</translation>
+    </message>
+    <message>
+        <source>The server stopped answering (timed out) while sending %1.</source>
+        <translation>Le serveur a cessé de répondre (délai dépassé) pendant l&apos;envoi de %1.</translation>
+    </message>
+    <message>
+        <source>No network: %1 could not be reached (%2).</source>
+        <translation>Pas de réseau : %1 n&apos;a pas pu être joint (%2).</translation>
+    </message>
+    <message>
+        <source>The download of %1 was cut short (%2 of %3 bytes).</source>
+        <translation>Le téléchargement de %1 a été interrompu (%2 octets sur %3).</translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>inconnu</translation>
+    </message>
+    <message>
+        <source>The download of %1 failed: %2</source>
+        <translation>Le téléchargement de %1 a échoué : %2</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::LinkAdder</name>
+    <message>
+        <source>The playlist could not be listed: %1</source>
+        <translation>La playlist n&apos;a pas pu être listée : %1</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::LinkFile</name>
+    <message>
+        <source>%1 could not be read: %2</source>
+        <translation>%1 n&apos;a pas pu être lu : %2</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::PlaylistListing</name>
+    <message>
+        <source>The downloader tool could not list this address.</source>
+        <translation>L&apos;outil de téléchargement n&apos;a pas pu lister cette adresse.</translation>
+    </message>
+    <message>
+        <source>The listing took too long.</source>
+        <translation>Le listage a pris trop de temps.</translation>
     </message>
 </context>
 <context>
@@ -196,12 +762,55 @@
         <source>Failed</source>
         <translation>Échec</translation>
     </message>
+    <message>
+        <source>Paused</source>
+        <translation>En pause</translation>
+    </message>
+    <message>
+        <source>Looking up…</source>
+        <translation>Recherche…</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::TLinkListView</name>
     <message>
         <source>Copy a video page&apos;s address, then press Paste URL</source>
         <translation>Copiez l&apos;adresse d&apos;une page vidéo, puis appuyez sur Coller</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::ToolUpdater</name>
+    <message>
+        <source>The update was cancelled.</source>
+        <translation>La mise à jour a été annulée.</translation>
+    </message>
+    <message>
+        <source>An update is running.</source>
+        <translation>Une mise à jour est en cours.</translation>
+    </message>
+    <message>
+        <source>No previous downloader is kept.</source>
+        <translation>Aucun outil de téléchargement précédent n&apos;est conservé.</translation>
+    </message>
+    <message>
+        <source>The tool folder %1 cannot take the download: %2</source>
+        <translation>Le dossier d&apos;outils %1 ne peut pas recevoir le téléchargement : %2</translation>
+    </message>
+    <message>
+        <source>The signing key %1 could not be read: %2</source>
+        <translation>La clé de signature %1 n&apos;a pas pu être lue : %2</translation>
+    </message>
+    <message>
+        <source>The checksum list could not be read: %1</source>
+        <translation>La liste des sommes de contrôle n&apos;a pas pu être lue : %1</translation>
+    </message>
+    <message>
+        <source>The downloaded %1 does not match its checksum in the signed list (SHA-256 %2, listed %3).</source>
+        <translation>Le fichier téléchargé %1 ne correspond pas à sa somme de contrôle dans la liste signée (SHA-256 %2, indiquée %3).</translation>
+    </message>
+    <message>
+        <source>The new downloader does not work (%1)%2; the current one stays.</source>
+        <translation>Le nouvel outil de téléchargement ne fonctionne pas (%1)%2 ; l&apos;outil actuel est conservé.</translation>
     </message>
 </context>
 </TS>

@@ -220,11 +220,17 @@ TEST_F(KeyboardTest, MenuKeyOpensTheCurrentRowsMenu)
             return menu && menu->isVisible();
         },
         5000));
-    // The finished row's menu: "Show in Folder" is the one it enables.
-    const QList<QAction*> items = menu->actions();
-    ASSERT_EQ(items.size(), 3);
-    EXPECT_FALSE(items[0]->isEnabled());
-    EXPECT_TRUE(items[1]->isEnabled());
+    // The finished row's menu: "Show in Folder" is enabled there, "Retry" is not.
+    auto item = [&](const char* text) -> QAction* {
+        for (QAction* action : menu->actions())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    };
+    ASSERT_NE(item("Show in Folder"), nullptr);
+    ASSERT_NE(item("Retry"), nullptr);
+    EXPECT_TRUE(item("Show in Folder")->isEnabled());
+    EXPECT_FALSE(item("Retry")->isEnabled());
     menu->close();
 }
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const kTranslatedFolders[] = {"app", "downloads"};
+const char* const kTranslatedFolders[] = {"app", "downloads", "links", "tool"};
 const char* const kUpdateHint =
     "bring the .ts files up to date with `cmake --build build --target update_translations` "
     "(or scripts/update-translations.sh) and translate these texts in ";
@@ -36,9 +36,22 @@ QStringList Untranslated(const QString& tsPath)
         else if (xml.name() == u"source")
             source = xml.readElementText();
         else if (xml.name() == u"translation") {
+            // A text with a count has one form per plural: every form must be there.
             const QString type = xml.attributes().value("type").toString();
-            const QString text = xml.readElementText();
-            if (type == "unfinished" || text.isEmpty())
+            bool empty = false;
+            QString text;
+            while (xml.readNext() != QXmlStreamReader::EndElement || xml.name() != u"translation") {
+                if (xml.atEnd())
+                    break;
+                if (xml.isCharacters())
+                    text += xml.text();
+                else if (xml.isStartElement() && xml.name() == u"numerusform") {
+                    const QString form = xml.readElementText();
+                    empty = empty || form.isEmpty();
+                    text += form;
+                }
+            }
+            if (type == "unfinished" || empty || text.trimmed().isEmpty())
                 missing << context + ": \"" + source + "\"";
         }
     }

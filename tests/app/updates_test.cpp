@@ -8,6 +8,7 @@
 
 #include "app/frmabout.h"
 #include "platform/plist.h"
+#include "platform/settings.h"
 #include "tool/release_fixture.h"
 #include "tool/updates/toolupdater.h"
 
@@ -23,8 +24,8 @@ protected:
     {
         TestReleases& releases = TestReleases::get();
         ASSERT_TRUE(releases.error.isEmpty()) << releases.error.toStdString();
-        QDir().mkpath(SupportDir());
-        const QString plist = SupportDir() + "/Settings.plist";
+        QDir().mkpath(SettingsDir());
+        const QString plist = SettingsFile();
         ASSERT_TRUE(CreatePlist(plist));
         WritePlist(plist, "DownloaderReleaseURL", releases.url(release));
         WritePlist(plist, "DownloaderSigningKey", releases.trustedKey());
@@ -118,8 +119,11 @@ TEST_F(UpdateWindowTest, BadReleaseSaysWhyAndTheOldToolStays)
 TEST_F(UpdateWindowTest, BackgroundCheckRunsAtMostOnceADayAndNotWhenTurnedOff)
 {
     UseRelease("good");
-    const QString plist = SupportDir() + "/Settings.plist";
-    WritePlist(plist, "CheckForUpdates", "false");
+    const QString plist = SettingsFile();
+    // Turned off as the Preferences dialog keeps it: a true/false value, not a text.
+    AppSettings off = readSettings(plist).valueOr({});
+    off.checkForUpdates = false;
+    ASSERT_TRUE(writeSettings(plist, off));
     TFrmMain& form = StartWithSeams();
     const QByteArray embedded = test::readAll(ToolFile());
     QString last;

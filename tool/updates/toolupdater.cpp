@@ -1,5 +1,7 @@
 #include "tool/updates/toolupdater.h"
 
+#include "platform/settings.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -30,9 +32,8 @@ UpdateSettings UpdateSettings::read(const QString& plistPath)
     UpdateSettings s;
     ReadPlist(plistPath, QStringLiteral("DownloaderReleaseURL"), s.releaseUrl);
     ReadPlist(plistPath, QStringLiteral("DownloaderSigningKey"), s.signingKeyFile);
-    QString check;
-    ReadPlist(plistPath, QStringLiteral("CheckForUpdates"), check);
-    s.checkForUpdates = check.trimmed().compare(u"false", Qt::CaseInsensitive) != 0 && check.trimmed() != u"0";
+    // The Preferences dialog keeps the switch as a true/false value; a text "false" or "0" also turns it off.
+    s.checkForUpdates = readSettings(plistPath).valueOr({}).checkForUpdates;
     QString last;
     ReadPlist(plistPath, QStringLiteral("LastUpdateCheck"), last);
     s.lastCheck = QDateTime::fromString(last, Qt::ISODate);
