@@ -21,6 +21,8 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:halt_on_error=1
 export LSAN_OPTIONS="suppressions=$SUPP:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$BUILD_DIR" --no-tests=error --output-on-failure -j "$JOBS" --timeout 600 -E '^Shipped/'
+# Most tests spend their time waiting on the downloader tool and on throttled local pages, so
+# the pass runs two more tests at once than there are cores.
+ctest --test-dir "$BUILD_DIR" --no-tests=error --output-on-failure -j "$((JOBS + 2))" --timeout 600 -E '^Shipped/'
 
 echo "Sanitizer pass: $(( $(date +%s) - start )) s"

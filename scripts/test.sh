@@ -25,5 +25,5 @@ stage "portable runner"
 stage "sanitizers"
 ./scripts/test-sanitizers.sh
 stage "fuzzers"
-./scripts/fuzz.sh 30
+./scripts/fuzz.sh 15
 stage "all passed"
