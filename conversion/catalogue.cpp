@@ -177,6 +177,8 @@ void TProfileCatalogue::GetProfile(TPresetFields& f) const
         readParameter(audio.FindNode(kAudioParams[1]), f.LAudioBitRate);
         readParameter(audio.FindNode(kAudioParams[2]), f.LAudioSampleRate);
         readParameter(audio.FindNode(kAudioParams[3]), f.LAudioChannels);
+        // A name chooses one preset: a later one of the same name must not mix its fields in.
+        break;
     }
 }
 

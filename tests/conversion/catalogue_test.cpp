@@ -396,6 +396,26 @@ TEST(Catalogue, NamelessEntriesAreNotOffered)
     EXPECT_TRUE(cat.Problems().join('\n').contains("group without a \"name\" attribute (left out of the menu)"));
 }
 
+TEST(Catalogue, TwoPresetsOfOneNameGiveTheFirstWhole)
+{
+    // A video preset and a later audio-only preset under the same name: the fields all come from
+    // the first, never video fields under an audio output.
+    TProfileCatalogue cat;
+    ASSERT_TRUE(cat.LoadFromData(R"(<r><presets>
+        <preset name="p" desc="V" groups="video" file_ext="avi"><params>
+          <video><codec><value>mpeg4</value></codec><size><value>640x480</value></size></video>
+          <audio><codec><value>mp3</value></codec></audio></params></preset>
+        <preset name="p" desc="A" groups="video" file_ext="avi"><params>
+          <audio><codec><value>pcm_s16le</value></codec></audio></params></preset>
+      </presets></r>)"));
+    TPresetFields f;
+    f.Profilename = "p";
+    cat.GetProfile(f);
+    EXPECT_EQ(f.sOutputType, "Video");
+    EXPECT_EQ(f.LVideoCodec, "mpeg4");
+    EXPECT_EQ(f.LAudioCodec, "mp3");
+}
+
 TEST(Catalogue, VideoBelowParamsButNotDirectlyMakesAVideoPresetWithEmptyVideoFields)
 {
     TProfileCatalogue cat;
