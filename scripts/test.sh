@@ -17,7 +17,8 @@ stage "build"
 ./scripts/build.sh
 stage "suite"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "${VANTELO_BUILD_DIR:-build}" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300
+# Most tests wait on the downloader tool or on throttled local pages: two more than the cores run at once.
+ctest --test-dir "${VANTELO_BUILD_DIR:-build}" --no-tests=error --output-on-failure -j "$(( $(nproc) + 2 ))" --timeout 300
 stage "package"
 ./scripts/check-package.sh
 stage "portable runner"
