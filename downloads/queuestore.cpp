@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 #include <optional>
+#include <utility>
 
 namespace vantelo {
 

@@ -188,10 +188,10 @@ TEST_F(ReasonsWindowTest, PreferencesReadAnEarlierFileAndKeepTheChoices)
     InstallStandIn();
     const QString earlier = Home() + "/Videos";
     ASSERT_TRUE(QDir().mkpath(earlier));
-    ASSERT_TRUE(WriteFile(SettingsFile(),
-                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-                          "\t<key>OutputDir</key>\n\t<string>" +
-                              earlier.toUtf8() + "</string>\n</dict>\n</plist>\n"));
+    ASSERT_TRUE(
+        WriteFile(SettingsFile(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                                  "\t<key>OutputDir</key>\n\t<string>" +
+                                      earlier.toUtf8() + "</string>\n</dict>\n</plist>\n"));
     Start();
     EXPECT_EQ(FForm->Edit7->text(), earlier);
     EXPECT_EQ(FForm->MenuItemPreferences->menuRole(), QAction::PreferencesRole);
