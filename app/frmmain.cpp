@@ -30,6 +30,8 @@
 #include "links/linkintake.h"
 #include "platform/plist.h"
 #include "platform/process.h"
+#include "platform/singleinstance.h"
+#include "platform/supportfolders.h"
 
 using namespace vantelo;
 
@@ -402,7 +404,23 @@ int runApplication(QApplication& app)
 {
     QApplication::setApplicationName("Vantelo");
     QApplication::setOrganizationDomain("orrindale.com");
+    // One program per data folder: a later start hands its arguments to the running one, which
+    // comes to the front, and ends.
+    SingleInstance instance(systemSupportFolders(qEnvironmentVariable("HOME")).data);
+    QString problem;
+    const SingleInstance::Role role = instance.claim(QCoreApplication::arguments().mid(1), &problem);
+    if (!problem.isEmpty())
+        qCWarning(lcApp).noquote() << problem;
+    if (role == SingleInstance::Role::HandedOver)
+        return problem.isEmpty() ? 0 : 1;
     auto* main = new TFrmMain;
+    QObject::connect(&instance, &SingleInstance::received, main, [main](const QStringList&) {
+        if (main->isMinimized())
+            main->showNormal();
+        main->show();
+        main->raise();
+        main->activateWindow();
+    });
     main->setAttribute(Qt::WA_DeleteOnClose, false);
     auto* about = new TfrmAbout(main, main->paths().vs);
     main->frmAbout = about;
