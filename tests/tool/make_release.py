@@ -20,6 +20,8 @@ Writes, below the output folder:
   big-sig/               good/ with a signature over its 64 KiB bound
   big-tool/              a 65 MiB tool (sparse zeros), correctly listed and signed
   two-keys.asc           one armored block with the trusted key first and another key after it
+  releases/latest/download/  locked/ again, as the channel's latest release, and releases/download/2030.01.01/
+                         the release those rules hold every system at (the tool answering 2030.01.01)
 """
 import hashlib
 import io
@@ -142,6 +144,9 @@ def main():
     gpg(home, "--local-user", trusted, "--output", os.path.join(out, "big-tool", "SHA2-256SUMS.sig"),
         "--detach-sign", os.path.join(out, "big-tool", "SHA2-256SUMS"))
     write(os.path.join(out, "two-keys.asc"), gpg(home, "--armor", "--export", trusted, other))
+    shutil.copytree(os.path.join(out, "locked"), os.path.join(out, "releases", "latest", "download"))
+    held = repack(tool, "2030.01.01")
+    release(os.path.join(out, "releases", "download", "2030.01.01"), held, held, home, trusted)
     # The agent gpg started for the keys is not needed any more.
     subprocess.run(["gpgconf", "--homedir", home, "--kill", "gpg-agent"], check=False, capture_output=True)
     return 0

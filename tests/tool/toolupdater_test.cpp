@@ -213,6 +213,25 @@ TEST_F(ToolUpdaterTest, AnOlderSignedReleaseIsNeitherOfferedNorInstalled)
     EXPECT_FALSE(*offered);
 }
 
+TEST_F(ToolUpdaterTest, TheChannelsReleaseThatTheRulesHoldThisSystemAtIsInstalled)
+{
+    // The channel's latest release holds every system at 2030.01.01, still newer than the tool in place.
+    useRelease(TestReleases::get().url(QStringLiteral("releases/latest/download")));
+    const Result<bool> offered = check();
+    ASSERT_TRUE(offered.ok()) << offered.error().toStdString();
+    EXPECT_TRUE(*offered);
+    const auto [status, version] = update();
+    ASSERT_TRUE(status.ok()) << status.error().toStdString();
+    EXPECT_EQ(version, QStringLiteral("2030.01.01"));
+    EXPECT_EQ(runVersion(tool()), QStringLiteral("2030.01.01"));
+    EXPECT_EQ(readAll(previous()), m_oldTool);
+
+    // Held there, the same channel offers nothing more.
+    const Result<bool> again = check();
+    ASSERT_TRUE(again.ok()) << again.error().toStdString();
+    EXPECT_FALSE(*again);
+}
+
 TEST_F(ToolUpdaterTest, UpdateRulesForOtherSystemsDoNotHoldThisOne)
 {
     useRelease(TestReleases::get().url(QStringLiteral("locked-elsewhere")));

@@ -115,7 +115,9 @@ bool ToolUpdater::hasPrevious() const
 
 QUrl ToolUpdater::assetUrl(const QString& name) const
 {
-    QString base = m_settings.releaseUrl.isEmpty() ? defaultReleaseUrl() : m_settings.releaseUrl;
+    QString base = !m_heldFolder.isEmpty()           ? m_heldFolder
+                   : m_settings.releaseUrl.isEmpty() ? defaultReleaseUrl()
+                                                     : m_settings.releaseUrl;
     if (!base.endsWith(u'/'))
         base += u'/';
     return QUrl(base + name);
@@ -416,6 +418,15 @@ void ToolUpdater::tryTool()
             finishCheck();
             return;
         }
+        if (const QString held = heldReleaseFolder(); !held.isEmpty()) {
+            // The rules keep this system at an earlier release that is still newer than its tool: that
+            // release, verified the same way.
+            m_heldFolder = held;
+            m_stage_dir.reset();
+            m_pending = {kSums, kSumsSignature};
+            fetchNext();
+            return;
+        }
         if (Status allowed = decide(); !allowed) {
             end(allowed);
             return;
@@ -448,9 +459,26 @@ Status ToolUpdater::decide() const
     return success();
 }
 
+QString ToolUpdater::heldReleaseFolder() const
+{
+    if (!m_heldFolder.isEmpty())
+        return {}; // once
+    const UpdateHold hold = applyUpdateSpec(m_spec, repository(), m_identifier, m_releaseVersion);
+    const QVersionNumber held = toolVersionNumber(hold.version);
+    const QVersionNumber installed = toolVersionNumber(m_installedVersion);
+    if (hold.kind != UpdateHold::Kind::HeldAt || held >= toolVersionNumber(m_releaseVersion) ||
+        (!installed.isNull() && held <= installed))
+        return {};
+    const QString latest = QStringLiteral("/releases/latest/download/");
+    const QString base = assetUrl(QString()).toString();
+    if (!base.contains(latest))
+        return {};
+    return QString(base).replace(latest, QStringLiteral("/releases/download/%1/").arg(hold.version));
+}
+
 void ToolUpdater::finishCheck()
 {
-    const bool newer = decide().ok();
+    const bool newer = decide().ok() || !heldReleaseFolder().isEmpty();
     ++m_generation;
     m_stage = Stage::Idle;
     m_pending.clear();
@@ -460,6 +488,7 @@ void ToolUpdater::finishCheck()
         m_fetch = nullptr;
     }
     m_stage_dir.reset();
+    m_heldFolder.clear();
     emit checked(newer);
 }
 
@@ -475,6 +504,7 @@ void ToolUpdater::install(const QString& version)
 void ToolUpdater::end(Status status, const QString& version)
 {
     ++m_generation;
+    m_heldFolder.clear();
     const Stage stage = m_stage;
     m_stage = Stage::Idle;
     m_pending.clear();

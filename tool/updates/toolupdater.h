@@ -94,6 +94,9 @@ private:
     void verifyTool();
     void tryTool();
     Status decide() const;
+    // The folder of the release the rules hold this system at, when that release is newer than the
+    // tool in place and the channel names its releases by tag (".../releases/download/<tag>/").
+    QString heldReleaseFolder() const;
     void finishCheck();
     void install(const QString& version);
     void end(Status status, const QString& version = {});
@@ -120,6 +123,7 @@ private:
     QString m_identifier;       // this system as the rules name it
     QString m_installedVersion; // empty when the tool in place did not answer
     QString m_releaseVersion;   // the release's tool's version
+    QString m_heldFolder;       // the held release's folder, once the update went there
 };
 
 // The tag in a release channel's redirect ("https://github.com/o/r/releases/download/2026.06.09/x"
