@@ -44,33 +44,33 @@ QString findVerifier()
                                            QStringLiteral("/usr/local/MacGPG2/bin")});
 }
 
-void verifySignature(QObject* owner, const QString& verifier, const QByteArray& armoredKey,
-                     const QString& signatureFile, const QString& dataFile, const QString& workFolder,
-                     std::function<void(Status)> done)
+MonitoredRun* verifySignature(QObject* owner, const QString& verifier, const QByteArray& armoredKey,
+                              const QString& signatureFile, const QString& dataFile, const QString& workFolder,
+                              std::function<void(Status)> done)
 {
     auto later = [owner, done](Status status) { QTimer::singleShot(0, owner, [done, status] { done(status); }); };
     if (verifier.isEmpty() || !QFileInfo(verifier).isExecutable()) {
         later(fail(QObject::tr("The release's signature cannot be checked: the program gpgv (GnuPG) was not "
                                "found. Install it (Debian package gpgv) and try again.")));
-        return;
+        return nullptr;
     }
     const Result<QByteArray> packets = dearmorPublicKey(armoredKey);
     if (!packets) {
         later(fail(packets.error()));
-        return;
+        return nullptr;
     }
     // Only the first key of the block is trusted, and only a signature that gpgv names as made by it.
     const Result<PublicKey> key = firstPublicKey(*packets);
     if (!key) {
         later(fail(key.error()));
-        return;
+        return nullptr;
     }
     const QString keyring = workFolder + QStringLiteral("/trusted.gpg");
     QFile ring(keyring);
     if (!ring.open(QIODevice::WriteOnly | QIODevice::Truncate) || ring.write(key->packets) != key->packets.size() ||
         !ring.flush()) {
         later(fail(QObject::tr("%1 could not be written: %2").arg(keyring, ring.errorString())));
-        return;
+        return nullptr;
     }
     ring.close();
 
@@ -88,7 +88,7 @@ void verifySignature(QObject* owner, const QString& verifier, const QByteArray& 
     request.limits.deadline = std::chrono::seconds(60);
     request.endWithProgram = true;
     const QString expected = key->fingerprint;
-    runInBackground(owner, request, [done, expected](const RunOutput& output) {
+    return runInBackground(owner, request, [done, expected](const RunOutput& output) {
         const QString status = QString::fromUtf8(output.out);
         const QString signer = validSigner(status);
         const bool good = output.completed() && output.exitStatus == 0 &&

@@ -255,17 +255,18 @@ void ToolUpdater::verifyList()
         key = *read;
     }
     const quint64 generation = m_generation;
-    verifySignature(this, m_verifier, key, staged(kSumsSignature), staged(kSums), m_stage_dir->path(),
-                    [this, generation](const Status& status) {
-                        if (generation != m_generation)
-                            return;
-                        if (!status) {
-                            end(status);
-                            return;
-                        }
-                        m_pending = {kUpdateSpec};
-                        fetchNext();
-                    });
+    m_run = verifySignature(this, m_verifier, key, staged(kSumsSignature), staged(kSums), m_stage_dir->path(),
+                            [this, generation](const Status& status) {
+                                if (generation != m_generation)
+                                    return;
+                                m_run = nullptr;
+                                if (!status) {
+                                    end(status);
+                                    return;
+                                }
+                                m_pending = {kUpdateSpec};
+                                fetchNext();
+                            });
 }
 
 void ToolUpdater::readUpdateSpec()
