@@ -79,6 +79,20 @@ TEST(SigningKey, ShippedKeyIsTheChannelsKeyAndDearmorsAsGnuPGDoes)
     EXPECT_EQ(*ours, dearmored.out);
 }
 
+TEST(SigningKey, TheExpectedFingerprintIsTheFirstKeysAsGnuPGComputesIt)
+{
+    const Result<QByteArray> packets = dearmorPublicKey(shippedSigningKey());
+    ASSERT_TRUE(packets.ok());
+    const Result<PublicKey> key = firstPublicKey(*packets);
+    ASSERT_TRUE(key.ok()) << key.error().toStdString();
+    EXPECT_EQ(key->fingerprint, QStringLiteral("AC0CBBE6848D6A873464AF4E57CF65933B5A7581"));
+    // A second key after the first is not part of the trusted one.
+    const Result<PublicKey> two = firstPublicKey(*packets + key->packets);
+    ASSERT_TRUE(two.ok());
+    EXPECT_EQ(two->packets, key->packets);
+    EXPECT_FALSE(firstPublicKey(QByteArray("\x99\x00", 2)).ok());
+}
+
 TEST(SigningKey, DamagedArmorIsRefused)
 {
     QByteArray key = shippedSigningKey();
