@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
 #include "app/frmabout.h"
 #include "app/frmmain.h"
@@ -13,6 +14,7 @@
 #include "links/linkintake.h"
 #include "platform/plist.h"
 #include "tool/updates/denoinstaller.h"
+#include "tool/updates/files.h"
 #include "tool/updates/jsruntime.h"
 #include "tool/updates/toolupdater.h"
 
@@ -49,6 +51,10 @@ void TFrmMain::ConnectToolUpdates()
 {
     m_updater = new ToolUpdater(this);
     m_denoInstaller = new DenoInstaller(this);
+    // What killed updates left in the tool folder goes, off this thread, once the folders are known;
+    // a second's margin, as the file system's clock may lag this one by a tick.
+    const QDateTime started = QDateTime::currentDateTimeUtc().addSecs(-1);
+    QTimer::singleShot(0, this, [this, started] { removeStaleStagingFoldersLater(m_paths.appPath, started); });
     m_askUpdate = [this](const QString& question) {
         QMessageBox box(QMessageBox::Question, QStringLiteral("Vantelo"), question, QMessageBox::NoButton, this);
         QPushButton* go = box.addButton(tr("Continue"), QMessageBox::AcceptRole);

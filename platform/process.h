@@ -55,6 +55,10 @@ struct RunRequest
     QString folder;        // the child's working folder; empty: the program's own
     QStringList arguments; // each passed as one argument, as UTF-8
     RunLimits limits;
+    // The child is ended when the program ends, also when the program is killed (Linux: the child
+    // gets SIGKILL when the thread that started it ends). Elsewhere only the program's own clean-up
+    // ends it. For short helper runs (checks, unpacking), not for downloads.
+    bool endWithProgram = false;
 };
 
 struct RunOutput

@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
   libavformat-dev libavcodec-dev libavfilter-dev libswresample-dev libswscale-dev libavutil-dev
-  libpcre2-dev libpugixml-dev
+  libpcre2-dev libpugixml-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 yt-dlp ffmpeg
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools

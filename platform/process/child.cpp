@@ -65,6 +65,7 @@ Status prepare(const RunRequest& request, Prepared& p)
     }
     p.path = QFile::encodeName(path);
     p.folder = QFile::encodeName(request.folder);
+    p.endWithProgram = request.endWithProgram;
     p.args.reserve(request.arguments.size() + 1);
     p.args.append(QFile::encodeName(request.tool));
     for (const QString& a : request.arguments)

@@ -34,6 +34,7 @@ struct Prepared
     QByteArray folder; // empty: the program's own
     QByteArrayList args;
     std::vector<char*> argv;
+    bool endWithProgram = false;
 };
 
 Status prepare(const RunRequest& request, Prepared& p);

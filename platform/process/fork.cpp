@@ -10,6 +10,9 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <unistd.h>
 
 extern char** environ;
@@ -85,6 +88,15 @@ void becomeTool(const ForkSetup& s)
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+#if defined(__linux__)
+    if (s.parent > 0) {
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+            childFail(s.report, errno);
+        // The program may have ended before the request took hold.
+        if (::getppid() != s.parent)
+            ::_exit(127);
+    }
+#endif
 
     int devNull = -1;
     if (s.out < 0 || s.err < 0 || s.nullInput) {
@@ -135,6 +147,28 @@ Result<Forked> forkChild(ForkSetup setup, void (*inChild)(const ForkSetup&))
         return fail(errorText(forkErr));
     }
     return Forked{child, report[0]};
+}
+
+Status startForked(const Prepared& prepared, int outWrite, int errWrite, pid_t& pid)
+{
+    ForkSetup setup;
+    setup.prepared = &prepared;
+    setup.out = outWrite;
+    setup.err = errWrite;
+    if (prepared.endWithProgram)
+        setup.parent = ::getpid();
+    Result<Forked> child = forkChild(setup, becomeTool);
+    if (!child)
+        return fail(child.error());
+    Forked forked = *child;
+    // Also from here, so that the group exists before anyone signals it.
+    ::setpgid(forked.pid, forked.pid);
+    if (const int err = takeReport(forked.report); err != 0) {
+        reapBlocking(forked.pid);
+        return fail(errorText(err));
+    }
+    pid = forked.pid;
+    return success();
 }
 
 int takeReport(int& report)

@@ -18,8 +18,9 @@ struct ForkSetup
     int out = -1; // becomes standard output; -1: /dev/null
     int err = -1; // becomes standard error; -1: /dev/null
     bool nullInput = false;
-    int report = -1; // write end of the close-on-exec pipe that carries an errno on failure
-    int maxFd = 0;   // descriptors from 3 up to this one are closed
+    int report = -1;   // write end of the close-on-exec pipe that carries an errno on failure
+    int maxFd = 0;     // descriptors from 3 up to this one are closed
+    pid_t parent = -1; // the program, when the child is to end with it (Linux); -1: not
 };
 
 // Runs in the new child, between fork and exec.
@@ -40,5 +41,10 @@ Result<Forked> forkChild(ForkSetup setup, void (*inChild)(const ForkSetup&));
 // Waits for the report of a forked child and closes it: 0 when the tool reached exec (the
 // pipe closed), else the errno it failed with.
 int takeReport(int& report);
+
+// Starts the prepared tool with fork and exec in a process group of its own, with the given
+// write ends as its standard output and standard error; a prepared endWithProgram makes it
+// end with the program where the system can (Linux).
+Status startForked(const Prepared& prepared, int outWrite, int errWrite, pid_t& pid);
 
 } // namespace vantelo::detail

@@ -1,6 +1,7 @@
 // Starting a child with the calls Linux has (glibc 2.34 and later): pipe2, posix_spawn with a
 // folder and closefrom, and a pidfd that reports the child's end.
 #include "platform/process/child.h"
+#include "platform/process/fork.h"
 
 #include <csignal>
 
@@ -34,6 +35,9 @@ int openEndFd(pid_t pid)
 
 Status startTool(const Prepared& prepared, int outWrite, int errWrite, pid_t& pid)
 {
+    // posix_spawn cannot ask for a signal at the parent's end; fork and exec can.
+    if (prepared.endWithProgram)
+        return startForked(prepared, outWrite, errWrite, pid);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!prepared.folder.isEmpty())

@@ -4,8 +4,6 @@
 #include "platform/process/child.h"
 #include "platform/process/fork.h"
 
-#include <cerrno>
-
 #include <unistd.h>
 
 namespace vantelo::detail {
@@ -26,22 +24,7 @@ int openEndFd(pid_t)
 
 Status startTool(const Prepared& prepared, int outWrite, int errWrite, pid_t& pid)
 {
-    ForkSetup setup;
-    setup.prepared = &prepared;
-    setup.out = outWrite;
-    setup.err = errWrite;
-    Result<Forked> child = forkChild(setup, becomeTool);
-    if (!child)
-        return fail(child.error());
-    Forked forked = *child;
-    // Also from here, so that the group exists before anyone signals it.
-    ::setpgid(forked.pid, forked.pid);
-    if (const int err = takeReport(forked.report); err != 0) {
-        reapBlocking(forked.pid);
-        return fail(errorText(err));
-    }
-    pid = forked.pid;
-    return success();
+    return startForked(prepared, outWrite, errWrite, pid);
 }
 
 } // namespace vantelo::detail

@@ -5,12 +5,17 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QProgressDialog>
+#include <QTemporaryDir>
 
 #include "app/frmabout.h"
 #include "platform/plist.h"
 #include "platform/settings.h"
 #include "tool/release_fixture.h"
 #include "tool/updates/toolupdater.h"
+
+#include <algorithm>
+
+#include <sys/time.h>
 
 using namespace vantelo::test;
 
@@ -148,6 +153,52 @@ TEST_F(UpdateWindowTest, BackgroundCheckRunsAtMostOnceADayAndNotWhenTurnedOff)
     form.StartUpdateCheck(); // checked within the day
     EXPECT_FALSE(form.updater().isBusy());
     EXPECT_EQ(FQuestions.size(), 1);
+}
+
+TEST_F(UpdateWindowTest, BackgroundCheckAsksNothingWhenTheReleaseIsOlder)
+{
+    UseRelease("older");
+    TFrmMain& form = StartWithSeams();
+    form.StartUpdateCheck();
+    ASSERT_TRUE(form.updater().isBusy());
+    ASSERT_TRUE(WaitFor([&] { return !form.updater().isBusy(); }, 120000));
+    EXPECT_TRUE(FQuestions.isEmpty()) << FQuestions.join('\n').toStdString();
+    QString last;
+    ReadPlist(SettingsFile(), "LastUpdateCheck", last);
+    EXPECT_FALSE(last.isEmpty()); // checked, and nothing to ask
+}
+
+TEST_F(UpdateWindowTest, StagingFoldersLeftByAKilledUpdateGoAtStart)
+{
+    QDir().mkpath(ToolDir());
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(WriteFile(elsewhere.path() + "/keep.txt", "the user's"));
+    const QStringList stale = {".update-AbC123", ".deno-xyz789"};
+    const QStringList kept = {".update-abc1234", ".updates-abc123", ".deno-abc12", "update-abc123"};
+    for (const QString& name : stale + kept) {
+        ASSERT_TRUE(QDir().mkpath(ToolDir() + "/" + name + "/inner"));
+        ASSERT_TRUE(WriteFile(ToolDir() + "/" + name + "/inner/yt-dlp", "partial"));
+    }
+    ASSERT_TRUE(WriteFile(ToolDir() + "/.update-fil123", "a file of that name"));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), ToolDir() + "/.deno-lnk123"));
+    // Left by an earlier run: changed an hour ago.
+    const struct timeval hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    for (const QString& name : stale + kept + QStringList{".update-fil123"})
+        ASSERT_EQ(::utimes(QFile::encodeName(ToolDir() + "/" + name).constData(), hourAgo), 0);
+    ASSERT_EQ(::lutimes(QFile::encodeName(ToolDir() + "/.deno-lnk123").constData(), hourAgo), 0);
+
+    StartWithSeams();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return std::none_of(stale.begin(), stale.end(),
+                                [&](const QString& name) { return QFileInfo::exists(ToolDir() + "/" + name); });
+        },
+        20000));
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFile::exists(ToolDir() + "/" + name + "/inner/yt-dlp")) << name.toStdString();
+    EXPECT_TRUE(QFile::exists(ToolDir() + "/.update-fil123"));
+    EXPECT_TRUE(QFileInfo(ToolDir() + "/.deno-lnk123").isSymLink());
+    EXPECT_EQ(test::readAll(elsewhere.path() + "/keep.txt"), QByteArray("the user's"));
 }
 
 } // namespace

@@ -19,6 +19,7 @@ server listens on (port 0, the default, lets the system choose). Features:
   * failures on purpose: "/truncate/<bytes>/<path>"
     announces <path>'s whole length but sends at most <bytes> and hangs up; "/stall/<path>" sends the
     headers of <path> and then nothing until the client gives up;
+  * a moved address: "/redirect/<path>" answers 302 with "Location: /<path>";
   * a request log (--log FILE): one line "METHOD PATH RANGE" per request, flushed at once;
   * clean shutdown on SIGTERM or SIGINT, and on end of standard input with
     --exit-on-stdin-eof (so the server never outlives a test process that died).
@@ -42,6 +43,7 @@ STATUS_PREFIX = re.compile(r"^/status/(\d{3})(/.*)?$")
 COOKIE_PREFIX = re.compile(r"^/cookie/([^/=]+)=([^/]*)(/.*)$")
 TRUNCATE_PREFIX = re.compile(r"^/truncate/(\d+)(/.*)$")
 STALL_PREFIX = re.compile(r"^/stall(/.*)$")
+REDIRECT_PREFIX = re.compile(r"^/redirect(/.*)$")
 RANGE = re.compile(r"^bytes=(\d*)-(\d*)$")
 
 mimetypes.add_type("image/webp", ".webp")
@@ -99,6 +101,13 @@ class Handler(BaseHTTPRequestHandler):
         m = STATUS_PREFIX.match(url_path)
         if m:
             self.fail(int(m.group(1)), head)
+            return
+        m = REDIRECT_PREFIX.match(url_path)
+        if m:
+            self.send_response(302)
+            self.send_header("Location", m.group(1))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
             return
         m = COOKIE_PREFIX.match(url_path)
         if m:

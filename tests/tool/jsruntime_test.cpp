@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tool/updates/jsruntime.h"
+#include "tool/updates/releasefiles.h"
 
 using namespace vantelo;
 
@@ -25,8 +26,9 @@ struct RuntimeCase
 {
     const char* name;
     std::vector<StandIn> standIns;
-    const char* found;  // the runtime's name; "" for none
-    const char* folder; // where the found one is
+    const char* found;               // the runtime's name; "" for none
+    const char* folder;              // where the found one is
+    const char* tool = "2025.11.12"; // the installed tool's version
 };
 
 void PrintTo(const RuntimeCase& c, std::ostream* os)
@@ -56,7 +58,8 @@ TEST_P(JsRuntimeTest, FindsTheFirstUsableRuntime)
     }
     // An empty folder first: a PATH entry without the program is passed over.
     const QString path = root.filePath(QStringLiteral("empty")) + QDir::listSeparator() + pathFolder;
-    const std::optional<JsRuntime> runtime = findJsRuntime(toolFolder, path);
+    const std::optional<JsRuntime> runtime =
+        findJsRuntime(toolFolder, path, toolVersionDate(QString::fromLatin1(c.tool)));
     if (QLatin1String(c.found).isEmpty()) {
         EXPECT_FALSE(runtime.has_value()) << runtime->name.toStdString();
         return;
@@ -92,7 +95,68 @@ INSTANTIATE_TEST_SUITE_P(
         RuntimeCase{
             "QuickJsAnswersHelpWithAFailure", {{"path", "qjs", "QuickJS version 2024-01-13", 1}}, "quickjs", "path"},
         RuntimeCase{"OldQuickJsRefused", {{"path", "qjs", "QuickJS version 2021-03-27", 1}}, "", ""},
-        RuntimeCase{"BunAccepted", {{"path", "bun", "1.2.21", 0}}, "bun", "path"}),
+        RuntimeCase{"BunAccepted", {{"path", "bun", "1.2.21", 0}}, "bun", "path"},
+        RuntimeCase{"Deno20PassedOverForNode22",
+                    {{"tool", "deno", "deno 2.0.0 (stable, release, x86_64-unknown-linux-gnu)", 0},
+                     {"path", "node", "v22.3.0", 0}},
+                    "node",
+                    "path",
+                    "2026.06.09"},
+        RuntimeCase{"BunAfter1314Refused", {{"path", "bun", "1.3.15", 0}}, "", "", "2026.06.09"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct RuleCase
+{
+    const char* name;
+    const char* tool;    // the installed tool's version answer
+    const char* runtime; // the runtime's name
+    const char* answer;  // its version answer
+    bool passed;         // given to the tool
+};
+
+void PrintTo(const RuleCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class JsRuntimeRuleTest : public ::testing::TestWithParam<RuleCase>
+{};
+
+TEST_P(JsRuntimeRuleTest, OnlyARuntimeTheInstalledToolTakesIsPassed)
+{
+    const RuleCase& c = GetParam();
+    const std::optional<QDate> release = toolVersionDate(QString::fromLatin1(c.tool));
+    const JsRuntime runtime{QString::fromLatin1(c.runtime), QStringLiteral("/opt/rt"), QString::fromLatin1(c.answer)};
+    if (release && toolTakesJsRuntimes(*release)) // an older tool is told about no runtime at all
+        EXPECT_EQ(jsRuntimeUsable(runtime.name, runtime.version, release), c.passed);
+    const QStringList expected = c.passed ? QStringList{runtime.name + QStringLiteral(":/opt/rt")} : QStringList{};
+    EXPECT_EQ(jsRuntimeOptions(runtime, release), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, JsRuntimeRuleTest,
+    ::testing::Values(RuleCase{"Deno20ForTheFirstTool", "2025.11.12", "deno", "deno 2.0.0 (stable)", true},
+                      RuleCase{"Deno22RefusedBy2026Tool", "2026.06.09", "deno", "deno 2.2.9 (stable)", false},
+                      RuleCase{"Deno23For2026Tool", "2026.06.09", "deno", "deno 2.3.0 (stable)", true},
+                      RuleCase{"Node20ForTheFirstTool", "2025.12.08", "node", "v20.11.1", true},
+                      RuleCase{"Node20RefusedByALaterTool", "2026.07.01", "node", "v20.11.1", false},
+                      RuleCase{"Node22ForALaterTool", "2026.07.01", "node", "v22.3.0", true},
+                      RuleCase{"Bun1315ForTheFirstTool", "2025.11.12", "bun", "1.3.15", true},
+                      RuleCase{"Bun1314For2026Tool", "2026.06.09", "bun", "1.3.14", true},
+                      RuleCase{"Bun1315RefusedBy2026Tool", "2026.06.09", "bun", "1.3.15", false},
+                      RuleCase{"Bun1210RefusedBy2026Tool", "2026.06.09", "bun", "1.2.10", false},
+                      RuleCase{"QuickJsFor2026Tool", "2026.06.09", "quickjs", "QuickJS version 2025-04-26", true},
+                      RuleCase{"OldToolGetsNone", "2023.03.04", "deno", "deno 2.5.6 (stable)", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JsRuntimeRules, EachRuleNamesTheToolReleaseThatSetIt)
+{
+    QDate last;
+    for (const JsRuntimeRule& rule : jsRuntimeRules()) {
+        EXPECT_TRUE(rule.since.isValid());
+        EXPECT_GE(rule.since, last); // in the order of the releases
+        last = rule.since;
+    }
+}
 
 } // namespace

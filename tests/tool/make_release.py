@@ -11,6 +11,17 @@ Writes, below the output folder:
   bad-sig/               a good list signed by a key that is not the trusted one
   changed-list/          a list changed after it was signed
   broken/                a tool whose --version fails, correctly listed and signed
+  older/                 the tool answering 2021.01.01, correctly listed and signed
+  releases/download/<v>/ good/ and older/ again, where the channel's redirect to a release leads
+  locked/                good/ with update rules (_update_spec, listed) that keep every system at 2030.01.01
+  locked-elsewhere/      good/ with update rules for other systems only
+  spec-changed/          locked/ with its update rules changed after the list was signed
+  big-list/              good/ with a signed list over its 1 MiB bound
+  big-sig/               good/ with a signature over its 64 KiB bound
+  big-tool/              a 65 MiB tool (sparse zeros), correctly listed and signed
+  two-keys.asc           one armored block with the trusted key first and another key after it
+  releases/latest/download/  locked/ again, as the channel's latest release, and releases/download/2030.01.01/
+                         the release those rules hold every system at (the tool answering 2030.01.01)
 """
 import hashlib
 import io
@@ -71,14 +82,22 @@ def write(path, data):
         os.chmod(path, 0o755)
 
 
-def release(folder, tool_bytes, listed_bytes, home, key, change_after_signing=False):
+def release(folder, tool_bytes, listed_bytes, home, key, change_after_signing=False, spec=None, padding=0):
     write(os.path.join(folder, ASSET), tool_bytes)
     sums = "%s  %s\n%s  %s\n" % (hashlib.sha256(listed_bytes).hexdigest(), ASSET,
                                  hashlib.sha256(b"other").hexdigest(), "yt-dlp_macos")
+    if spec is not None:
+        write(os.path.join(folder, "_update_spec"), spec.encode())
+        sums += "%s  %s\n" % (hashlib.sha256(spec.encode()).hexdigest(), "_update_spec")
+    # Lines that name no file: a list grows without changing what it says.
+    line = "0" * 64 + "  padding\n"
+    sums += line * (padding // len(line) + (1 if padding else 0))
     write(os.path.join(folder, "SHA2-256SUMS"), sums.encode())
     gpg(home, "--local-user", key, "--output", os.path.join(folder, "SHA2-256SUMS.sig"),
         "--detach-sign", os.path.join(folder, "SHA2-256SUMS"))
-    if change_after_signing:
+    if change_after_signing and spec is not None:
+        write(os.path.join(folder, "_update_spec"), spec.replace("2030.01.01", "2031.01.01").encode())
+    elif change_after_signing:
         write(os.path.join(folder, "SHA2-256SUMS"), sums.replace(ASSET + "\n", ASSET + " \n").encode() + b"\n")
 
 
@@ -98,6 +117,36 @@ def main():
     release(os.path.join(out, "changed-list"), good, good, home, trusted, change_after_signing=True)
     broken = broken_tool(tool)
     release(os.path.join(out, "broken"), broken, broken, home, trusted)
+    older = repack(tool, "2021.01.01")
+    release(os.path.join(out, "older"), older, older, home, trusted)
+    shutil.copytree(os.path.join(out, "good"), os.path.join(out, "releases", "download", version))
+    shutil.copytree(os.path.join(out, "older"), os.path.join(out, "releases", "download", "2021.01.01"))
+    rules = "# This file is used for regulating self-update\n"
+    release(os.path.join(out, "locked"), good, good, home, trusted, spec=rules + "lock 2030.01.01 zip .+\n")
+    release(os.path.join(out, "locked-elsewhere"), good, good, home, trusted,
+            spec=rules + "lock 2030.01.01 win_x86_exe .+\nlock 2030.01.02 .+ Python 2\\.7\n")
+    release(os.path.join(out, "spec-changed"), good, good, home, trusted, change_after_signing=True,
+            spec=rules + "lock 2030.01.01 win_exe .+\n")
+    release(os.path.join(out, "big-list"), good, good, home, trusted, padding=1536 * 1024)
+    release(os.path.join(out, "big-sig"), good, good, home, trusted)
+    with open(os.path.join(out, "big-sig", "SHA2-256SUMS.sig"), "ab") as f:
+        f.write(b"\0" * (80 * 1024))
+    big = os.path.join(out, "big-tool", ASSET)
+    os.makedirs(os.path.dirname(big))
+    with open(big, "wb") as f:
+        f.truncate(65 * 1024 * 1024)
+    zeros = hashlib.sha256()
+    block = b"\0" * (1024 * 1024)
+    for _ in range(65):
+        zeros.update(block)
+    sums = "%s  %s\n" % (zeros.hexdigest(), ASSET)
+    write(os.path.join(out, "big-tool", "SHA2-256SUMS"), sums.encode())
+    gpg(home, "--local-user", trusted, "--output", os.path.join(out, "big-tool", "SHA2-256SUMS.sig"),
+        "--detach-sign", os.path.join(out, "big-tool", "SHA2-256SUMS"))
+    write(os.path.join(out, "two-keys.asc"), gpg(home, "--armor", "--export", trusted, other))
+    shutil.copytree(os.path.join(out, "locked"), os.path.join(out, "releases", "latest", "download"))
+    held = repack(tool, "2030.01.01")
+    release(os.path.join(out, "releases", "download", "2030.01.01"), held, held, home, trusted)
     # The agent gpg started for the keys is not needed any more.
     subprocess.run(["gpgconf", "--homedir", home, "--kill", "gpg-agent"], check=False, capture_output=True)
     return 0

@@ -79,6 +79,20 @@ TEST(SigningKey, ShippedKeyIsTheChannelsKeyAndDearmorsAsGnuPGDoes)
     EXPECT_EQ(*ours, dearmored.out);
 }
 
+TEST(SigningKey, TheExpectedFingerprintIsTheFirstKeysAsGnuPGComputesIt)
+{
+    const Result<QByteArray> packets = dearmorPublicKey(shippedSigningKey());
+    ASSERT_TRUE(packets.ok());
+    const Result<PublicKey> key = firstPublicKey(*packets);
+    ASSERT_TRUE(key.ok()) << key.error().toStdString();
+    EXPECT_EQ(key->fingerprint, QStringLiteral("AC0CBBE6848D6A873464AF4E57CF65933B5A7581"));
+    // A second key after the first is not part of the trusted one.
+    const Result<PublicKey> two = firstPublicKey(*packets + key->packets);
+    ASSERT_TRUE(two.ok());
+    EXPECT_EQ(two->packets, key->packets);
+    EXPECT_FALSE(firstPublicKey(QByteArray("\x99\x00", 2)).ok());
+}
+
 TEST(SigningKey, DamagedArmorIsRefused)
 {
     QByteArray key = shippedSigningKey();
@@ -88,6 +102,111 @@ TEST(SigningKey, DamagedArmorIsRefused)
     EXPECT_FALSE(dearmorPublicKey("not a key").ok());
     EXPECT_FALSE(dearmorPublicKey(shippedSigningKey().left(600)).ok()); // no end line
 }
+
+struct SpecCase
+{
+    const char* name;
+    const char* spec;
+    const char* identifier;
+    UpdateHold::Kind kind;
+    const char* version;
+};
+
+void PrintTo(const SpecCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UpdateSpecTest : public ::testing::TestWithParam<SpecCase>
+{};
+
+TEST_P(UpdateSpecTest, TheFirstMatchingRuleDecides)
+{
+    const SpecCase& c = GetParam();
+    const UpdateHold hold = applyUpdateSpec(QString::fromUtf8(c.spec), QStringLiteral("yt-dlp/yt-dlp"),
+                                            QString::fromUtf8(c.identifier), QStringLiteral("2026.06.09"));
+    EXPECT_EQ(hold.kind, c.kind);
+    EXPECT_EQ(hold.version, QString::fromUtf8(c.version));
+}
+
+const char kLinux[] = "zip Python 3.11.2 (CPython x86_64 64bit) - Linux-6.1.0-x86_64-with-glibc2.36 (OpenSSL 3.0.15, "
+                      "glibc 2.36)";
+const char kOldPython[] = "zip Python 3.8.10 (CPython x86_64 64bit) - Linux-5.4.0-x86_64-with-glibc2.31 (OpenSSL "
+                          "1.1.1f, glibc 2.31)";
+const char kChannelRules[] = "# This file is used for regulating self-update\n"
+                             "lock 2022.08.18.36 .+ Python 3\\.6\n"
+                             "lock 2024.10.22 zip Python 3\\.8\n"
+                             "lock 2025.08.11 darwin_legacy_exe .+\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, UpdateSpecTest,
+    ::testing::Values(
+        SpecCase{"NoRules", "", kLinux, UpdateHold::Kind::None, ""},
+        SpecCase{"NoRuleForThisSystem", kChannelRules, kLinux, UpdateHold::Kind::None, ""},
+        SpecCase{"OldPythonHeld", kChannelRules, kOldPython, UpdateHold::Kind::HeldAt, "2024.10.22"},
+        SpecCase{"PatternMatchesFromTheStartOnly", "lock 2024.10.22 Python 3\\.8\n", kOldPython, UpdateHold::Kind::None,
+                 ""},
+        SpecCase{"FirstMatchWins", "lock 2023.11.16 zip .+\nlock 2024.10.22 zip .+\n", kLinux, UpdateHold::Kind::HeldAt,
+                 "2023.11.16"},
+        SpecCase{"SecondVersionReadAloneWhenPresent",
+                 "lock 2024.10.22 zip .+\nlockV2 yt-dlp/yt-dlp 2025.01.01 win_exe .+\n", kLinux, UpdateHold::Kind::None,
+                 ""},
+        SpecCase{"SecondVersionForThisRepository",
+                 "lockV2 yt-dlp/yt-dlp-nightly-builds 2023.11.15.232826 zip .+\nlockV2 yt-dlp/yt-dlp 2024.10.22 zip "
+                 ".+\n",
+                 kLinux, UpdateHold::Kind::HeldAt, "2024.10.22"},
+        SpecCase{"OtherTagPassedOver", "lock pr1234 zip .+\n", kLinux, UpdateHold::Kind::None, ""},
+        SpecCase{"HeldAtThisRelease", "lockV2 yt-dlp/yt-dlp 2026.06.09 zip .+\n", kLinux, UpdateHold::Kind::HeldAt,
+                 "2026.06.09"},
+        SpecCase{"BrokenPatternPassedOver", "lock 2024.10.22 zip (\nlock 2025.01.01 zip .+\n", kLinux,
+                 UpdateHold::Kind::HeldAt, "2025.01.01"},
+        SpecCase{"CrLfLines", "lock 2024.10.22 zip .+\r\n", kLinux, UpdateHold::Kind::HeldAt, "2024.10.22"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UpdateSpec, ANonVersionTagNamingTheReleaseRefusesIt)
+{
+    const UpdateHold hold = applyUpdateSpec(QStringLiteral("lock nightly zip .+\n"), QStringLiteral("yt-dlp/yt-dlp"),
+                                            QString::fromUtf8(kLinux), QStringLiteral("nightly"));
+    EXPECT_EQ(hold.kind, UpdateHold::Kind::Refused);
+}
+
+struct PublishedCase
+{
+    const char* name;
+    QByteArray text;
+    bool found;
+};
+
+void PrintTo(const PublishedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PublishedChecksumTest : public ::testing::TestWithParam<PublishedCase>
+{};
+
+TEST_P(PublishedChecksumTest, OnlyTheArchivesOwnChecksumCounts)
+{
+    const PublishedCase& c = GetParam();
+    const Result<QByteArray> sum = publishedSha256(c.text, QStringLiteral("deno-x86_64-unknown-linux-gnu.zip"));
+    EXPECT_EQ(sum.ok(), c.found) << sum.error().toStdString();
+    if (c.found)
+        EXPECT_EQ(*sum, kSumA);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PublishedChecksumTest,
+    ::testing::Values(
+        PublishedCase{"OneNamedLine", a + "  deno-x86_64-unknown-linux-gnu.zip\n", true},
+        PublishedCase{"AnotherFileListedFirst",
+                      b + "  deno-aarch64-unknown-linux-gnu.zip\n" + a + "  deno-x86_64-unknown-linux-gnu.zip\n", true},
+        PublishedCase{"OnlyAnotherFile", b + "  deno-aarch64-unknown-linux-gnu.zip\n", false},
+        PublishedCase{"NameWithAFolder", a + " *target/release/deno-x86_64-unknown-linux-gnu.zip\n", true},
+        PublishedCase{"BareChecksum", a + "\n", true},
+        PublishedCase{"PowerShellLayout", "Algorithm : SHA256\nHash      : " + a.toUpper() + "\n", true},
+        PublishedCase{"TwoBareChecksums", a + "\n" + b + "\n", false},
+        PublishedCase{"NoChecksum", "Not Found\n", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct VersionCase
 {

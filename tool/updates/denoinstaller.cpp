@@ -1,7 +1,6 @@
 #include "tool/updates/denoinstaller.h"
 
 #include <QFile>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -10,18 +9,9 @@
 #include "tool/updates/files.h"
 #include "tool/updates/jsruntime.h"
 #include "tool/updates/releasefiles.h"
+#include "tool/updates/unzip.h"
 
 namespace vantelo {
-
-namespace {
-
-// Copies one member of a zip archive to a file: python3 <this> <archive> <member> <output>.
-const char kUnzipOne[] = R"(import shutil, sys, zipfile
-with zipfile.ZipFile(sys.argv[1]) as archive, archive.open(sys.argv[2]) as src, open(sys.argv[3], 'wb') as dst:
-    shutil.copyfileobj(src, dst)
-)";
-
-} // namespace
 
 QString defaultDenoReleaseUrl()
 {
@@ -30,7 +20,20 @@ QString defaultDenoReleaseUrl()
 
 DenoInstaller::DenoInstaller(QObject* parent) : QObject(parent), m_asset(denoAssetName()) {}
 
-DenoInstaller::~DenoInstaller() = default;
+DenoInstaller::~DenoInstaller()
+{
+    stopUnpacking();
+}
+
+void DenoInstaller::stopUnpacking()
+{
+    if (m_cancelUnpacking)
+        m_cancelUnpacking->store(true);
+    // The unpacking looks at the flag between chunks, so this wait is short.
+    if (m_unpacking.joinable())
+        m_unpacking.join();
+    m_cancelUnpacking.reset();
+}
 
 QString DenoInstaller::denoPath() const
 {
@@ -70,6 +73,7 @@ void DenoInstaller::fetch(const QString& name, bool reportProgress)
     m_fetch = new Fetch(&m_network, this);
     if (reportProgress)
         connect(m_fetch, &Fetch::progress, this, &DenoInstaller::progress);
+    m_fetch->setLimit(reportProgress ? kDenoArchiveLimit : kDenoChecksumLimit);
     connect(m_fetch, &Fetch::finished, this, [this, reportProgress](const Status& status) {
         if (!status)
             end(status);
@@ -86,44 +90,56 @@ void DenoInstaller::fetch(const QString& name, bool reportProgress)
 
 void DenoInstaller::verifyAndUnpack()
 {
-    QFile sumFile(m_stage->filePath(m_asset + QStringLiteral(".sha256sum")));
-    sumFile.open(QIODevice::ReadOnly);
-    const Result<QByteArray> published = firstSha256(sumFile.readAll());
+    const Result<QByteArray> sumText =
+        readRegularFile(m_stage->filePath(m_asset + QStringLiteral(".sha256sum")), kDenoChecksumLimit);
+    if (!sumText) {
+        end(fail(sumText.error()));
+        return;
+    }
+    const Result<QByteArray> published = publishedSha256(*sumText, m_asset);
     if (!published) {
         end(fail(published.error()));
         return;
     }
-    const Result<QByteArray> actual = fileSha256(m_stage->filePath(m_asset));
-    if (!actual) {
-        end(fail(actual.error()));
-        return;
-    }
-    if (*actual != *published) {
-        end(fail(tr("The downloaded %1 does not match its published checksum (SHA-256 %2, published %3).")
-                     .arg(m_asset, QString::fromLatin1(actual->toHex()), QString::fromLatin1(published->toHex()))));
-        return;
-    }
-    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (python.isEmpty()) {
-        end(fail(tr("The archive cannot be unpacked: python3 was not found.")));
-        return;
-    }
-    RunRequest request;
-    request.tool = python;
-    request.folder = m_stage->path();
-    request.arguments = {QStringLiteral("-c"), QString::fromUtf8(kUnzipOne), m_stage->filePath(m_asset),
-                         QStringLiteral("deno"), m_stage->filePath(QStringLiteral("deno"))};
-    request.limits.deadline = std::chrono::seconds(120);
+    // Checked and unpacked here rather than by a child, which a killed program could not end, and
+    // on a thread of its own.
+    const QString archive = m_stage->filePath(m_asset);
+    const QString output = m_stage->filePath(QStringLiteral("deno"));
+    const QString asset = m_asset;
+    const QByteArray expected = *published;
     const quint64 generation = m_generation;
-    runInBackground(this, request, [this, generation](const RunOutput& output) {
-        if (generation != m_generation)
+    m_cancelUnpacking = std::make_shared<std::atomic<bool>>(false);
+    // This object outlives the thread: its end and its destruction wait for it.
+    m_unpacking = std::thread([this, archive, output, asset, expected, generation, cancelled = m_cancelUnpacking] {
+        Status unpacked = success();
+        const Result<QByteArray> actual = fileSha256(archive);
+        if (!actual)
+            unpacked = fail(actual.error());
+        else if (*actual != expected)
+            unpacked =
+                fail(tr("The downloaded %1 does not match its published checksum (SHA-256 %2, published %3).")
+                         .arg(asset, QString::fromLatin1(actual->toHex()), QString::fromLatin1(expected.toHex())));
+        else if (Status s =
+                     extractZipMember(archive, QStringLiteral("deno"), output, kDenoUnpackedLimit, cancelled.get());
+                 !s)
+            unpacked = fail(tr("The archive could not be unpacked: %1").arg(s.error()));
+        if (cancelled->load())
             return;
-        if (!output.completed() || output.exitStatus != 0) {
-            end(fail(tr("The archive could not be unpacked (%1): %2")
-                         .arg(describeRun(output), QString::fromUtf8(output.err).trimmed().right(300))));
-            return;
-        }
-        tryDeno();
+        QMetaObject::invokeMethod(
+            this,
+            [this, unpacked, generation] {
+                if (generation != m_generation)
+                    return;
+                if (m_unpacking.joinable())
+                    m_unpacking.join();
+                m_cancelUnpacking.reset();
+                if (!unpacked) {
+                    end(unpacked);
+                    return;
+                }
+                tryDeno();
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -139,10 +155,12 @@ void DenoInstaller::tryDeno()
     request.folder = m_stage->path();
     request.arguments = {QStringLiteral("--version")};
     request.limits.deadline = std::chrono::seconds(60);
+    request.endWithProgram = true;
     const quint64 generation = m_generation;
-    runInBackground(this, request, [this, generation, file](const RunOutput& output) {
+    m_run = runInBackground(this, request, [this, generation, file](const RunOutput& output) {
         if (generation != m_generation)
             return;
+        m_run = nullptr;
         const QString answer = QString::fromUtf8(output.out).trimmed();
         if (!output.completed() || output.exitStatus != 0 || !jsRuntimeUsable(QStringLiteral("deno"), answer)) {
             end(fail(tr("The downloaded Deno does not work (%1).").arg(describeRun(output))));
@@ -160,6 +178,11 @@ void DenoInstaller::end(Status status, const QString& version)
 {
     ++m_generation;
     m_busy = false;
+    stopUnpacking();
+    if (m_run) {
+        m_run->stop(); // its answer is ignored: the generation has moved on
+        m_run = nullptr;
+    }
     if (m_fetch) {
         m_fetch->disconnect(this);
         m_fetch->abort();

@@ -1,24 +1,32 @@
 #pragma once
 // Installing Deno into the tool folder from its release channel: the platform's zip archive, checked
-// against the SHA-256 the release publishes beside it, unpacked without a shell, tried with
-// `--version` and only then put in place as <tool folder>/deno in one rename.
+// against the SHA-256 the release publishes beside it, unpacked in the program on a thread of its own
+// (bounded: a zip of at most 200 MiB that unpacks to at most 300 MiB), tried with `--version` and
+// only then put in place as <tool folder>/deno in one rename.
 
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "platform/result.h"
 
 namespace vantelo {
 
 class Fetch;
+class MonitoredRun;
 
 // The Settings.plist key of the folder holding Deno's latest release files.
 inline constexpr char kDenoReleaseUrlKey[] = "DenoReleaseURL";
+// The bounds of what an installation downloads and unpacks.
+inline constexpr qint64 kDenoChecksumLimit = 64 * 1024;
+inline constexpr qint64 kDenoArchiveLimit = 200 * 1024 * 1024;
+inline constexpr qint64 kDenoUnpackedLimit = 300 * 1024 * 1024;
 QString defaultDenoReleaseUrl();
 
 class DenoInstaller : public QObject
@@ -49,9 +57,13 @@ private:
     void verifyAndUnpack();
     void tryDeno();
     void end(Status status, const QString& version = {});
+    void stopUnpacking();
 
     QNetworkAccessManager m_network;
     Fetch* m_fetch = nullptr;
+    MonitoredRun* m_run = nullptr; // the downloaded deno's trial
+    std::thread m_unpacking;
+    std::shared_ptr<std::atomic<bool>> m_cancelUnpacking;
     std::unique_ptr<QTemporaryDir> m_stage;
     QString m_toolFolder;
     QString m_releaseUrl;

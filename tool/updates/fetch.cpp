@@ -18,6 +18,27 @@ Fetch::~Fetch()
     }
 }
 
+namespace {
+
+// What the reply may hold before the file takes it.
+constexpr qint64 kReplyBuffer = 256 * 1024;
+
+} // namespace
+
+QString describeSize(qint64 bytes)
+{
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+        return QObject::tr("%1 MiB").arg(bytes / (1024 * 1024));
+    if (bytes >= 1024 && bytes % 1024 == 0)
+        return QObject::tr("%1 KiB").arg(bytes / 1024);
+    return QObject::tr("%1 bytes").arg(bytes);
+}
+
+QString Fetch::name() const
+{
+    return m_url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+}
+
 void Fetch::start(const QUrl& url, const QString& path, std::chrono::milliseconds silence)
 {
     m_url = url;
@@ -26,7 +47,7 @@ void Fetch::start(const QUrl& url, const QString& path, std::chrono::millisecond
         QTimer::singleShot(0, this, [this] { end(fail(tr("The address %1 is not valid.").arg(m_url.toString()))); });
         return;
     }
-    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         QTimer::singleShot(0, this, [this] {
             end(fail(tr("%1 could not be written: %2").arg(m_file->fileName(), m_file->errorString())));
         });
@@ -36,12 +57,16 @@ void Fetch::start(const QUrl& url, const QString& path, std::chrono::millisecond
     request.setTransferTimeout(static_cast<int>(silence.count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     m_reply = m_network->get(request);
-    connect(m_reply, &QNetworkReply::readyRead, this, [this] {
-        const QByteArray chunk = m_reply->readAll();
-        m_received += chunk.size();
-        if (!m_writeFailed && m_file->write(chunk) != chunk.size())
-            m_writeFailed = true;
+    m_reply->setReadBufferSize(kReplyBuffer);
+    connect(m_reply, &QNetworkReply::redirected, this, [this](const QUrl& to) { m_redirects.append(to); });
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+        // A server that announces more than the bound is not listened to any further.
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status < 300 && length.isValid() && length.toLongLong() > m_limit)
+            stopTooLarge();
     });
+    connect(m_reply, &QNetworkReply::readyRead, this, &Fetch::onReadyRead);
     connect(m_reply, &QNetworkReply::downloadProgress, this, &Fetch::progress);
     connect(m_reply, &QNetworkReply::finished, this, &Fetch::onFinished);
 }
@@ -52,15 +77,65 @@ void Fetch::abort()
         m_reply->abort();
 }
 
+void Fetch::stopTooLarge()
+{
+    end(fail(
+        tr("%1 is larger than the %2 allowed for it; the download was stopped.").arg(name(), describeSize(m_limit))));
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+        m_reply = nullptr;
+    }
+}
+
+void Fetch::onReadyRead()
+{
+    if (m_ended || !m_reply)
+        return;
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray chunk = m_reply->read(kReplyBuffer);
+    if (status >= 400)
+        return; // an error page is not the file
+    if (m_received + chunk.size() > m_limit) {
+        stopTooLarge();
+        return;
+    }
+    m_received += chunk.size();
+    if (!m_writeFailed && m_file->write(chunk) != chunk.size()) {
+        m_writeFailed = true;
+        const QString why = m_file->errorString();
+        end(fail(tr("%1 could not be written: %2").arg(m_file->fileName(), why)));
+        if (m_reply) {
+            m_reply->disconnect(this);
+            m_reply->abort();
+            m_reply->deleteLater();
+            m_reply = nullptr;
+        }
+        return;
+    }
+    if (m_reply && m_reply->bytesAvailable() > 0)
+        QTimer::singleShot(0, this, &Fetch::onReadyRead);
+}
+
 void Fetch::onFinished()
 {
+    if (m_ended || !m_reply)
+        return;
     QNetworkReply* reply = m_reply;
-    const QByteArray rest = reply->readAll();
-    m_received += rest.size();
-    if (!m_writeFailed && m_file->write(rest) != rest.size())
-        m_writeFailed = true;
-    const QString name = m_url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    while (m_httpStatus < 400 && reply->bytesAvailable() > 0 && !m_ended) {
+        const QByteArray rest = reply->read(kReplyBuffer);
+        if (m_received + rest.size() > m_limit) {
+            stopTooLarge();
+            return;
+        }
+        m_received += rest.size();
+        if (!m_writeFailed && m_file->write(rest) != rest.size())
+            m_writeFailed = true;
+    }
+    const QString name = this->name();
+    const int status = m_httpStatus;
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     const qint64 expected = length.isValid() ? length.toLongLong() : -1;
     const QNetworkReply::NetworkError error = reply->error();

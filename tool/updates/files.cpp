@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <cstdio>
@@ -69,17 +71,41 @@ Status makeExecutableAndSync(const QString& path)
 Status installFile(const QString& staged, const QString& target, const QString& keepAs)
 {
     const QString folder = QFileInfo(target).absolutePath();
+    // The earlier kept file stays reachable under a spare name until the new file is in place, so that
+    // a failure at any step puts both names back as they were.
+    QString earlier;
+    bool keptNow = false;
+    auto putBack = [&] {
+        if (!earlier.isEmpty())
+            ::rename(QFile::encodeName(earlier).constData(), QFile::encodeName(keepAs).constData());
+        else if (keptNow)
+            QFile::remove(keepAs);
+    };
     if (!keepAs.isEmpty() && QFileInfo::exists(target)) {
+        if (QFileInfo(keepAs).exists() || QFileInfo(keepAs).isSymLink()) {
+            earlier = folder + QStringLiteral("/.earlier-") + QFileInfo(keepAs).fileName();
+            if (Status s = renameOver(keepAs, earlier); !s)
+                return s;
+        }
         const QString kept = folder + QStringLiteral("/.keeping-") + QFileInfo(keepAs).fileName();
-        if (Status s = linkOrCopy(target, kept); !s)
-            return s;
-        if (Status s = renameOver(kept, keepAs); !s) {
-            QFile::remove(kept);
+        if (Status s = linkOrCopy(target, kept); !s) {
+            putBack();
             return s;
         }
+        if (Status s = renameOver(kept, keepAs); !s) {
+            QFile::remove(kept);
+            putBack();
+            return s;
+        }
+        keptNow = true;
     }
-    if (Status s = renameOver(staged, target); !s)
+    if (Status s = renameOver(staged, target); !s) {
+        putBack();
+        syncFolder(folder);
         return s;
+    }
+    if (!earlier.isEmpty())
+        QFile::remove(earlier);
     syncFolder(folder);
     return success();
 }
@@ -96,13 +122,85 @@ Status swapFiles(const QString& a, const QString& b)
         QFile::remove(spare);
         return s;
     }
-    if (Status s = renameOver(spare, b); !s)
+    if (Status s = renameOver(spare, b); !s) {
+        // a holds b's file now: both go back where they were.
+        if (renameOver(a, b))
+            renameOver(spare, a);
+        syncFolder(folder);
         return s;
+    }
     syncFolder(folder);
     return success();
 }
 
-void runInBackground(QObject* owner, const RunRequest& request, std::function<void(const RunOutput&)> done)
+Result<QByteArray> readRegularFile(const QString& path, qint64 maxBytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(QObject::tr("%1 could not be opened: %2").arg(path, systemError()));
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        const QString why = systemError();
+        ::close(fd);
+        return fail(QObject::tr("%1 could not be read: %2").arg(path, why));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(QObject::tr("%1 is not a regular file.").arg(path));
+    }
+    if (st.st_size > maxBytes) {
+        ::close(fd);
+        return fail(QObject::tr("%1 is larger than the %2 bytes allowed for it.").arg(path).arg(maxBytes));
+    }
+    QByteArray data;
+    data.resize(qsizetype(maxBytes) + 1);
+    qsizetype got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const QString why = systemError();
+            ::close(fd);
+            return fail(QObject::tr("%1 could not be read: %2").arg(path, why));
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    if (got > maxBytes) // it grew while it was read
+        return fail(QObject::tr("%1 is larger than the %2 bytes allowed for it.").arg(path).arg(maxBytes));
+    data.truncate(got);
+    return data;
+}
+
+QStringList removeStaleStagingFolders(const QString& toolFolder, const QDateTime& before)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\.(?:update|deno)-[A-Za-z0-9]{6}$"));
+    QStringList removed;
+    const QDir folder(toolFolder);
+    for (const QString& name : folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        if (!shape.match(name).hasMatch())
+            continue;
+        const QString path = folder.filePath(name);
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        if (QDateTime::fromSecsSinceEpoch(st.st_mtime, Qt::UTC) >= before)
+            continue; // made by this run of the program
+        if (QDir(path).removeRecursively())
+            removed << name;
+    }
+    return removed;
+}
+
+void removeStaleStagingFoldersLater(const QString& toolFolder, const QDateTime& before)
+{
+    QThreadPool::globalInstance()->start([toolFolder, before] { removeStaleStagingFolders(toolFolder, before); });
+}
+
+MonitoredRun* runInBackground(QObject* owner, const RunRequest& request, std::function<void(const RunOutput&)> done)
 {
     auto* run = new MonitoredRun(owner);
     run->setCollectAll(true);
@@ -112,6 +210,7 @@ void runInBackground(QObject* owner, const RunRequest& request, std::function<vo
         done(output);
     });
     run->start(request);
+    return run;
 }
 
 QString describeRun(const RunOutput& output)

@@ -2,8 +2,10 @@
 // File steps of an install: flushing a file to the disk, putting a staged file in place in one rename,
 // keeping the replaced file beside it, swapping two files, and running a child in the background.
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -17,15 +19,29 @@ Status makeExecutableAndSync(const QString& path);
 
 // Puts staged (a file in target's folder, or on the same file system) at target in one rename.
 // When keepAs is given and target exists, target's file is first kept as keepAs (replacing what was
-// there), so that at every moment target holds either the old file or the new one.
+// there), so that at every moment target holds either the old file or the new one. A failure at any
+// step leaves both names as they were, the earlier keepAs file included.
 Status installFile(const QString& staged, const QString& target, const QString& keepAs = {});
 
-// Exchanges the files at a and b (both must exist); at every moment a holds one of the two.
+// Exchanges the files at a and b (both must exist); at every moment a holds one of the two, and a
+// failure puts both back.
 Status swapFiles(const QString& a, const QString& b);
 
+// The content of a regular file of at most maxBytes. The file is opened without waiting and its type
+// is checked on the opened descriptor, so that a FIFO, a device or a folder is refused at once.
+Result<QByteArray> readRegularFile(const QString& path, qint64 maxBytes);
+
+// Removes the staging folders that an update or an installation left in toolFolder when the program
+// was killed: folders (never links) of this user named ".update-" or ".deno-" and six letters or
+// digits, last changed before `before`. Returns the names removed. Blocks: call it off the
+// user-interface thread.
+QStringList removeStaleStagingFolders(const QString& toolFolder, const QDateTime& before);
+// The same on a thread of the program's pool.
+void removeStaleStagingFoldersLater(const QString& toolFolder, const QDateTime& before);
+
 // Runs the request in the background; done gets its output on owner's thread. Nothing is called
-// once owner is gone.
-void runInBackground(QObject* owner, const RunRequest& request, std::function<void(const RunOutput&)> done);
+// once owner is gone. The run (a child of owner, deleted after done) can be stopped until done.
+MonitoredRun* runInBackground(QObject* owner, const RunRequest& request, std::function<void(const RunOutput&)> done);
 
 // A short description of how a run ended, for messages.
 QString describeRun(const RunOutput& output);

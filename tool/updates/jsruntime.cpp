@@ -39,34 +39,74 @@ QString firstLine(const QString& text)
 
 } // namespace
 
-bool jsRuntimeUsable(const QString& name, const QString& answer)
+const std::vector<JsRuntimeRule>& jsRuntimeRules()
 {
-    if (name == u"deno") {
-        const QVersionNumber v = versionAfter(answer, QStringLiteral("^deno (\\d+(?:\\.\\d+)*)"));
-        return !v.isNull() && v >= QVersionNumber(2);
+    // The tool's changelog: the option and its runtimes came in 2025.11.12; 2026.06.09 raised Deno
+    // and Node and took Bun only up to 1.3.14.
+    static const std::vector<JsRuntimeRule> rules = {
+        {QDate(2025, 11, 12), QStringLiteral("deno"), QVersionNumber(2, 0, 0), {}},
+        {QDate(2025, 11, 12), QStringLiteral("node"), QVersionNumber(20), {}},
+        {QDate(2025, 11, 12), QStringLiteral("quickjs"), QVersionNumber(2023, 12, 9), {}},
+        {QDate(2025, 11, 12), QStringLiteral("bun"), QVersionNumber(1, 2, 11), {}},
+        {QDate(2026, 6, 9), QStringLiteral("deno"), QVersionNumber(2, 3, 0), {}},
+        {QDate(2026, 6, 9), QStringLiteral("node"), QVersionNumber(22), {}},
+        {QDate(2026, 6, 9), QStringLiteral("quickjs"), QVersionNumber(2023, 12, 9), {}},
+        {QDate(2026, 6, 9), QStringLiteral("bun"), QVersionNumber(1, 2, 11), QVersionNumber(1, 3, 14)},
+    };
+    return rules;
+}
+
+namespace {
+
+// The rule for a runtime under the tool of that release: the one set by the latest release on or
+// before it; none known: the newest. A tool older than every rule takes the first ones' runtimes
+// (it is never told about them).
+const JsRuntimeRule* ruleFor(const QString& name, const std::optional<QDate>& toolRelease)
+{
+    const JsRuntimeRule* found = nullptr;
+    for (const JsRuntimeRule& rule : jsRuntimeRules()) {
+        if (rule.name != name)
+            continue;
+        if (!found || !toolRelease || rule.since <= *toolRelease)
+            found = &rule;
     }
-    if (name == u"node") {
-        const QVersionNumber v = versionAfter(answer, QStringLiteral("^v(\\d+(?:\\.\\d+)*)"));
-        return !v.isNull() && v >= QVersionNumber(20);
-    }
-    if (name == u"bun") {
-        const QVersionNumber v = versionAfter(answer, QStringLiteral("^(\\d+(?:\\.\\d+)*)"));
-        return !v.isNull() && v >= QVersionNumber(1, 2, 11);
-    }
+    return found;
+}
+
+QVersionNumber runtimeVersion(const QString& name, const QString& answer)
+{
+    if (name == u"deno")
+        return versionAfter(answer, QStringLiteral("^deno (\\d+(?:\\.\\d+)*)"));
+    if (name == u"node")
+        return versionAfter(answer, QStringLiteral("^v(\\d+(?:\\.\\d+)*)"));
+    if (name == u"bun")
+        return versionAfter(answer, QStringLiteral("^(\\d+(?:\\.\\d+)*)"));
     if (name == u"quickjs") {
-        if (answer.contains(QStringLiteral("QuickJS-ng")))
-            return true;
         const QRegularExpressionMatch m =
             QRegularExpression(QStringLiteral("^QuickJS version (\\d{4})-(\\d{2})-(\\d{2})"),
                                QRegularExpression::MultilineOption)
                 .match(answer);
-        return m.hasMatch() &&
-               QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()) >= QDate(2023, 12, 9);
+        if (m.hasMatch())
+            return QVersionNumber(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     }
-    return false;
+    return {};
 }
 
-std::optional<JsRuntime> findJsRuntime(const QString& toolFolder, const QString& path)
+} // namespace
+
+bool jsRuntimeUsable(const QString& name, const QString& answer, const std::optional<QDate>& toolRelease)
+{
+    if (name == u"quickjs" && answer.contains(QStringLiteral("QuickJS-ng")))
+        return true;
+    const JsRuntimeRule* rule = ruleFor(name, toolRelease);
+    const QVersionNumber v = runtimeVersion(name, answer);
+    if (!rule || v.isNull())
+        return false;
+    return v >= rule->lowest && (rule->highest.isNull() || v <= rule->highest);
+}
+
+std::optional<JsRuntime> findJsRuntime(const QString& toolFolder, const QString& path,
+                                       const std::optional<QDate>& toolRelease)
 {
     QStringList folders;
     if (!toolFolder.isEmpty())
@@ -88,7 +128,7 @@ std::optional<JsRuntime> findJsRuntime(const QString& toolFolder, const QString&
             // QuickJS answers its --help with a failing status.
             if (!output.completed() || (c.name != u"quickjs" && output.exitStatus != 0))
                 continue;
-            if (jsRuntimeUsable(c.name, answer))
+            if (jsRuntimeUsable(c.name, answer, toolRelease))
                 return JsRuntime{c.name, file.absoluteFilePath(), firstLine(answer)};
         }
     }
@@ -97,7 +137,8 @@ std::optional<JsRuntime> findJsRuntime(const QString& toolFolder, const QString&
 
 QStringList jsRuntimeOptions(const std::optional<JsRuntime>& runtime, const std::optional<QDate>& toolRelease)
 {
-    if (!runtime || !toolRelease || !toolTakesJsRuntimes(*toolRelease))
+    if (!runtime || !toolRelease || !toolTakesJsRuntimes(*toolRelease) ||
+        !jsRuntimeUsable(runtime->name, runtime->version, toolRelease))
         return {};
     return {runtime->name + u':' + runtime->path};
 }
@@ -115,7 +156,7 @@ ToolSurvey surveyTools(const QString& toolFolder, const QString& path)
         survey.toolVersion = firstLine(QString::fromUtf8(output.out));
         survey.toolRelease = toolVersionDate(survey.toolVersion);
     }
-    survey.jsRuntime = findJsRuntime(toolFolder, path);
+    survey.jsRuntime = findJsRuntime(toolFolder, path, survey.toolRelease);
     return survey;
 }
 

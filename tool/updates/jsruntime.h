@@ -8,8 +8,10 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QVersionNumber>
 
 #include <optional>
+#include <vector>
 
 namespace vantelo {
 
@@ -21,17 +23,33 @@ struct JsRuntime
     bool operator==(const JsRuntime&) const = default;
 };
 
-// The first usable runtime in the tool's order of preference (deno, node, quickjs, bun), each looked
-// for in toolFolder first and then in the folders of path (a PATH value). Runs each candidate with
-// `--version` (QuickJS: `--help`): call it off the user-interface thread.
-std::optional<JsRuntime> findJsRuntime(const QString& toolFolder, const QString& path);
+// The versions of a runtime that tool releases from `since` on take (QuickJS: its release date as
+// year.month.day); an empty highest: no upper bound.
+struct JsRuntimeRule
+{
+    QDate since;
+    QString name;
+    QVersionNumber lowest;
+    QVersionNumber highest;
+};
+// Every rule, in the order of the tool releases that set them.
+const std::vector<JsRuntimeRule>& jsRuntimeRules();
 
-// Whether a runtime's version answer is one the tool can use (Deno 2+, Node 20+, QuickJS 2023-12-09+
-// or QuickJS-ng, Bun 1.2.11+).
-bool jsRuntimeUsable(const QString& name, const QString& versionAnswer);
+// The first usable runtime in the tool's order of preference (deno, node, quickjs, bun), each looked
+// for in toolFolder first and then in the folders of path (a PATH value), usable by the tool of that
+// release (none known: by the newest tool). Runs each candidate with `--version` (QuickJS: `--help`):
+// call it off the user-interface thread.
+std::optional<JsRuntime> findJsRuntime(const QString& toolFolder, const QString& path,
+                                       const std::optional<QDate>& toolRelease = std::nullopt);
+
+// Whether a runtime's version answer is one that the tool of that release takes (none known: the
+// newest tool); the rules of the latest tool release on or before it apply. QuickJS-ng always passes.
+bool jsRuntimeUsable(const QString& name, const QString& versionAnswer,
+                     const std::optional<QDate>& toolRelease = std::nullopt);
 
 // The `--js-runtimes` values for ToolOptions::jsRuntimes: the runtime with its path, only for a tool
-// released on or after the day the option came (an older tool would reject the whole command line).
+// released on or after the day the option came (an older tool would reject the whole command line)
+// and only when that tool takes the runtime's version.
 QStringList jsRuntimeOptions(const std::optional<JsRuntime>& runtime, const std::optional<QDate>& toolRelease);
 
 // What the window needs to know about the tools, gathered together.

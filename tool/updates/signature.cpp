@@ -11,6 +11,28 @@
 
 namespace vantelo {
 
+namespace {
+
+// The primary key's fingerprint on gpgv's VALIDSIG status line ("[GNUPG:] VALIDSIG <fingerprint> <date>
+// <time stamp> <expiry> <version> <reserved> <key algorithm> <hash algorithm> <class> <primary key's
+// fingerprint>"), or the signing key's where the line has no tenth field; empty without the line.
+QString validSigner(const QString& status)
+{
+    QString signer;
+    for (const QString& line : status.split(u'\n')) {
+        const QStringList fields = line.trimmed().split(u' ', Qt::SkipEmptyParts);
+        if (fields.size() < 3 || fields[0] != u"[GNUPG:]" || fields[1] != u"VALIDSIG")
+            continue;
+        const QString found = fields.size() >= 12 ? fields[11] : fields[2];
+        if (!signer.isEmpty() && signer != found)
+            return {}; // two different signers: no single answer
+        signer = found;
+    }
+    return signer;
+}
+
+} // namespace
+
 QString findVerifier()
 {
     const QString onPath = QStandardPaths::findExecutable(QStringLiteral("gpgv"));
@@ -22,26 +44,33 @@ QString findVerifier()
                                            QStringLiteral("/usr/local/MacGPG2/bin")});
 }
 
-void verifySignature(QObject* owner, const QString& verifier, const QByteArray& armoredKey,
-                     const QString& signatureFile, const QString& dataFile, const QString& workFolder,
-                     std::function<void(Status)> done)
+MonitoredRun* verifySignature(QObject* owner, const QString& verifier, const QByteArray& armoredKey,
+                              const QString& signatureFile, const QString& dataFile, const QString& workFolder,
+                              std::function<void(Status)> done)
 {
     auto later = [owner, done](Status status) { QTimer::singleShot(0, owner, [done, status] { done(status); }); };
     if (verifier.isEmpty() || !QFileInfo(verifier).isExecutable()) {
         later(fail(QObject::tr("The release's signature cannot be checked: the program gpgv (GnuPG) was not "
                                "found. Install it (Debian package gpgv) and try again.")));
-        return;
+        return nullptr;
     }
-    const Result<QByteArray> key = dearmorPublicKey(armoredKey);
+    const Result<QByteArray> packets = dearmorPublicKey(armoredKey);
+    if (!packets) {
+        later(fail(packets.error()));
+        return nullptr;
+    }
+    // Only the first key of the block is trusted, and only a signature that gpgv names as made by it.
+    const Result<PublicKey> key = firstPublicKey(*packets);
     if (!key) {
         later(fail(key.error()));
-        return;
+        return nullptr;
     }
     const QString keyring = workFolder + QStringLiteral("/trusted.gpg");
     QFile ring(keyring);
-    if (!ring.open(QIODevice::WriteOnly | QIODevice::Truncate) || ring.write(*key) != key->size() || !ring.flush()) {
+    if (!ring.open(QIODevice::WriteOnly | QIODevice::Truncate) || ring.write(key->packets) != key->packets.size() ||
+        !ring.flush()) {
         later(fail(QObject::tr("%1 could not be written: %2").arg(keyring, ring.errorString())));
-        return;
+        return nullptr;
     }
     ring.close();
 
@@ -57,13 +86,21 @@ void verifySignature(QObject* owner, const QString& verifier, const QByteArray& 
                          signatureFile,
                          dataFile};
     request.limits.deadline = std::chrono::seconds(60);
-    runInBackground(owner, request, [done](const RunOutput& output) {
+    request.endWithProgram = true;
+    const QString expected = key->fingerprint;
+    return runInBackground(owner, request, [done, expected](const RunOutput& output) {
         const QString status = QString::fromUtf8(output.out);
+        const QString signer = validSigner(status);
         const bool good = output.completed() && output.exitStatus == 0 &&
-                          status.contains(QStringLiteral("[GNUPG:] GOODSIG ")) &&
-                          status.contains(QStringLiteral("[GNUPG:] VALIDSIG "));
-        if (good) {
+                          status.contains(QStringLiteral("[GNUPG:] GOODSIG ")) && !signer.isEmpty();
+        if (good && signer.compare(expected, Qt::CaseInsensitive) == 0) {
             done(success());
+            return;
+        }
+        if (good) {
+            done(fail(QObject::tr("The release's checksum list failed the signature check: it was made by another "
+                                  "key than the trusted one (%1, not %2).")
+                          .arg(signer, expected)));
             return;
         }
         if (output.end == RunEnd::NotStarted) {

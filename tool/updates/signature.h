@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "platform/process.h"
 #include "platform/result.h"
 
 namespace vantelo {
@@ -15,8 +16,9 @@ QString findVerifier();
 
 // Checks that signatureFile is a good signature over dataFile by armoredKey, in the background;
 // done gets the outcome on owner's thread. workFolder (private to the caller) receives the key ring.
-void verifySignature(QObject* owner, const QString& verifier, const QByteArray& armoredKey,
-                     const QString& signatureFile, const QString& dataFile, const QString& workFolder,
-                     std::function<void(Status)> done);
+// Returns the gpgv run (stoppable until done), or none when the check failed before it.
+MonitoredRun* verifySignature(QObject* owner, const QString& verifier, const QByteArray& armoredKey,
+                              const QString& signatureFile, const QString& dataFile, const QString& workFolder,
+                              std::function<void(Status)> done);
 
 } // namespace vantelo

@@ -2,8 +2,11 @@
 
 #include "platform/settings.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include "platform/plist.h"
@@ -19,6 +22,39 @@ namespace {
 
 const QString kSums = QStringLiteral("SHA2-256SUMS");
 const QString kSumsSignature = QStringLiteral("SHA2-256SUMS.sig");
+const QString kUpdateSpec = QStringLiteral("_update_spec");
+
+// The bounds of what an update reads: an unsigned list is never kept beyond its bound.
+constexpr qint64 kSumsLimit = 1024 * 1024;
+constexpr qint64 kSignatureLimit = 64 * 1024;
+constexpr qint64 kUpdateSpecLimit = 64 * 1024;
+constexpr qint64 kToolLimit = 64 * 1024 * 1024;
+constexpr qint64 kSigningKeyLimit = 256 * 1024;
+
+// Prints this system as the tool's update rules describe it (after the variant): Python's version,
+// implementation, machine and word size, the platform, the TLS library and the C library.
+const char kSystemIdentifierScript[] = R"(import platform, ssl, sys
+impl = platform.python_implementation()
+if impl == 'PyPy' and hasattr(sys, 'pypy_version_info'):
+    impl += ' version %d.%d.%d' % sys.pypy_version_info[:3]
+try:
+    libc = ' '.join(part for part in platform.libc_ver() if part)
+except OSError:
+    libc = ''
+print('Python %s (%s %s %s) - %s (%s%s)' % (platform.python_version(), impl, platform.machine(),
+      platform.architecture()[0], platform.platform(), ssl.OPENSSL_VERSION, ', ' + libc if libc else ''))
+)";
+
+qint64 limitFor(const QString& name)
+{
+    if (name == kSums)
+        return kSumsLimit;
+    if (name == kSumsSignature)
+        return kSignatureLimit;
+    if (name == kUpdateSpec)
+        return kUpdateSpecLimit;
+    return kToolLimit;
+}
 
 } // namespace
 
@@ -79,7 +115,9 @@ bool ToolUpdater::hasPrevious() const
 
 QUrl ToolUpdater::assetUrl(const QString& name) const
 {
-    QString base = m_settings.releaseUrl.isEmpty() ? defaultReleaseUrl() : m_settings.releaseUrl;
+    QString base = !m_heldFolder.isEmpty()           ? m_heldFolder
+                   : m_settings.releaseUrl.isEmpty() ? defaultReleaseUrl()
+                                                     : m_settings.releaseUrl;
     if (!base.endsWith(u'/'))
         base += u'/';
     return QUrl(base + name);
@@ -88,6 +126,25 @@ QUrl ToolUpdater::assetUrl(const QString& name) const
 QString ToolUpdater::staged(const QString& name) const
 {
     return m_stage_dir->filePath(name);
+}
+
+QString ToolUpdater::repository() const
+{
+    // The channel's GitHub repository, as the rules name it; the stable channel's by default.
+    static const QRegularExpression github(QStringLiteral("^https?://github\\.com/([^/]+/[^/]+)/releases/"));
+    const QRegularExpressionMatch m = github.match(assetUrl(QString()).toString());
+    return m.hasMatch() ? m.captured(1) : QStringLiteral("yt-dlp/yt-dlp");
+}
+
+QString releaseTagFromRedirects(const QList<QUrl>& redirects)
+{
+    static const QRegularExpression tagged(QStringLiteral("/releases/download/([^/]+)/[^/]+$"));
+    for (const QUrl& url : redirects) {
+        const QRegularExpressionMatch m = tagged.match(url.path());
+        if (m.hasMatch())
+            return m.captured(1);
+    }
+    return {};
 }
 
 void ToolUpdater::update()
@@ -124,9 +181,27 @@ Status ToolUpdater::restorePrevious()
     return swapFiles(toolPath(), previousPath());
 }
 
+void ToolUpdater::run(const RunRequest& request, std::function<void(const RunOutput&)> done)
+{
+    RunRequest r = request;
+    r.endWithProgram = true;
+    const quint64 generation = m_generation;
+    m_run = runInBackground(this, r, [this, generation, done = std::move(done)](const RunOutput& output) {
+        if (generation != m_generation)
+            return;
+        m_run = nullptr;
+        done(output);
+    });
+}
+
 void ToolUpdater::fetchNext()
 {
     if (!m_stage_dir) {
+        m_releaseTag.clear();
+        m_spec.clear();
+        m_identifier.clear();
+        m_installedVersion.clear();
+        m_releaseVersion.clear();
         m_stage_dir = std::make_unique<QTemporaryDir>(m_toolFolder + QStringLiteral("/.update-XXXXXX"));
         if (!m_stage_dir->isValid()) {
             const QString why = m_stage_dir->errorString();
@@ -140,17 +215,28 @@ void ToolUpdater::fetchNext()
     if (m_fetch)
         m_fetch->deleteLater(); // it may be the one whose end brought us here
     m_fetch = new Fetch(&m_network, this);
+    m_fetch->setLimit(limitFor(name));
     if (name == toolAssetName())
         connect(m_fetch, &Fetch::progress, this, &ToolUpdater::progress);
     connect(m_fetch, &Fetch::finished, this, [this, name](const Status& status) {
         if (!status) {
+            // A release without update rules is the common case.
+            if (name == kUpdateSpec && m_fetch->httpStatus() == 404) {
+                QFile::remove(staged(kUpdateSpec));
+                readUpdateSpec();
+                return;
+            }
             end(status);
             return;
         }
+        if (name == kSums)
+            m_releaseTag = releaseTagFromRedirects(m_fetch->redirects());
         if (!m_pending.isEmpty())
             fetchNext();
         else if (name == kSumsSignature)
             verifyList();
+        else if (name == kUpdateSpec)
+            readUpdateSpec();
         else
             verifyTool();
     });
@@ -161,49 +247,134 @@ void ToolUpdater::verifyList()
 {
     QByteArray key = shippedSigningKey();
     if (!m_settings.signingKeyFile.isEmpty()) {
-        QFile file(m_settings.signingKeyFile);
-        if (!file.open(QIODevice::ReadOnly)) {
-            end(fail(
-                tr("The signing key %1 could not be read: %2").arg(m_settings.signingKeyFile, file.errorString())));
+        const Result<QByteArray> read = readRegularFile(m_settings.signingKeyFile, kSigningKeyLimit);
+        if (!read) {
+            end(fail(tr("The signing key could not be read: %1").arg(read.error())));
             return;
         }
-        key = file.readAll();
+        key = *read;
     }
     const quint64 generation = m_generation;
-    verifySignature(this, m_verifier, key, staged(kSumsSignature), staged(kSums), m_stage_dir->path(),
-                    [this, generation](const Status& status) {
-                        if (generation != m_generation)
-                            return;
-                        if (!status) {
-                            end(status);
-                            return;
-                        }
-                        if (m_stage == Stage::Checking) {
-                            QFile list(staged(kSums));
-                            list.open(QIODevice::ReadOnly);
-                            const Result<QByteArray> listed = listedSha256(list.readAll(), toolAssetName());
-                            const Result<QByteArray> installed = fileSha256(toolPath());
-                            Result<bool> answer = fail(listed ? installed.error() : listed.error());
-                            if (listed && installed)
-                                answer = *listed != *installed;
-                            m_stage = Stage::Idle;
-                            m_stage_dir.reset();
-                            emit checked(answer);
-                            return;
-                        }
-                        m_pending = {toolAssetName()};
-                        fetchNext();
-                    });
+    m_run = verifySignature(this, m_verifier, key, staged(kSumsSignature), staged(kSums), m_stage_dir->path(),
+                            [this, generation](const Status& status) {
+                                if (generation != m_generation)
+                                    return;
+                                m_run = nullptr;
+                                if (!status) {
+                                    end(status);
+                                    return;
+                                }
+                                m_pending = {kUpdateSpec};
+                                fetchNext();
+                            });
+}
+
+void ToolUpdater::readUpdateSpec()
+{
+    if (QFileInfo::exists(staged(kUpdateSpec))) {
+        const Result<QByteArray> spec = readRegularFile(staged(kUpdateSpec), kUpdateSpecLimit);
+        if (!spec) {
+            end(fail(spec.error()));
+            return;
+        }
+        // Where the signed list names the rules, they must be the listed ones.
+        const Result<QByteArray> list = readRegularFile(staged(kSums), kSumsLimit);
+        if (list) {
+            const Result<QByteArray> listed = listedSha256(*list, kUpdateSpec);
+            if (listed && *listed != QCryptographicHash::hash(*spec, QCryptographicHash::Sha256)) {
+                end(fail(tr("The release's update rules (%1) do not match their checksum in the signed list.")
+                             .arg(kUpdateSpec)));
+                return;
+            }
+        }
+        m_spec = QString::fromUtf8(*spec);
+    }
+    if (updateSpecHasRules(m_spec))
+        askIdentifier();
+    else
+        askInstalledVersion();
+}
+
+void ToolUpdater::askIdentifier()
+{
+#ifdef Q_OS_MACOS
+    const QString variant = QStringLiteral("darwin_exe");
+#else
+    const QString variant = QStringLiteral("zip");
+#endif
+    // The system as the tool describes it in its rules; the zip application runs on the python3 of PATH.
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) {
+        m_identifier = variant + u' ';
+        askInstalledVersion();
+        return;
+    }
+    RunRequest request;
+    request.tool = python;
+    request.folder = m_stage_dir->path();
+    request.arguments = {QStringLiteral("-c"), QString::fromUtf8(kSystemIdentifierScript)};
+    request.limits.deadline = std::chrono::seconds(30);
+    run(request, [this, variant](const RunOutput& output) {
+        m_identifier = variant + u' ' + QString::fromUtf8(output.out).trimmed().section(u'\n', 0, 0);
+        askInstalledVersion();
+    });
+}
+
+void ToolUpdater::askInstalledVersion()
+{
+    if (!QFileInfo(toolPath()).isFile()) {
+        learnReleaseVersion();
+        return;
+    }
+    RunRequest request;
+    request.tool = toolPath();
+    request.folder = m_toolFolder;
+    request.arguments = {QStringLiteral("--version")};
+    request.limits.deadline = std::chrono::seconds(120);
+    run(request, [this](const RunOutput& output) {
+        const QString answer = QString::fromUtf8(output.out).trimmed().section(u'\n', 0, 0);
+        // A tool that does not answer is replaced by any verified release.
+        if (output.completed() && output.exitStatus == 0 && toolVersionDate(answer))
+            m_installedVersion = answer;
+        learnReleaseVersion();
+    });
+}
+
+void ToolUpdater::learnReleaseVersion()
+{
+    if (m_stage == Stage::Checking) {
+        const Result<QByteArray> list = readRegularFile(staged(kSums), kSumsLimit);
+        const Result<QByteArray> listed =
+            list ? listedSha256(*list, toolAssetName()) : Result<QByteArray>(fail(list.error()));
+        if (!listed) {
+            end(fail(listed.error()));
+            return;
+        }
+        const Result<QByteArray> installed = fileSha256(toolPath());
+        if (installed && *installed == *listed) {
+            m_releaseVersion = m_installedVersion; // the very file in place
+            finishCheck();
+            return;
+        }
+        if (!toolVersionNumber(m_releaseTag).isNull()) {
+            m_releaseVersion = m_releaseTag;
+            finishCheck();
+            return;
+        }
+    }
+    // The version comes from the verified tool itself.
+    m_pending = {toolAssetName()};
+    fetchNext();
 }
 
 void ToolUpdater::verifyTool()
 {
-    QFile list(staged(kSums));
-    if (!list.open(QIODevice::ReadOnly)) {
-        end(fail(tr("The checksum list could not be read: %1").arg(list.errorString())));
+    const Result<QByteArray> list = readRegularFile(staged(kSums), kSumsLimit);
+    if (!list) {
+        end(fail(tr("The checksum list could not be read: %1").arg(list.error())));
         return;
     }
-    const Result<QByteArray> listed = listedSha256(list.readAll(), toolAssetName());
+    const Result<QByteArray> listed = listedSha256(*list, toolAssetName());
     if (!listed) {
         end(fail(listed.error()));
         return;
@@ -235,10 +406,7 @@ void ToolUpdater::tryTool()
     request.folder = m_stage_dir->path();
     request.arguments = {QStringLiteral("--version")};
     request.limits.deadline = std::chrono::seconds(120);
-    const quint64 generation = m_generation;
-    runInBackground(this, request, [this, generation](const RunOutput& output) {
-        if (generation != m_generation)
-            return;
+    run(request, [this](const RunOutput& output) {
         const QString answer = QString::fromUtf8(output.out).trimmed();
         if (!output.completed() || output.exitStatus != 0 || !toolVersionDate(answer)) {
             const QString said = QString::fromUtf8(output.err).trimmed().right(300);
@@ -246,8 +414,83 @@ void ToolUpdater::tryTool()
                          .arg(describeRun(output), said.isEmpty() ? QString() : QStringLiteral(": ") + said)));
             return;
         }
-        install(answer.section(u'\n', 0, 0));
+        m_releaseVersion = answer.section(u'\n', 0, 0);
+        if (m_stage == Stage::Checking) {
+            finishCheck();
+            return;
+        }
+        if (const QString held = heldReleaseFolder(); !held.isEmpty()) {
+            // The rules keep this system at an earlier release that is still newer than its tool: that
+            // release, verified the same way.
+            m_heldFolder = held;
+            m_stage_dir.reset();
+            m_pending = {kSums, kSumsSignature};
+            fetchNext();
+            return;
+        }
+        if (Status allowed = decide(); !allowed) {
+            end(allowed);
+            return;
+        }
+        install(m_releaseVersion);
     });
+}
+
+Status ToolUpdater::decide() const
+{
+    const QVersionNumber release = toolVersionNumber(m_releaseVersion);
+    if (release.isNull())
+        return fail(tr("The release's version could not be learned."));
+    const UpdateHold hold = applyUpdateSpec(m_spec, repository(), m_identifier, m_releaseVersion);
+    if (hold.kind == UpdateHold::Kind::Refused)
+        return fail(tr("The release's update rules do not allow version %1 on this system; the downloader stays "
+                       "as it is.")
+                        .arg(m_releaseVersion));
+    if (hold.kind == UpdateHold::Kind::HeldAt && toolVersionNumber(hold.version) < release)
+        return fail(tr("The release's update rules keep this system at version %1 (the release is %2); the "
+                       "downloader stays as it is.")
+                        .arg(hold.version, m_releaseVersion));
+    const QVersionNumber installed = toolVersionNumber(m_installedVersion);
+    if (!installed.isNull() && release < installed)
+        return fail(tr("The release's downloader (%1) is older than the one in place (%2); nothing was changed. "
+                       "Restore Previous Downloader brings back the kept one.")
+                        .arg(m_releaseVersion, m_installedVersion));
+    if (!installed.isNull() && release == installed)
+        return fail(tr("The downloader is already at version %1.").arg(m_installedVersion));
+    return success();
+}
+
+QString ToolUpdater::heldReleaseFolder() const
+{
+    if (!m_heldFolder.isEmpty())
+        return {}; // once
+    const UpdateHold hold = applyUpdateSpec(m_spec, repository(), m_identifier, m_releaseVersion);
+    const QVersionNumber held = toolVersionNumber(hold.version);
+    const QVersionNumber installed = toolVersionNumber(m_installedVersion);
+    if (hold.kind != UpdateHold::Kind::HeldAt || held >= toolVersionNumber(m_releaseVersion) ||
+        (!installed.isNull() && held <= installed))
+        return {};
+    const QString latest = QStringLiteral("/releases/latest/download/");
+    const QString base = assetUrl(QString()).toString();
+    if (!base.contains(latest))
+        return {};
+    return QString(base).replace(latest, QStringLiteral("/releases/download/%1/").arg(hold.version));
+}
+
+void ToolUpdater::finishCheck()
+{
+    const bool newer = decide().ok() || !heldReleaseFolder().isEmpty();
+    ++m_generation;
+    m_stage = Stage::Idle;
+    m_pending.clear();
+    if (m_fetch) {
+        m_fetch->disconnect(this);
+        m_fetch->deleteLater();
+        m_fetch = nullptr;
+    }
+    m_stage_dir.reset();
+    m_heldFolder.clear();
+    emit checked(newer);
 }
 
 void ToolUpdater::install(const QString& version)
@@ -262,6 +505,7 @@ void ToolUpdater::install(const QString& version)
 void ToolUpdater::end(Status status, const QString& version)
 {
     ++m_generation;
+    m_heldFolder.clear();
     const Stage stage = m_stage;
     m_stage = Stage::Idle;
     m_pending.clear();
@@ -270,6 +514,10 @@ void ToolUpdater::end(Status status, const QString& version)
         m_fetch->abort();
         m_fetch->deleteLater();
         m_fetch = nullptr;
+    }
+    if (m_run) {
+        m_run->stop(); // its answer is dropped: the generation has moved on
+        m_run = nullptr;
     }
     m_stage_dir.reset();
     if (stage == Stage::Checking)
