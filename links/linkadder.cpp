@@ -112,7 +112,7 @@ void LinkAdder::addFile(const QString& path)
             emit problem(result->error());
         else if (const qint64 unread = (*result)->unreadBytes; unread > 0)
             emit problem(
-                tr("%1 is larger than %2: only that much of it was read, and the last %3 were not.")
+                tr("%1 is larger than %2: only its first %2 were read, and the last %3 were left out.")
                     .arg(path, QLocale().formattedDataSize(kMaxLinkFileBytes), QLocale().formattedDataSize(unread)));
         takeSources();
     });
