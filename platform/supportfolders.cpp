@@ -341,8 +341,8 @@ QString leftInPlaceMessage(const QString& from, const QStringList& names)
     QStringList said = names.mid(0, kNamesSaid);
     if (names.size() > kNamesSaid)
         said << QStringLiteral("%1 more").arg(names.size() - kNamesSaid);
-    return QStringLiteral("%1 in %2 stayed where they are: only regular files and folders of the user's are moved")
-        .arg(said.join(QStringLiteral(", ")), from);
+    return QStringLiteral("left where they are in %1, as only regular files and folders of the user's are moved: %2")
+        .arg(from, said.join(QStringLiteral(", ")));
 }
 
 } // namespace
