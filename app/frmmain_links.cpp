@@ -82,7 +82,8 @@ void TFrmMain::AddLinksFromFileClick(QObject*)
 
 void TFrmMain::ListBox1Drop(const QStringList& links, const QStringList& files, const QString& text)
 {
-    QStringList addresses = links;
+    // Dropped addresses and text go through the one reading of links that files get.
+    QStringList addresses = linksInText(links.join(u'\n'));
     addresses << linksInText(text);
     if (!addresses.isEmpty())
         m_adder->addAddresses(addresses);

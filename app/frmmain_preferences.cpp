@@ -4,10 +4,12 @@
 
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QTimer>
 
 #include "app/frmpreferences.h"
 #include "downloads/downloadqueue.h"
 #include "links/linkintake.h"
+#include "tool/tooloptions.h"
 
 using namespace vantelo;
 
@@ -41,6 +43,14 @@ void TFrmMain::ApplyToolOptions()
     options.cookiesFromBrowser = m_settings.cookiesFromBrowser;
     options.cookiesFile = m_settings.cookiesFile;
     UseToolOptions(options);
+    // The command lines leave out a cookies file that is no file or a runaway one; the user is told why.
+    if (const QString problem = cookiesFileProblem(options.cookiesFile); !problem.isEmpty()) {
+        qCWarning(lcApp).noquote() << problem;
+        QTimer::singleShot(0, this, [this, problem] {
+            if (m_showNotice)
+                m_showNotice(problem);
+        });
+    }
 }
 
 bool TFrmMain::ApplySettings(const AppSettings& settings)

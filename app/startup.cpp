@@ -55,7 +55,8 @@ void prepareSupportFolder(AppPaths& paths, const QString& home)
     const FolderMove moved =
         moveSupportFolder(old, {QFileInfo(paths.spath).path(), paths.SupportPath}, resourceData(u"Resource_1"), home);
     if (!moved.problem.isEmpty())
-        qCWarning(lcStartup).noquote() << "The support folder" << old << "could not be moved yet:" << moved.problem;
+        qCWarning(lcStartup).noquote() << "Moving the support folder" << old
+                                       << "left a part where it is:" << moved.problem;
     if (!moved.settingsMoved)
         paths.spath = old + "/Settings.plist";
     if (!moved.dataMoved) {

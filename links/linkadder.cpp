@@ -2,6 +2,8 @@
 
 #include "downloads/failurereason.h"
 
+#include <QDeadlineTimer>
+#include <QLocale>
 #include <QTimer>
 
 #include <memory>
@@ -14,6 +16,8 @@ namespace vantelo {
 namespace {
 // Rows that join the list in one turn of the event loop.
 constexpr int kRowsPerTurn = 20;
+// How long stopping waits for a file that is being read.
+constexpr int kReaderWait = 2000; // ms
 } // namespace
 
 LinkAdder::LinkAdder(DownloadQueue& queue, QObject* parent) : QObject(parent), m_queue(queue)
@@ -57,8 +61,13 @@ void LinkAdder::stop()
         if (!source.reader)
             continue;
         disconnect(source.reader, nullptr, this, nullptr);
-        source.reader->wait(); // a read is bounded in size
-        delete source.reader;
+        // A read is bounded in size and never opens a pipe, but a file system may still hang
+        // (a network share gone away): a reader that does not end soon is left to end on its own.
+        if (source.reader->wait(QDeadlineTimer(kReaderWait))) {
+            delete source.reader;
+        } else {
+            connect(source.reader, &QThread::finished, source.reader, &QObject::deleteLater);
+        }
     }
     m_sources.clear();
 }
@@ -87,19 +96,24 @@ void LinkAdder::addAddresses(const QStringList& addresses)
 
 void LinkAdder::addFile(const QString& path)
 {
-    auto result = std::make_shared<Result<QStringList>>(fail(QString()));
+    // The reader shares nothing with the adder but the result, so it may outlive it.
+    auto result = std::make_shared<Result<LinkFileContent>>(fail(QString()));
     QThread* reader = QThread::create([path, result] { *result = readLinkFile(path); });
     m_sources.push_back({{}, reader});
-    connect(reader, &QThread::finished, this, [this, reader, result] {
+    connect(reader, &QThread::finished, this, [this, reader, result, path] {
         reader->deleteLater();
         for (Source& source : m_sources)
             if (source.reader == reader) {
                 source.reader = nullptr;
                 if (*result)
-                    source.addresses = result->value();
+                    source.addresses = (*result)->addresses;
             }
         if (!*result)
             emit problem(result->error());
+        else if (const qint64 unread = (*result)->unreadBytes; unread > 0)
+            emit problem(
+                tr("%1 is larger than %2: only its first %2 were read, and the last %3 were left out.")
+                    .arg(path, QLocale().formattedDataSize(kMaxLinkFileBytes), QLocale().formattedDataSize(unread)));
         takeSources();
     });
     reader->start();

@@ -6,6 +6,7 @@
 // that an earlier version left under ~/Library is moved there once.
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 namespace vantelo {
 
@@ -33,6 +34,7 @@ struct FolderMove
     bool settingsMoved = true; // false: the settings stay in the old folder
     bool dataMoved = true;     // false: the list, pictures and tool stay in the old folder
     QString problem;           // why a part stayed, in words a user can read
+    QStringList leftInPlace;   // what was not moved and stays where it is (see below)
 };
 
 // Moves the support folder `from` into `to`: Settings.plist into the settings folder, every
@@ -43,6 +45,10 @@ struct FolderMove
 // or is interrupted loses nothing and the next call finishes it. A file already at its new place
 // with the same content counts as moved; one with other content is newer and stays, and the old
 // one is then left where it is. Empty old folders are removed, up to ~/Library.
+// Only regular files and folders that the user owns are moved, and never through a symbolic
+// link: a link, a named pipe, a device, a socket or another user's file stays where it is, as
+// does its folder, and `problem` says so. An old folder that is itself a link (or is reached
+// through one) is neither read nor used: nothing is moved from it and both parts count as moved.
 FolderMove moveSupportFolder(const QString& from, const SupportFolders& to, QByteArrayView embeddedTool,
                              const QString& home);
 

@@ -1,13 +1,36 @@
 #include "tool/tooloptions.h"
 
+#include <QCoreApplication>
+#include <QLocale>
+
+#include "platform/regularfile.h"
+
 namespace vantelo {
+
+QString cookiesFileProblem(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    const RegularFile file = RegularFile::open(path);
+    if (file.problem() == RegularFile::Problem::NotRegular)
+        return QCoreApplication::translate("vantelo::ToolOptions",
+                                           "The cookies file %1 is not used: it is not a file but a folder, a pipe or "
+                                           "a device.")
+            .arg(path);
+    if (file.isOpen() && file.size() > kMaxCookiesFileBytes)
+        return QCoreApplication::translate("vantelo::ToolOptions",
+                                           "The cookies file %1 is not used: at %2 it is larger than any cookies "
+                                           "file (%3 at most).")
+            .arg(path, QLocale().formattedDataSize(file.size()), QLocale().formattedDataSize(kMaxCookiesFileBytes));
+    return {};
+}
 
 QStringList toolOptionArguments(const ToolOptions& options)
 {
     QStringList args;
     if (!options.cookiesFromBrowser.isEmpty())
         args << QStringLiteral("--cookies-from-browser") << options.cookiesFromBrowser;
-    if (!options.cookiesFile.isEmpty())
+    if (!options.cookiesFile.isEmpty() && cookiesFileProblem(options.cookiesFile).isEmpty())
         args << QStringLiteral("--cookies") << options.cookiesFile;
     for (const QString& runtime : options.jsRuntimes)
         args << QStringLiteral("--js-runtimes") << runtime;

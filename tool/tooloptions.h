@@ -19,7 +19,19 @@ struct ToolOptions
     bool operator==(const ToolOptions&) const = default;
 };
 
-// The options as the tool's arguments, to go before the closing "--".
+// The largest cookies file given to the tool. A browser's export holds a line of a few hundred
+// bytes per cookie, so even a profile of 100,000 cookies stays near 30 MiB; the tool reads the
+// whole file into memory on every run and writes it back at its end, so a file beyond this is
+// not a cookies export but a runaway one, and would cost every run that much memory and disk.
+constexpr qint64 kMaxCookiesFileBytes = 64 * 1024 * 1024;
+
+// Why the cookies file is not given to the tool, in plain words: it is a folder, a pipe or a
+// device (the tool would read it for ever), or it is larger than kMaxCookiesFileBytes. Empty when
+// it is given, also when it is missing or unreadable: the tool then says so itself.
+QString cookiesFileProblem(const QString& path);
+
+// The options as the tool's arguments, to go before the closing "--". A cookies file with a
+// problem (above) is left out.
 QStringList toolOptionArguments(const ToolOptions& options);
 
 } // namespace vantelo

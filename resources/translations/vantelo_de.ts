@@ -702,12 +702,20 @@
         <source>The playlist could not be listed: %1</source>
         <translation>Die Playlist konnte nicht aufgelistet werden: %1</translation>
     </message>
+    <message>
+        <source>%1 is larger than %2: only its first %2 were read, and the last %3 were left out.</source>
+        <translation>%1 ist größer als %2: Nur die ersten %2 wurden gelesen, die letzten %3 wurden ausgelassen.</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::LinkFile</name>
     <message>
         <source>%1 could not be read: %2</source>
         <translation>%1 konnte nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a file of links: it is a folder, a pipe or a device.</source>
+        <translation>%1 ist keine Linkdatei: Es ist ein Ordner, eine Pipe oder ein Gerät.</translation>
     </message>
 </context>
 <context>
@@ -776,6 +784,17 @@
     <message>
         <source>Copy a video page&apos;s address, then press Paste URL</source>
         <translation>Kopieren Sie die Adresse einer Videoseite und drücken Sie dann Einfügen</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::ToolOptions</name>
+    <message>
+        <source>The cookies file %1 is not used: it is not a file but a folder, a pipe or a device.</source>
+        <translation>Die Cookie-Datei %1 wird nicht verwendet: Sie ist keine Datei, sondern ein Ordner, eine Pipe oder ein Gerät.</translation>
+    </message>
+    <message>
+        <source>The cookies file %1 is not used: at %2 it is larger than any cookies file (%3 at most).</source>
+        <translation>Die Cookie-Datei %1 wird nicht verwendet: Mit %2 ist sie größer als jede Cookie-Datei (höchstens %3).</translation>
     </message>
 </context>
 <context>

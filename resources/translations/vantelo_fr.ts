@@ -702,12 +702,20 @@
         <source>The playlist could not be listed: %1</source>
         <translation>La playlist n&apos;a pas pu être listée : %1</translation>
     </message>
+    <message>
+        <source>%1 is larger than %2: only its first %2 were read, and the last %3 were left out.</source>
+        <translation>%1 dépasse %2 : seuls ses %2 premiers ont été lus, et les %3 derniers ont été laissés de côté.</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::LinkFile</name>
     <message>
         <source>%1 could not be read: %2</source>
         <translation>%1 n&apos;a pas pu être lu : %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a file of links: it is a folder, a pipe or a device.</source>
+        <translation>%1 n&apos;est pas un fichier de liens : c&apos;est un dossier, un tube ou un périphérique.</translation>
     </message>
 </context>
 <context>
@@ -776,6 +784,17 @@
     <message>
         <source>Copy a video page&apos;s address, then press Paste URL</source>
         <translation>Copiez l&apos;adresse d&apos;une page vidéo, puis appuyez sur Coller</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::ToolOptions</name>
+    <message>
+        <source>The cookies file %1 is not used: it is not a file but a folder, a pipe or a device.</source>
+        <translation>Le fichier de cookies %1 n&apos;est pas utilisé : ce n&apos;est pas un fichier mais un dossier, un tube ou un périphérique.</translation>
+    </message>
+    <message>
+        <source>The cookies file %1 is not used: at %2 it is larger than any cookies file (%3 at most).</source>
+        <translation>Le fichier de cookies %1 n&apos;est pas utilisé : avec %2, il dépasse la taille de tout fichier de cookies (%3 au plus).</translation>
     </message>
 </context>
 <context>

@@ -84,7 +84,7 @@ TEST_F(LinksWindowTest, DroppedLinksAndAFileOfLinksBecomeRowsInOrderWithTitles)
     files->setUrls({QUrl::fromLocalFile(file)});
     Drop(files);
     auto* text = new QMimeData;
-    text->setText("Have a look:\n" + four + "\n");
+    text->setText("Have a look at " + four + ". It is short.\n"); // an address within words
     Drop(text);
 
     ASSERT_TRUE(WaitFor([&] { return Model().Count() == 4 && LookedUp(); }, 180000));

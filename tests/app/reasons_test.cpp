@@ -237,3 +237,33 @@ TEST_F(ReasonsWindowTest, PreferencesReadAnEarlierFileAndKeepTheChoices)
     EXPECT_EQ(FForm->queue().toolOptions().cookiesFile, Home() + "/cookies.txt");
     EXPECT_FALSE(FForm->settings().checkForUpdates);
 }
+
+// A cookies file that is no file (a device, read without end) is not given to the tool; the
+// user is told why, when it is chosen and at each start.
+TEST_F(ReasonsWindowTest, ACookiesFileThatIsNoFileIsLeftOutAndSaid)
+{
+    InstallStandIn();
+    Start();
+    QStringList notices;
+    FForm->setNotice([&](const QString& message) { notices << message; });
+    FForm->setFileChooser([&](const QString&, const QString&) { return QStringLiteral("/dev/zero"); });
+    TfrmPreferences* preferences = OpenPreferences();
+    ASSERT_NE(preferences, nullptr);
+    preferences->ButtonCookiesFile->click();
+    preferences->Buttons->button(QDialogButtonBox::Ok)->click();
+    ASSERT_TRUE(WaitFor([&] { return !notices.isEmpty(); }, 10000));
+    EXPECT_TRUE(notices[0].contains("/dev/zero")) << notices[0].toStdString();
+    EXPECT_EQ(FForm->settings().cookiesFile, "/dev/zero") << "the choice is kept, and can be mended";
+
+    Paste("stub://x");
+    EXPECT_EQ(Calls().size(), 1);
+    EXPECT_EQ(CallsWith("--cookies"), 0);
+    EXPECT_EQ(CallsWith("/dev/zero"), 0);
+
+    FForm.reset();
+    Start();
+    notices.clear();
+    FForm->setNotice([&](const QString& message) { notices << message; });
+    ASSERT_TRUE(WaitFor([&] { return !notices.isEmpty(); }, 10000));
+    EXPECT_TRUE(notices[0].contains("/dev/zero")) << notices[0].toStdString();
+}

@@ -8,7 +8,16 @@
 #include <QTemporaryDir>
 
 #include "downloads/downloadqueue.h"
+#include "links/linkfile.h"
 #include "links_fixture.h"
+
+#include <QLocale>
+
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace vantelo;
 using namespace vantelo::test;
@@ -182,6 +191,78 @@ TEST_F(LinkAdderTest, UnreadableFileIsAProblemNotARow)
     adder.addFile(tools.filePath("no-such-file.txt"));
     ASSERT_TRUE(waitFor([&] { return !problems.isEmpty(); }));
     EXPECT_EQ(queue.count(), 0);
+}
+
+// A named pipe given as a file of links neither holds up the additions after it nor the stop:
+// each runs under a deadline, and the pipe's other end is opened to free a reader that waits.
+class LinkAdderPipeTest : public LinkAdderTest
+{
+protected:
+    void SetUp() override
+    {
+        LinkAdderTest::SetUp();
+        pipe = dir.filePath("links.txt");
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    }
+    void TearDown() override { freeReader(); }
+    void freeReader() const
+    {
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    QTemporaryDir dir;
+    QString pipe;
+};
+
+TEST_F(LinkAdderPipeTest, LaterAdditionsDoNotWaitBehindIt)
+{
+    const QString after = site.url("/after.html");
+    adder.addFile(pipe);
+    adder.addAddresses({after});
+    const bool joined = waitFor([&] { return queue.count() == 1; }, 10000);
+    freeReader();
+    ASSERT_TRUE(joined) << "the address after the pipe waited behind it";
+    EXPECT_EQ(addresses(), QStringList{after});
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains(pipe)) << problems[0].toStdString();
+}
+
+TEST_F(LinkAdderPipeTest, StopEndsWhileItIsRead)
+{
+    adder.addFile(pipe);
+    // Stops on this thread, as the window does; a watchdog frees a stop that waits on the pipe.
+    std::promise<void> stopped;
+    bool freed = false;
+    std::thread watchdog([&, ended = stopped.get_future()] {
+        if (ended.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            freed = true;
+            freeReader();
+        }
+    });
+    adder.stop();
+    stopped.set_value();
+    watchdog.join();
+    EXPECT_FALSE(freed) << "stop waited for a reader that waits on the pipe";
+}
+
+TEST_F(LinkAdderTest, FileBeyondTheBoundSaysHowMuchWasNotRead)
+{
+    const QString a = site.url("/a.html");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("huge.txt");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write((a + "\n").toUtf8());
+    ASSERT_TRUE(f.resize(kMaxLinkFileBytes + 3 * 1024 * 1024)); // a hole of NUL bytes
+    f.close();
+    adder.addFile(file);
+    ASSERT_TRUE(waitFor([&] { return queue.count() == 1 && !problems.isEmpty(); }, 60000));
+    EXPECT_EQ(addresses(), QStringList{a});
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains(file)) << problems[0].toStdString();
+    EXPECT_TRUE(problems[0].contains(QLocale().formattedDataSize(3 * 1024 * 1024))) << problems[0].toStdString();
 }
 
 } // namespace

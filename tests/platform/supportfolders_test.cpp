@@ -2,7 +2,17 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <future>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#ifdef __linux__
+#include <sys/sysmacros.h> // makedev
+#endif
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "platform/supportfolders.h"
 #include "test_support.h"
@@ -174,4 +184,156 @@ TEST_P(BlockedMove, LosesNothingAndIsFinishedLater)
 INSTANTIATE_TEST_SUITE_P(OldSupportFolder, BlockedMove,
                          ::testing::Values(BlockedCase{"List", ".local/share/id/Queue.plist.bad", true, false},
                                            BlockedCase{"Settings", ".config/id/Settings.plist", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What is not a regular file or folder of the user's stays where it is, whatever it is, and the
+// rest moves. Each move runs under a deadline: opening a named pipe used to wait for a writer.
+struct LeftCase
+{
+    const char* name;
+    const char* rel; // what is made in the old folder
+    // Makes it; false when this system does not let the test make one.
+    std::function<bool(FolderMoveTest&, const QString& path)> make;
+};
+
+void PrintTo(const LeftCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LeftInPlace : public FolderMoveTest, public ::testing::WithParamInterface<LeftCase>
+{
+public:
+    // Moves under a deadline; a move that waits on a pipe is freed by opening its other end.
+    FolderMove moveWithin(const QString& pipe)
+    {
+        auto moving = std::async(std::launch::async, [this] { return move(); });
+        const bool finished = moving.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!finished) {
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        EXPECT_TRUE(finished) << "the move waited on " << pipe.toStdString();
+        return moving.get();
+    }
+    static int fileType(const QString& path)
+    {
+        struct stat st;
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & S_IFMT) : -1;
+    }
+};
+
+TEST_P(LeftInPlace, StaysAndTheRestMoves)
+{
+    const LeftCase& c = GetParam();
+    const QString thing = oldDir() + "/" + c.rel;
+    if (!c.make(*this, thing))
+        GTEST_SKIP() << "this system does not let the test make one";
+    const int type = fileType(thing);
+    ASSERT_NE(type, -1);
+    const FolderMove moved = moveWithin(thing);
+    EXPECT_TRUE(moved.settingsMoved);
+    EXPECT_TRUE(moved.dataMoved);
+    EXPECT_TRUE(moved.problem.contains(c.rel)) << moved.problem.toStdString();
+    EXPECT_TRUE(moved.leftInPlace.contains(thing)) << moved.leftInPlace.join(", ").toStdString();
+    EXPECT_EQ(fileType(thing), type) << "it is still there, as it was";
+    EXPECT_FALSE(QFileInfo::exists(to().data + "/" + c.rel));
+    for (const OldFile& f : kOldFiles) {
+        EXPECT_EQ(readAll(target(f.path)), f.bytes) << f.path;
+        EXPECT_FALSE(QFileInfo::exists(oldDir() + "/" + f.path)) << f.path;
+    }
+    EXPECT_EQ(readAll(home() + "/elsewhere/secret.txt"), "secret");
+    // The next start leaves it again, and moves nothing twice.
+    const FolderMove again = moveWithin(thing);
+    EXPECT_TRUE(again.settingsMoved && again.dataMoved);
+    EXPECT_EQ(fileType(thing), type);
+}
+
+bool makeElsewhere(FolderMoveTest& t)
+{
+    if (!QDir().mkpath(t.home() + "/elsewhere"))
+        return false;
+    FolderMoveTest::write(t.home() + "/elsewhere/secret.txt", "secret");
+    return true;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OldSupportFolder, LeftInPlace,
+    ::testing::Values(LeftCase{"LinkToAFile", "Notes.txt",
+                               [](FolderMoveTest& t, const QString& path) {
+                                   return makeElsewhere(t) && QFile::link(t.home() + "/elsewhere/secret.txt", path);
+                               }},
+                      LeftCase{"LinkToAFolder", "Pictures/More",
+                               [](FolderMoveTest& t, const QString& path) {
+                                   return makeElsewhere(t) && QFile::link(t.home() + "/elsewhere", path);
+                               }},
+                      LeftCase{"NamedPipe", "pipe",
+                               [](FolderMoveTest& t, const QString& path) {
+                                   return makeElsewhere(t) && ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+                               }},
+                      LeftCase{"Socket", "socket",
+                               [](FolderMoveTest& t, const QString& path) {
+                                   sockaddr_un address{};
+                                   address.sun_family = AF_UNIX;
+                                   const QByteArray name = QFile::encodeName(path);
+                                   if (!makeElsewhere(t) || name.size() >= qsizetype(sizeof(address.sun_path)))
+                                       return false;
+                                   std::memcpy(address.sun_path, name.constData(), name.size());
+                                   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                                   const bool bound =
+                                       ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+                                   ::close(fd);
+                                   return bound;
+                               }},
+                      // Only an administrator can make these two.
+                      LeftCase{"Device", "Pictures/null",
+                               [](FolderMoveTest& t, const QString& path) {
+                                   return makeElsewhere(t) && ::mknod(QFile::encodeName(path).constData(),
+                                                                      S_IFCHR | 0600, makedev(1, 3)) == 0;
+                               }},
+                      LeftCase{"AnotherUsersFile", "Pictures/theirs.png",
+                               [](FolderMoveTest& t, const QString& path) {
+                                   FolderMoveTest::write(path, "their picture");
+                                   return makeElsewhere(t) &&
+                                          ::chown(QFile::encodeName(path).constData(), 4242, 4242) == 0;
+                               }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The old folder, or a folder on the way to it, is a link to another folder: nothing of what it
+// leads to is moved or removed, and the program uses its own folders.
+struct LinkedCase
+{
+    const char* name;
+    const char* linked; // the folder that is a link, relative to HOME
+};
+
+void PrintTo(const LinkedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LinkedOldFolder : public FolderMoveTest, public ::testing::WithParamInterface<LinkedCase>
+{};
+
+TEST_P(LinkedOldFolder, IsNeitherMovedNorUsed)
+{
+    const QString linked = home() + "/" + GetParam().linked;
+    const QString real = home() + "/elsewhere";
+    ASSERT_TRUE(QDir().rename(linked, real));
+    ASSERT_TRUE(QFile::link(real, linked));
+    const FolderMove moved = move();
+    EXPECT_TRUE(moved.settingsMoved);
+    EXPECT_TRUE(moved.dataMoved);
+    EXPECT_FALSE(moved.problem.isEmpty());
+    EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    for (const OldFile& f : kOldFiles) {
+        EXPECT_EQ(readAll(oldDir() + "/" + f.path), f.bytes) << f.path;
+        EXPECT_FALSE(QFileInfo::exists(target(f.path))) << f.path;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OldSupportFolder, LinkedOldFolder,
+                         ::testing::Values(LinkedCase{"OldFolder", "Library/Application Support/com.orrindale.vantelo"},
+                                           LinkedCase{"Library", "Library"}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -5,6 +5,7 @@
 #include "links/intake.h"
 #include "support/local_server.h"
 #include "tool/commands.h"
+#include "tool/tooloptions.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace vantelo;
 using vantelo::test::LocalHttpServer;
@@ -321,5 +324,67 @@ TEST(Arguments, PreferencesGoBeforeTheEndOfOptions)
         EXPECT_EQ(args.mid(args.size() - expected.size()), expected) << args.join(u' ').toStdString();
     EXPECT_TRUE(toolOptionArguments(ToolOptions{}).isEmpty());
 }
+
+// A cookies file is given to the tool only when it is a regular file of a cookies file's size: a
+// device or a pipe would be read without end, a runaway file would cost every run its size. A
+// missing one is given, so that the tool says so.
+struct CookiesCase
+{
+    const char* name;
+    std::function<QString(const QString& dir)> make; // returns its path
+    bool given;
+};
+
+void PrintTo(const CookiesCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CookiesFileGiven : public ::testing::TestWithParam<CookiesCase>
+{};
+
+TEST_P(CookiesFileGiven, OnlyWhenItIsAFileOfSaneSize)
+{
+    const CookiesCase& c = GetParam();
+    QTemporaryDir dir;
+    ToolOptions options;
+    options.cookiesFile = c.make(dir.path());
+    ASSERT_FALSE(options.cookiesFile.isEmpty());
+    const QStringList args = toolOptionArguments(options);
+    EXPECT_EQ(args.contains(options.cookiesFile), c.given) << args.join(u' ').toStdString();
+    EXPECT_EQ(args.contains("--cookies"), c.given);
+    const QString problem = cookiesFileProblem(options.cookiesFile);
+    EXPECT_EQ(problem.isEmpty(), c.given) << problem.toStdString();
+    if (!c.given)
+        EXPECT_TRUE(problem.contains(options.cookiesFile)) << problem.toStdString();
+}
+
+QString sizedFile(const QString& dir, qint64 size)
+{
+    const QString path = dir + "/cookies.txt";
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write("# Netscape HTTP Cookie File\n") < 0 || !f.resize(size))
+        return {};
+    return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cookies, CookiesFileGiven,
+    ::testing::Values(CookiesCase{"cookies_txt", [](const QString& dir) { return sizedFile(dir, 4096); }, true},
+                      CookiesCase{"at_the_bound",
+                                  [](const QString& dir) { return sizedFile(dir, kMaxCookiesFileBytes); }, true},
+                      CookiesCase{"missing", [](const QString& dir) { return dir + "/none.txt"; }, true},
+                      CookiesCase{"endless_device", [](const QString&) { return QStringLiteral("/dev/zero"); }, false},
+                      CookiesCase{"named_pipe",
+                                  [](const QString& dir) {
+                                      const QString path = dir + "/cookies.txt";
+                                      return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? path
+                                                                                                      : QString();
+                                  },
+                                  false},
+                      CookiesCase{"folder", [](const QString& dir) { return dir; }, false},
+                      CookiesCase{"beyond_the_bound",
+                                  [](const QString& dir) { return sizedFile(dir, kMaxCookiesFileBytes + 1); }, false}),
+    [](const ::testing::TestParamInfo<CookiesCase>& info) { return std::string(info.param.name); });
 
 } // namespace
