@@ -199,6 +199,25 @@
     </message>
 </context>
 <context>
+    <name>Settings</name>
+    <message>
+        <source>The settings file %1 cannot be read: %2</source>
+        <translation>Die Einstellungsdatei %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>The settings file %1 holds no dictionary.</source>
+        <translation>Die Einstellungsdatei %1 enthält kein Verzeichnis von Werten.</translation>
+    </message>
+    <message>
+        <source>The settings cannot be kept: %1</source>
+        <translation>Die Einstellungen können nicht gespeichert werden: %1</translation>
+    </message>
+    <message>
+        <source>The settings file %1 cannot be written: %2</source>
+        <translation>Die Einstellungsdatei %1 kann nicht geschrieben werden: %2</translation>
+    </message>
+</context>
+<context>
     <name>TFrmMain</name>
     <message>
         <source>its content is not a property list that can be changed</source>
@@ -215,6 +234,10 @@
     <message>
         <source>A download is in progress. Quit Vantelo?</source>
         <translation>Ein Download läuft. Vantelo beenden?</translation>
+    </message>
+    <message>
+        <source>A conversion is in progress. Quit Vantelo?</source>
+        <translation>Eine Umwandlung läuft. Vantelo beenden?</translation>
     </message>
     <message>
         <source>Open</source>
@@ -738,6 +761,14 @@
     <message>
         <source>The download list could not be saved to &quot;%1&quot;: %2</source>
         <translation>Die Download-Liste konnte nicht in „%1“ gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <source>The kept file name &quot;%1&quot; is not a plain file name.</source>
+        <translation>Der gespeicherte Dateiname „%1“ ist kein einfacher Dateiname.</translation>
+    </message>
+    <message>
+        <source>The kept target path &quot;%1&quot; is not the file name inside a folder.</source>
+        <translation>Der gespeicherte Zielpfad „%1“ ist nicht der Dateiname in einem Ordner.</translation>
     </message>
 </context>
 <context>

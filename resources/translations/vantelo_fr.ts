@@ -199,6 +199,25 @@
     </message>
 </context>
 <context>
+    <name>Settings</name>
+    <message>
+        <source>The settings file %1 cannot be read: %2</source>
+        <translation>Le fichier de réglages %1 ne peut pas être lu : %2</translation>
+    </message>
+    <message>
+        <source>The settings file %1 holds no dictionary.</source>
+        <translation>Le fichier de réglages %1 ne contient pas de dictionnaire.</translation>
+    </message>
+    <message>
+        <source>The settings cannot be kept: %1</source>
+        <translation>Les réglages ne peuvent pas être conservés : %1</translation>
+    </message>
+    <message>
+        <source>The settings file %1 cannot be written: %2</source>
+        <translation>Le fichier de réglages %1 ne peut pas être écrit : %2</translation>
+    </message>
+</context>
+<context>
     <name>TFrmMain</name>
     <message>
         <source>its content is not a property list that can be changed</source>
@@ -215,6 +234,10 @@
     <message>
         <source>A download is in progress. Quit Vantelo?</source>
         <translation>Un téléchargement est en cours. Quitter Vantelo ?</translation>
+    </message>
+    <message>
+        <source>A conversion is in progress. Quit Vantelo?</source>
+        <translation>Une conversion est en cours. Quitter Vantelo ?</translation>
     </message>
     <message>
         <source>Open</source>
@@ -738,6 +761,14 @@
     <message>
         <source>The download list could not be saved to &quot;%1&quot;: %2</source>
         <translation>La liste de téléchargements n&apos;a pas pu être enregistrée dans « %1 » : %2</translation>
+    </message>
+    <message>
+        <source>The kept file name &quot;%1&quot; is not a plain file name.</source>
+        <translation>Le nom de fichier conservé « %1 » n’est pas un simple nom de fichier.</translation>
+    </message>
+    <message>
+        <source>The kept target path &quot;%1&quot; is not the file name inside a folder.</source>
+        <translation>Le chemin de destination conservé « %1 » n’est pas le nom du fichier dans un dossier.</translation>
     </message>
 </context>
 <context>
