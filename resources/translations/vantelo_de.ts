@@ -79,6 +79,34 @@
         <source>Timed out</source>
         <translation>Zeitüberschreitung</translation>
     </message>
+    <message>
+        <source>The downloader printed nothing for too long and was stopped</source>
+        <translation>Der Downloader hat zu lange nichts ausgegeben und wurde beendet</translation>
+    </message>
+    <message>
+        <source>The downloader took too long and was stopped</source>
+        <translation>Der Downloader hat zu lange gebraucht und wurde beendet</translation>
+    </message>
+    <message>
+        <source>The downloader printed too much and was stopped</source>
+        <translation>Der Downloader hat zu viel ausgegeben und wurde beendet</translation>
+    </message>
+    <message>
+        <source>The downloader could not be started</source>
+        <translation>Der Downloader konnte nicht gestartet werden</translation>
+    </message>
+    <message>
+        <source>The downloader could not be started: %1</source>
+        <translation>Der Downloader konnte nicht gestartet werden: %1</translation>
+    </message>
+    <message>
+        <source>The downloader was ended by signal %1 (%2)</source>
+        <translation>Der Downloader wurde durch Signal %1 beendet (%2)</translation>
+    </message>
+    <message>
+        <source>The downloader printed nothing for %1 minutes and was stopped</source>
+        <translation>Der Downloader hat %1 Minuten lang nichts ausgegeben und wurde beendet</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

@@ -79,6 +79,34 @@
         <source>Timed out</source>
         <translation>Délai dépassé</translation>
     </message>
+    <message>
+        <source>The downloader printed nothing for too long and was stopped</source>
+        <translation>L&apos;outil de téléchargement n&apos;a rien affiché trop longtemps et a été arrêté</translation>
+    </message>
+    <message>
+        <source>The downloader took too long and was stopped</source>
+        <translation>L&apos;outil de téléchargement a pris trop de temps et a été arrêté</translation>
+    </message>
+    <message>
+        <source>The downloader printed too much and was stopped</source>
+        <translation>L&apos;outil de téléchargement a affiché trop de texte et a été arrêté</translation>
+    </message>
+    <message>
+        <source>The downloader could not be started</source>
+        <translation>L&apos;outil de téléchargement n'a pas pu être lancé</translation>
+    </message>
+    <message>
+        <source>The downloader could not be started: %1</source>
+        <translation>L&apos;outil de téléchargement n'a pas pu être lancé : %1</translation>
+    </message>
+    <message>
+        <source>The downloader was ended by signal %1 (%2)</source>
+        <translation>L&apos;outil de téléchargement a été arrêté par le signal %1 (%2)</translation>
+    </message>
+    <message>
+        <source>The downloader printed nothing for %1 minutes and was stopped</source>
+        <translation>L&apos;outil de téléchargement n&apos;a rien affiché pendant %1 minutes et a été arrêté</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
