@@ -550,6 +550,10 @@
         <source>Preferences…</source>
         <translation>Einstellungen…</translation>
     </message>
+    <message>
+        <source>The file &quot;%1&quot; is no longer where it was saved: it was moved or deleted, so it cannot be converted.</source>
+        <translation>Die Datei „%1“ ist nicht mehr dort, wo sie gespeichert wurde: Sie wurde verschoben oder gelöscht und kann nicht umgewandelt werden.</translation>
+    </message>
 </context>
 <context>
     <name>TfrmAbout</name>

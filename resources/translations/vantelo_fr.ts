@@ -550,6 +550,10 @@
         <source>Preferences…</source>
         <translation>Préférences…</translation>
     </message>
+    <message>
+        <source>The file &quot;%1&quot; is no longer where it was saved: it was moved or deleted, so it cannot be converted.</source>
+        <translation>Le fichier « %1 » n&apos;est plus là où il a été enregistré : il a été déplacé ou supprimé, il ne peut donc pas être converti.</translation>
+    </message>
 </context>
 <context>
     <name>TfrmAbout</name>

@@ -431,6 +431,24 @@ TEST_F(QueueTest, ClosingWhenIdleAsksNothing)
     EXPECT_EQ(asked, 0);
 }
 
+// Convert on a finished row whose file was moved or deleted says so and changes nothing.
+TEST_F(QueueTest, ConvertingARowWhoseFileHasGoneSaysSo)
+{
+    QStringList told;
+    Form().setNotice([&](const QString& message) { told << message; });
+    Paste("stub://ok/Gone");
+    Form().CornerButton2->click();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Status(0), "Done");
+    ASSERT_TRUE(QFile::remove(OutputDir() + "/Gone-id1.mp4"));
+    Form().ConvertRow(Model().RowId(0));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().contains("Gone-id1.mp4")) << told.first().toStdString();
+    EXPECT_TRUE(told.first().contains("moved or deleted")) << told.first().toStdString();
+    EXPECT_EQ(Status(0), "Done");
+    EXPECT_FALSE(Form().queue().isWorking());
+}
+
 // One tool run per paste answers both the name and the picture.
 TEST_F(QueueTest, OnePasteIsOneToolRun)
 {
