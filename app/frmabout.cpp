@@ -1,6 +1,7 @@
 #include "app/frmabout.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 
 #include "app/geometry.h"
 #include "app/looks.h"
@@ -85,6 +86,13 @@ bool TfrmAbout::event(QEvent* event)
         break;
     case QEvent::WindowDeactivate:
         FormDeactivate();
+        break;
+    case QEvent::KeyPress:
+        // Escape closes the box, as it closes any dialog.
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            close();
+            return true;
+        }
         break;
     default:
         break;

@@ -226,7 +226,8 @@ void TFrmMain::closeEvent(QCloseEvent* event)
     // kept "Waiting").
     QuitChoice choice = QuitChoice::QuitAndDiscard;
     if (m_queue->isWorking() && m_askQuit)
-        choice = m_askQuit(tr("A download is in progress. Quit Vantelo?"));
+        choice = m_askQuit(m_queue->isDownloading() ? tr("A download is in progress. Quit Vantelo?")
+                                                    : tr("A conversion is in progress. Quit Vantelo?"));
     if (choice == QuitChoice::Cancel) {
         event->ignore();
         return;

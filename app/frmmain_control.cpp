@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -38,6 +39,32 @@ void TFrmMain::BuildControlMenus()
     connect(MenuPauseAll, &QAction::triggered, this, [this] { PauseAllClick(MenuPauseAll); });
     connect(MenuResumeAll, &QAction::triggered, this, [this] { ResumeAllClick(MenuResumeAll); });
     connect(MenuClearFinished, &QAction::triggered, this, [this] { ClearFinishedClick(MenuClearFinished); });
+
+    // Each command is offered only when it has rows to act on. The list may change by thousands
+    // of rows at once, so the check runs once the changes of a turn are in.
+    auto* refresh = new QTimer(this);
+    refresh->setSingleShot(true);
+    refresh->setInterval(0);
+    connect(refresh, &QTimer::timeout, this, [this] {
+        bool pausable = false, paused = false, done = false;
+        for (int i = 0; i < m_queue->count() && !(pausable && paused && done); ++i) {
+            const EntryState state = m_queue->at(i).state;
+            pausable = pausable || state == EntryState::Waiting || state == EntryState::Downloading;
+            paused = paused || state == EntryState::Paused;
+            done = done || state == EntryState::Done;
+        }
+        MenuPauseAll->setEnabled(pausable);
+        MenuResumeAll->setEnabled(paused);
+        MenuClearFinished->setEnabled(done);
+    });
+    auto later = [refresh] {
+        if (!refresh->isActive())
+            refresh->start();
+    };
+    connect(m_queue, &DownloadQueue::added, refresh, later);
+    connect(m_queue, &DownloadQueue::removed, refresh, later);
+    connect(m_queue, &DownloadQueue::changed, refresh, later);
+    refresh->start();
 
     ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(m_queue, &DownloadQueue::changed, this, [this](quint64 id) {
@@ -89,7 +116,14 @@ void TFrmMain::RetryRows(const QList<quint64>& rowIds)
 
 void TFrmMain::ConvertRow(quint64 rowId)
 {
-    m_queue->convert(rowId);
+    if (m_queue->convert(rowId))
+        return;
+    // A finished row whose file has gone cannot be converted: say so rather than do nothing.
+    const QueueEntry* e = m_queue->find(rowId);
+    if (e && e->state == EntryState::Done && m_showNotice)
+        m_showNotice(tr("The file \"%1\" is no longer where it was saved: it was moved or deleted, so it cannot be "
+                        "converted.")
+                         .arg(e->targetPath.isEmpty() ? e->fileName : e->targetPath));
 }
 
 QList<quint64> TFrmMain::RowsForMenu(quint64 rowId) const

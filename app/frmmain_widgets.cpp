@@ -120,6 +120,12 @@ void TFrmMain::BuildWindow()
     Edit7 = new QLineEdit(client);
     Edit7->setObjectName("Edit7");
     Edit7->setGeometry(392, 460, 345, 22);
+    // Typing here changes nothing ("..." chooses the folder): once the user leaves the box it
+    // shows the folder files go to again, never one they do not go to.
+    connect(Edit7, &QLineEdit::editingFinished, this, [this] {
+        if (Edit7->text() != m_paths.outputdir)
+            Edit7->setText(m_paths.outputdir);
+    });
 
     Button8 = new QPushButton("...", client);
     Button8->setObjectName("Button8");

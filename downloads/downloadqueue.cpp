@@ -178,8 +178,10 @@ bool DownloadQueue::fillIn(quint64 id, const NewLink& found, const QString& reas
         return false;
     if (!found.title.isEmpty())
         e->title = boundedTitle(found.title);
-    // A download under way keeps the name it started with.
-    if (!found.fileName.isEmpty() && e->state == EntryState::Waiting)
+    // A download under way keeps the name it started with; an entry held back before its first
+    // run (paused while it was being looked up) takes the name like a waiting one.
+    const bool neverRan = e->state == EntryState::Paused && e->targetPath.isEmpty() && !m_runs.count(id);
+    if (!found.fileName.isEmpty() && (e->state == EntryState::Waiting || neverRan))
         e->fileName = found.fileName;
     if (!found.picture.isNull())
         e->picture = thumbnail(found.picture);
@@ -565,7 +567,11 @@ void DownloadQueue::completeDownload(quint64 id)
     } else {
         // The tool's words say why; the list draws a failed row's bar apart from a finished one.
         e->state = EntryState::Failed;
+        // A run that printed no reason says how it ended when that tells (stopped for its
+        // silence, ended by a signal); only a run that ended by itself falls back on the lookup.
         e->reason = failureReason(e->toolOutput).text;
+        if (e->reason.isEmpty())
+            e->reason = runEndReason(run->run.result());
         if (e->reason.isEmpty())
             e->reason = failureReason(e->lookupOutput).text;
         if (e->reason.isEmpty())

@@ -1,5 +1,7 @@
 #include "downloads/failurereason.h"
 
+#include <cstring>
+
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringList>
@@ -132,6 +134,41 @@ FailureReason failureReason(const QString& toolOutput)
     for (qsizetype i = lines.size() - 1; i >= 0; --i)
         if (isErrorLine(lines[i]))
             return {plainErrorLine(lines[i]), FailureAction::None};
+    return {};
+}
+
+QString runEndReason(const RunOutput& run, std::chrono::milliseconds silence)
+{
+    switch (run.end) {
+    case RunEnd::Silent: {
+        const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(silence).count();
+        if (minutes >= 2)
+            return QCoreApplication::translate("FailureReason",
+                                               "The downloader printed nothing for %1 minutes and was stopped")
+                .arg(minutes);
+        return QCoreApplication::translate("FailureReason",
+                                           "The downloader printed nothing for too long and was stopped");
+    }
+    case RunEnd::DeadlinePassed:
+        return QCoreApplication::translate("FailureReason", "The downloader took too long and was stopped");
+    case RunEnd::Overflowed:
+        return QCoreApplication::translate("FailureReason", "The downloader printed too much and was stopped");
+    case RunEnd::NotStarted:
+        return run.startError.isEmpty()
+                   ? QCoreApplication::translate("FailureReason", "The downloader could not be started")
+                   : QCoreApplication::translate("FailureReason", "The downloader could not be started: %1")
+                         .arg(run.startError);
+    case RunEnd::Exited:
+        if (run.exitStatus > 128) {
+            const int signal = run.exitStatus - 128;
+            return QCoreApplication::translate("FailureReason", "The downloader was ended by signal %1 (%2)")
+                .arg(signal)
+                .arg(QString::fromLocal8Bit(strsignal(signal)));
+        }
+        return {};
+    case RunEnd::Stopped:
+        return {};
+    }
     return {};
 }
 

@@ -5,6 +5,10 @@
 
 #include <QString>
 
+#include <chrono>
+
+#include "platform/process.h"
+
 namespace vantelo {
 
 // What a user can do about a failure.
@@ -22,6 +26,11 @@ struct FailureReason
 
 // The reason a run with this output failed.
 FailureReason failureReason(const QString& toolOutput);
+
+// Why a run that printed no reason ended, when its end says it: it was stopped for printing
+// nothing for too long, for taking too long or writing too much, it could not start, or a signal
+// ended it. Empty for a run that ended by itself or was stopped on purpose.
+QString runEndReason(const RunOutput& run, std::chrono::milliseconds silence = std::chrono::minutes(5));
 
 // The action as the user sees it: "Use cookies from…", "Update Downloader"; empty for none.
 QString failureActionText(FailureAction action);

@@ -99,10 +99,10 @@ bool isPlainFileName(const QString& name)
 QString misplaced(const KeptEntry& e)
 {
     if (!isPlainFileName(e.fileName))
-        return QStringLiteral("The kept file name \"%1\" is not a plain file name.").arg(e.fileName.left(300));
+        return QueueStore::tr("The kept file name \"%1\" is not a plain file name.").arg(e.fileName.left(300));
     // An empty file name is a row the tool gave no name; its target is the folder itself.
     if (!e.targetPath.isEmpty() && !e.targetPath.endsWith(u'/' + e.fileName))
-        return QStringLiteral("The kept target path \"%1\" is not the file name inside a folder.")
+        return QueueStore::tr("The kept target path \"%1\" is not the file name inside a folder.")
             .arg(e.targetPath.left(300));
     return {};
 }

@@ -1,5 +1,8 @@
 #include "platform/plistdocument.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
@@ -456,9 +459,13 @@ Status writeFileAtomically(const QString& path, const QByteArray& bytes)
     if (!f.open(QIODevice::WriteOnly))
         return fail(f.errorString());
     // A small write only fills the buffer; a full disk shows in the flush. commit() would flush
-    // too, but it renames the file even when that flush fails.
+    // too, but it renames the file even when that flush fails. The file's own message for a
+    // failed flush is "Unknown error": the system's reason ("No space left on device") is taken
+    // from errno, which the failing call set.
+    errno = 0;
     if (f.write(bytes) != bytes.size() || !f.flush() || f.error() != QFileDevice::NoError) {
-        const QString why = f.errorString();
+        const int err = errno;
+        const QString why = err != 0 ? QString::fromLocal8Bit(std::strerror(err)) : f.errorString();
         f.cancelWriting();
         return fail(why);
     }

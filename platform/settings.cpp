@@ -16,11 +16,6 @@ const QString kCheckForUpdates = QStringLiteral("CheckForUpdates");
 const QString kCookiesFromBrowser = QStringLiteral("CookiesFromBrowser");
 const QString kCookiesFile = QStringLiteral("CookiesFile");
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("Settings", text);
-}
-
 QString textOf(const PlistValue& dict, const QString& key)
 {
     const PlistValue* v = dict.value(key);
@@ -56,9 +51,10 @@ Result<PlistValue> readDict(const QString& path)
 {
     Result<PlistValue> root = readPlistFile(path, kMaxFileSize);
     if (!root)
-        return fail(tr("The settings file %1 cannot be read: %2").arg(path, root.error()));
+        return fail(
+            QCoreApplication::translate("Settings", "The settings file %1 cannot be read: %2").arg(path, root.error()));
     if (root->type != PlistValue::Type::Dict)
-        return fail(tr("The settings file %1 holds no dictionary.").arg(path));
+        return fail(QCoreApplication::translate("Settings", "The settings file %1 holds no dictionary.").arg(path));
     return root;
 }
 
@@ -106,9 +102,10 @@ Status writeSettings(const QString& path, const AppSettings& settings)
     dict.set(kCookiesFile, PlistValue::string(settings.cookiesFile));
     const Result<QByteArray> bytes = serialisePlist(dict, PlistText::Refuse);
     if (!bytes)
-        return fail(tr("The settings cannot be kept: %1").arg(bytes.error()));
+        return fail(QCoreApplication::translate("Settings", "The settings cannot be kept: %1").arg(bytes.error()));
     if (const Status written = writeFileAtomically(path, *bytes); !written)
-        return fail(tr("The settings file %1 cannot be written: %2").arg(path, written.error()));
+        return fail(QCoreApplication::translate("Settings", "The settings file %1 cannot be written: %2")
+                        .arg(path, written.error()));
     return success();
 }
 

@@ -313,7 +313,10 @@ QVariant TLinkListModel::data(const QModelIndex& index, int role) const
     }
     case Qt::AccessibleTextRole: {
         // What a screen reader says for the row: title, state, amount, speed and time left.
-        QStringList parts{e.title, shownStateWord(e.state), e.progressText, e.speedText};
+        // A row still being looked up says so, as its status does.
+        const QString state =
+            e.state == EntryState::Waiting && e.lookingUp ? tr("Looking up…") : shownStateWord(e.state);
+        QStringList parts{e.title, state, e.progressText, e.speedText};
         parts.removeAll(QString());
         return parts.join(QStringLiteral(", "));
     }

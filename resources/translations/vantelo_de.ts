@@ -79,6 +79,34 @@
         <source>Timed out</source>
         <translation>Zeitüberschreitung</translation>
     </message>
+    <message>
+        <source>The downloader printed nothing for too long and was stopped</source>
+        <translation>Der Downloader hat zu lange nichts ausgegeben und wurde beendet</translation>
+    </message>
+    <message>
+        <source>The downloader took too long and was stopped</source>
+        <translation>Der Downloader hat zu lange gebraucht und wurde beendet</translation>
+    </message>
+    <message>
+        <source>The downloader printed too much and was stopped</source>
+        <translation>Der Downloader hat zu viel ausgegeben und wurde beendet</translation>
+    </message>
+    <message>
+        <source>The downloader could not be started</source>
+        <translation>Der Downloader konnte nicht gestartet werden</translation>
+    </message>
+    <message>
+        <source>The downloader could not be started: %1</source>
+        <translation>Der Downloader konnte nicht gestartet werden: %1</translation>
+    </message>
+    <message>
+        <source>The downloader was ended by signal %1 (%2)</source>
+        <translation>Der Downloader wurde durch Signal %1 beendet (%2)</translation>
+    </message>
+    <message>
+        <source>The downloader printed nothing for %1 minutes and was stopped</source>
+        <translation>Der Downloader hat %1 Minuten lang nichts ausgegeben und wurde beendet</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -199,6 +227,25 @@
     </message>
 </context>
 <context>
+    <name>Settings</name>
+    <message>
+        <source>The settings file %1 cannot be read: %2</source>
+        <translation>Die Einstellungsdatei %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>The settings file %1 holds no dictionary.</source>
+        <translation>Die Einstellungsdatei %1 enthält kein Verzeichnis von Werten.</translation>
+    </message>
+    <message>
+        <source>The settings cannot be kept: %1</source>
+        <translation>Die Einstellungen können nicht gespeichert werden: %1</translation>
+    </message>
+    <message>
+        <source>The settings file %1 cannot be written: %2</source>
+        <translation>Die Einstellungsdatei %1 kann nicht geschrieben werden: %2</translation>
+    </message>
+</context>
+<context>
     <name>TFrmMain</name>
     <message>
         <source>its content is not a property list that can be changed</source>
@@ -215,6 +262,10 @@
     <message>
         <source>A download is in progress. Quit Vantelo?</source>
         <translation>Ein Download läuft. Vantelo beenden?</translation>
+    </message>
+    <message>
+        <source>A conversion is in progress. Quit Vantelo?</source>
+        <translation>Eine Umwandlung läuft. Vantelo beenden?</translation>
     </message>
     <message>
         <source>Open</source>
@@ -499,6 +550,10 @@
         <source>Preferences…</source>
         <translation>Einstellungen…</translation>
     </message>
+    <message>
+        <source>The file &quot;%1&quot; is no longer where it was saved: it was moved or deleted, so it cannot be converted.</source>
+        <translation>Die Datei „%1“ ist nicht mehr dort, wo sie gespeichert wurde: Sie wurde verschoben oder gelöscht und kann nicht umgewandelt werden.</translation>
+    </message>
 </context>
 <context>
     <name>TfrmAbout</name>
@@ -746,6 +801,14 @@
     <message>
         <source>The download list could not be saved to &quot;%1&quot;: %2</source>
         <translation>Die Download-Liste konnte nicht in „%1“ gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <source>The kept file name &quot;%1&quot; is not a plain file name.</source>
+        <translation>Der gespeicherte Dateiname „%1“ ist kein einfacher Dateiname.</translation>
+    </message>
+    <message>
+        <source>The kept target path &quot;%1&quot; is not the file name inside a folder.</source>
+        <translation>Der gespeicherte Zielpfad „%1“ ist nicht der Dateiname in einem Ordner.</translation>
     </message>
 </context>
 <context>

@@ -79,6 +79,34 @@
         <source>Timed out</source>
         <translation>Délai dépassé</translation>
     </message>
+    <message>
+        <source>The downloader printed nothing for too long and was stopped</source>
+        <translation>L&apos;outil de téléchargement n&apos;a rien affiché trop longtemps et a été arrêté</translation>
+    </message>
+    <message>
+        <source>The downloader took too long and was stopped</source>
+        <translation>L&apos;outil de téléchargement a pris trop de temps et a été arrêté</translation>
+    </message>
+    <message>
+        <source>The downloader printed too much and was stopped</source>
+        <translation>L&apos;outil de téléchargement a affiché trop de texte et a été arrêté</translation>
+    </message>
+    <message>
+        <source>The downloader could not be started</source>
+        <translation>L&apos;outil de téléchargement n'a pas pu être lancé</translation>
+    </message>
+    <message>
+        <source>The downloader could not be started: %1</source>
+        <translation>L&apos;outil de téléchargement n'a pas pu être lancé : %1</translation>
+    </message>
+    <message>
+        <source>The downloader was ended by signal %1 (%2)</source>
+        <translation>L&apos;outil de téléchargement a été arrêté par le signal %1 (%2)</translation>
+    </message>
+    <message>
+        <source>The downloader printed nothing for %1 minutes and was stopped</source>
+        <translation>L&apos;outil de téléchargement n&apos;a rien affiché pendant %1 minutes et a été arrêté</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -199,6 +227,25 @@
     </message>
 </context>
 <context>
+    <name>Settings</name>
+    <message>
+        <source>The settings file %1 cannot be read: %2</source>
+        <translation>Le fichier de réglages %1 ne peut pas être lu : %2</translation>
+    </message>
+    <message>
+        <source>The settings file %1 holds no dictionary.</source>
+        <translation>Le fichier de réglages %1 ne contient pas de dictionnaire.</translation>
+    </message>
+    <message>
+        <source>The settings cannot be kept: %1</source>
+        <translation>Les réglages ne peuvent pas être conservés : %1</translation>
+    </message>
+    <message>
+        <source>The settings file %1 cannot be written: %2</source>
+        <translation>Le fichier de réglages %1 ne peut pas être écrit : %2</translation>
+    </message>
+</context>
+<context>
     <name>TFrmMain</name>
     <message>
         <source>its content is not a property list that can be changed</source>
@@ -215,6 +262,10 @@
     <message>
         <source>A download is in progress. Quit Vantelo?</source>
         <translation>Un téléchargement est en cours. Quitter Vantelo ?</translation>
+    </message>
+    <message>
+        <source>A conversion is in progress. Quit Vantelo?</source>
+        <translation>Une conversion est en cours. Quitter Vantelo ?</translation>
     </message>
     <message>
         <source>Open</source>
@@ -499,6 +550,10 @@
         <source>Preferences…</source>
         <translation>Préférences…</translation>
     </message>
+    <message>
+        <source>The file &quot;%1&quot; is no longer where it was saved: it was moved or deleted, so it cannot be converted.</source>
+        <translation>Le fichier « %1 » n&apos;est plus là où il a été enregistré : il a été déplacé ou supprimé, il ne peut donc pas être converti.</translation>
+    </message>
 </context>
 <context>
     <name>TfrmAbout</name>
@@ -746,6 +801,14 @@
     <message>
         <source>The download list could not be saved to &quot;%1&quot;: %2</source>
         <translation>La liste de téléchargements n&apos;a pas pu être enregistrée dans « %1 » : %2</translation>
+    </message>
+    <message>
+        <source>The kept file name &quot;%1&quot; is not a plain file name.</source>
+        <translation>Le nom de fichier conservé « %1 » n’est pas un simple nom de fichier.</translation>
+    </message>
+    <message>
+        <source>The kept target path &quot;%1&quot; is not the file name inside a folder.</source>
+        <translation>Le chemin de destination conservé « %1 » n’est pas le nom du fichier dans un dossier.</translation>
     </message>
 </context>
 <context>

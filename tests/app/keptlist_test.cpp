@@ -254,6 +254,10 @@ TEST_F(KeptListWindowTest, TheRowMenuPausesAndResumesTheSelectedRows)
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Statuses(), (QStringList{"Paused", "Paused", "Done"}));
     EXPECT_TRUE(QFileInfo::exists(OutputDir() + "/A-id1.mp4.part"));
+    // The commands are brought up to date once the list's changes of a turn are in.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(FForm->MenuResumeAll->isEnabled());
+    EXPECT_FALSE(FForm->MenuPauseAll->isEnabled());
     QFile::remove(ToolDir() + "/hold");
 
     menu = OpenRowMenu(1);
@@ -269,8 +273,14 @@ TEST_F(KeptListWindowTest, TheRowMenuPausesAndResumesTheSelectedRows)
         EXPECT_TRUE(FForm->MenuItem8->actions().contains(command));
         EXPECT_FALSE(command->shortcut().isEmpty());
     }
+    // Only a command with rows to act on is offered: every row is done.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(FForm->MenuPauseAll->isEnabled());
+    EXPECT_FALSE(FForm->MenuResumeAll->isEnabled());
+    EXPECT_TRUE(FForm->MenuClearFinished->isEnabled());
     FForm->MenuClearFinished->trigger();
     EXPECT_EQ(Model().Count(), 0);
+    EXPECT_TRUE(WaitFor([&] { return !FForm->MenuClearFinished->isEnabled(); }, 5000));
     for (const char* name : {"A", "B", "C"})
         EXPECT_TRUE(QFileInfo(OutputDir() + "/" + name + "-id1.mp4").isFile()) << name;
 }

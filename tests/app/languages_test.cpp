@@ -12,9 +12,14 @@
 #include "app_fixture.h"
 #include "downloads/ui/linklistview.h"
 
+#include <QDialogButtonBox>
+#include <QKeySequence>
+#include <QPushButton>
+
 namespace {
 
-const char* const kTranslatedFolders[] = {"app", "downloads", "links", "tool"};
+// Folders, and single files of the window-free layers whose messages reach the user.
+const char* const kTranslatedFolders[] = {"app", "downloads", "links", "tool", "platform/settings.cpp"};
 const char* const kUpdateHint =
     "bring the .ts files up to date with `cmake --build build --target update_translations` "
     "(or scripts/update-translations.sh) and translate these texts in ";
@@ -171,3 +176,14 @@ TEST_P(LayoutTest, WindowTextsAreWholeAndApart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LayoutTest, ::testing::Values("en", "de", "fr"));
+
+// Qt's own texts follow the language too: the standard buttons and the key names in menus.
+TEST(QtTexts, FollowTheLanguage)
+{
+    QObject owner;
+    ASSERT_TRUE(vantelo::installTranslations(QLocale(QLocale::German, QLocale::Germany), &owner));
+    EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::Key_Delete).toString(QKeySequence::NativeText), "Strg+Entf");
+    QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Close);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), "Abbrechen");
+    EXPECT_EQ(box.button(QDialogButtonBox::Close)->text(), QString::fromUtf8("Schließen"));
+}

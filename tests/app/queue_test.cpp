@@ -316,6 +316,33 @@ TEST_F(ConvertQueueTest, EachDownloadIsConvertedBeforeTheNextStarts)
     EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/Two-id1_(new).mp3"));
 }
 
+// Closing while only a conversion runs asks about the conversion, not about a download.
+TEST_F(ConvertQueueTest, ClosingWhileOnlyAConversionRunsSaysSo)
+{
+    ASSERT_TRUE(vantelo::test::MakeTestVideo(ToolDir() + "/media.mp4", 120.0));
+    Paste("stub://media/Long");
+    Form().CheckBox1->setChecked(true);
+    TPresetFields preset = Form().conversion().preset();
+    preset.sOutputType = "Video";
+    preset.LVideoCodec = "libx264";
+    preset.LFrameSize = "1280x720";
+    preset.LFileExt = ".mp4";
+    Form().conversion().setPreset(preset);
+    QStringList asked;
+    Form().setQuitQuestion([&](const QString& question) {
+        asked << question;
+        return TFrmMain::QuitChoice::Cancel;
+    });
+    Form().show();
+    Form().CornerButton2Click(nullptr);
+    ASSERT_TRUE(WaitFor([&] { return Status(0) == "Converting"; }));
+    ASSERT_FALSE(Form().queue().isDownloading());
+    EXPECT_FALSE(Form().close());
+    EXPECT_EQ(asked, QStringList{"A conversion is in progress. Quit Vantelo?"});
+    Form().DoInfoClick(Model().RowId(0));
+    ASSERT_TRUE(WaitIdle());
+}
+
 TEST_F(ConvertQueueTest, RemovingTheConvertingRowBreaksItsJobOffAndTheQueueGoesOn)
 {
     // A long clip so that the conversion is still running when its row goes.
@@ -402,6 +429,24 @@ TEST_F(QueueTest, ClosingWhenIdleAsksNothing)
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(Form().close());
     EXPECT_EQ(asked, 0);
+}
+
+// Convert on a finished row whose file was moved or deleted says so and changes nothing.
+TEST_F(QueueTest, ConvertingARowWhoseFileHasGoneSaysSo)
+{
+    QStringList told;
+    Form().setNotice([&](const QString& message) { told << message; });
+    Paste("stub://ok/Gone");
+    Form().CornerButton2->click();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Status(0), "Done");
+    ASSERT_TRUE(QFile::remove(OutputDir() + "/Gone-id1.mp4"));
+    Form().ConvertRow(Model().RowId(0));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().contains("Gone-id1.mp4")) << told.first().toStdString();
+    EXPECT_TRUE(told.first().contains("moved or deleted")) << told.first().toStdString();
+    EXPECT_EQ(Status(0), "Done");
+    EXPECT_FALSE(Form().queue().isWorking());
 }
 
 // One tool run per paste answers both the name and the picture.

@@ -160,6 +160,40 @@ TEST_F(AppTest, AboutBoxShowsVersionAtItsPlace)
     form.frmAbout = nullptr;
 }
 
+// Escape closes the About box, as it closes any dialog.
+TEST_F(AppTest, EscapeClosesTheAboutBox)
+{
+    TFrmMain& form = Start();
+    TfrmAbout about(&form, form.paths().vs);
+    form.frmAbout = &about;
+    form.show();
+    form.MenuItem15Click(form.MenuItem15);
+    ASSERT_TRUE(about.isVisible());
+    QTest::keyClick(&about, Qt::Key_Escape);
+    EXPECT_FALSE(about.isVisible());
+    form.frmAbout = nullptr;
+}
+
+// Text typed into "Save to:" changes nothing; leaving the box shows the folder in use again.
+TEST_F(AppTest, SaveToShowsTheFolderInUseOnceTheUserLeavesIt)
+{
+    TFrmMain& form = Start();
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.Edit7->setFocus();
+    form.Edit7->selectAll();
+    QTest::keyClicks(form.Edit7, "/somewhere/else");
+    EXPECT_EQ(form.Edit7->text(), "/somewhere/else");
+    form.Button10->setFocus();
+    EXPECT_EQ(form.Edit7->text(), OutputDir());
+    EXPECT_EQ(form.paths().outputdir, OutputDir());
+    // Return leaves it too.
+    form.Edit7->setFocus();
+    QTest::keyClicks(form.Edit7, "x");
+    QTest::keyClick(form.Edit7, Qt::Key_Return);
+    EXPECT_EQ(form.Edit7->text(), OutputDir());
+}
+
 TEST_F(AppTest, WindowAndAboutBoxShowTheSameIcon)
 {
     TFrmMain& form = Start();

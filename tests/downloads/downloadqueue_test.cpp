@@ -591,3 +591,25 @@ INSTANTIATE_TEST_SUITE_P(Pages, ToolNamedDownload,
                                            std::pair{"Odd\u202Etitle\u0085x", "Odd_title_x"}));
 
 } // namespace
+
+// An entry paused while it is being looked up still takes the looked-up name, and resumes with it.
+TEST(DownloadQueueLookup, AnEntryPausedWhileLookedUpTakesItsName)
+{
+    DownloadQueue queue;
+    NewLink link;
+    link.address = "https://example.test/v/1";
+    link.title = link.address;
+    link.lookingUp = true;
+    const quint64 id = queue.add(link);
+    ASSERT_TRUE(queue.pause(id));
+    NewLink found;
+    found.title = "Found title";
+    found.fileName = "Found title-1.mp4";
+    ASSERT_TRUE(queue.fillIn(id, found));
+    EXPECT_EQ(queue.find(id)->fileName, "Found title-1.mp4");
+    EXPECT_EQ(queue.find(id)->title, "Found title");
+    EXPECT_FALSE(queue.find(id)->lookingUp);
+    EXPECT_EQ(queue.find(id)->state, EntryState::Paused);
+    ASSERT_TRUE(queue.resume(id));
+    EXPECT_EQ(queue.find(id)->fileName, "Found title-1.mp4");
+}

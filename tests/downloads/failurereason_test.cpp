@@ -8,8 +8,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 using namespace vantelo;
 
@@ -180,6 +185,29 @@ TEST_F(FailedRow, SilentDownloadFallsBackOnTheLookup)
     EXPECT_EQ(Download("b").reason, "The downloader saved no file");
 }
 
+// A download ended by a signal says so, not what its lookup said long before.
+TEST_F(FailedRow, AKilledDownloadSaysSoInsteadOfTheLookupsReason)
+{
+    const quint64 id =
+        m_queue.add({"stub://slow/k",
+                     "k-id1.mp4",
+                     "k",
+                     {},
+                     "ERROR: [generic] None: Unable to download webpage: HTTP Error 429: Too Many Requests\n"});
+    m_queue.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(m_dir.path() + "/out/k-id1.mp4.part"); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(m_dir.path() + "/tool/calls.log"); }, 10000));
+    QFile calls(m_dir.path() + "/tool/calls.log");
+    ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = calls.readAll().trimmed().split('\n');
+    const qint64 pid = QJsonDocument::fromJson(lines.last()).object().value("pid").toInteger();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_queue.isWorking(); }, 60000));
+    EXPECT_EQ(m_queue.find(id)->state, EntryState::Failed);
+    EXPECT_EQ(m_queue.find(id)->reason, "The downloader was ended by signal 9 (Killed)");
+}
+
 // A retried row starts without its old reason and ends with the new one.
 TEST_F(FailedRow, RetryTakesTheNewReason)
 {
@@ -267,3 +295,32 @@ INSTANTIATE_TEST_SUITE_P(Answers, RefusedPage,
                                            std::pair{"/status/410/clip.mp4", "Gone (HTTP 410)"}));
 
 } // namespace
+
+// A run that printed no reason is told by how it ended.
+TEST(RunEndReason, SaysHowTheRunEnded)
+{
+    const struct
+    {
+        RunEnd end;
+        int status;
+        const char* startError;
+        const char* reason;
+    } cases[] = {
+        {RunEnd::Silent, -1, "", "The downloader printed nothing for 5 minutes and was stopped"},
+        {RunEnd::DeadlinePassed, -1, "", "The downloader took too long and was stopped"},
+        {RunEnd::Overflowed, -1, "", "The downloader printed too much and was stopped"},
+        {RunEnd::NotStarted, -1, "No such file or directory",
+         "The downloader could not be started: No such file or directory"},
+        {RunEnd::Exited, 128 + 9, "", "The downloader was ended by signal 9 (Killed)"},
+        {RunEnd::Exited, 1, "", ""},
+        {RunEnd::Exited, 0, "", ""},
+        {RunEnd::Stopped, -1, "", ""},
+    };
+    for (const auto& c : cases) {
+        RunOutput run;
+        run.end = c.end;
+        run.exitStatus = c.status;
+        run.startError = QString::fromUtf8(c.startError);
+        EXPECT_EQ(runEndReason(run), QString::fromUtf8(c.reason)) << c.reason;
+    }
+}

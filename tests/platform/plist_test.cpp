@@ -1,6 +1,7 @@
 // The settings file functions against real files in a temporary folder; Python's plistlib
 // serves as an independent reader of what they write.
 #include "platform/plist.h"
+#include "platform/plistdocument.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 
 using namespace testsupport;
@@ -341,6 +344,25 @@ TEST_F(PlistTest, AWriteOntoAFullDiskLeavesTheOldFile)
         ReadPlist(path, "OutputDir", value);
         EXPECT_EQ(value, "/home/old");
     }
+}
+
+// A write that fails says the system's reason (a file-size limit here: "File too large"; a full
+// disk: "No space left on device"), not "Unknown error".
+TEST_F(PlistTest, AFailedWriteSaysTheSystemsReason)
+{
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto written = vantelo::writeFileAtomically(dir + "/big.plist", QByteArray(4096, 'x'));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), QString::fromLocal8Bit(strerror(EFBIG)));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/big.plist"));
 }
 
 } // namespace

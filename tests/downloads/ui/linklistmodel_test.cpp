@@ -117,6 +117,22 @@ TEST(LinkListModel, StatusFollowsTheEntryState)
     }
 }
 
+// A row still being looked up reads "Looking up…" to a screen reader, as its status shows.
+TEST(LinkListModel, ARowBeingLookedUpSaysSoToScreenReaders)
+{
+    DownloadQueue queue;
+    TLinkListModel model(&queue);
+    NewLink link;
+    link.address = "https://example.test/watch?v=2";
+    link.title = link.address;
+    link.lookingUp = true;
+    queue.add(link);
+    const QModelIndex i = model.index(0);
+    EXPECT_EQ(i.data(TLinkListModel::StatusRole).toString(), QString::fromUtf8("Looking up…"));
+    EXPECT_EQ(i.data(Qt::AccessibleTextRole).toString(),
+              QString::fromUtf8("https://example.test/watch?v=2, Looking up…"));
+}
+
 TEST(LinkListModel, RolesShowTheEntry)
 {
     DownloadQueue queue;
