@@ -79,9 +79,11 @@ const QString kCannotResume = QStringLiteral("Unable to resume");
 struct DownloadQueue::Run
 {
     MonitoredRun run;
-    QString target;           // the target path
+    QString folder;           // the folder it writes in, fixed when it starts
+    QString target;           // the path it writes, once known
     bool namedByTool = false; // the entry has no file name: the tool names the file
     bool pausing = false;     // ended by pause(): its files stay, the entry is not judged
+    bool yielding = false;    // the tool named a file another entry holds: the entry waits for it
     bool startedOver = false; // the server could not continue the partial file
     TProgressFields fields;
     QString strPage;
@@ -193,13 +195,18 @@ bool DownloadQueue::fillIn(quint64 id, const NewLink& found, const QString& reas
     return true;
 }
 
-quint64 DownloadQueue::restore(QueueEntry entry)
+quint64 DownloadQueue::restore(QueueEntry entry, DownloadRecord record)
 {
     entry.id = m_nextId++;
     entry.title = boundedTitle(entry.title);
     entry.picture = thumbnail(entry.picture);
     if (entry.state == EntryState::Paused)
         m_resumeOnStart.insert(entry.id);
+    // A paused entry kept before its files were recorded: what the tool left of its target is its own.
+    if (entry.state == EntryState::Paused && !entry.targetPath.isEmpty())
+        record.begun = true;
+    if (record.begun)
+        m_files.restore(entry.id, entry.targetPath, record, !isFinished(entry.state));
     emit aboutToAdd(count());
     m_entries.push_back(std::move(entry));
     emit added(count() - 1, m_entries.back().id);
@@ -217,11 +224,18 @@ bool DownloadQueue::remove(quint64 id)
     emit removed(index, id);
     m_resumeOnStart.remove(id);
     if (auto run = m_runs.find(id); run != m_runs.end()) {
-        // Its tool is stopped; the completion step removes what it left and goes on.
+        // Its tool is stopped; once it has ended, what its runs created goes.
         run->second->pausing = false;
+        run->second->yielding = false;
         run->second->run.stop();
-    } else if (gone.state == EntryState::Paused) {
-        removePartialDownload(gone.targetPath);
+    } else if (auto ended = m_ending.find(id); ended != m_ending.end()) {
+        if (ended->second.ending == Ending::Keep)
+            ended->second.ending = Ending::Discard;
+    } else {
+        settleFiles(id, m_files.holds(id) ? Ending::Discard : Ending::Release);
+        // An entry that waited for its files may go now.
+        if (std::exchange(m_waitingForFiles, false))
+            continueQueue();
     }
     if (m_toConvert.removeOne(id) && m_holdFor == id) {
         m_holdFor = 0;
@@ -307,6 +321,7 @@ bool DownloadQueue::pause(quint64 id)
     if (auto run = m_runs.find(id); run != m_runs.end()) {
         // The slot frees once the tool's group has ended: never two tools on one file.
         run->second->pausing = true;
+        run->second->yielding = false;
         if (e->targetPath.isEmpty())
             e->targetPath = run->second->target;
         run->second->run.stop();
@@ -389,37 +404,41 @@ void DownloadQueue::DownloadURL()
 {
     if (!slotFree())
         return;
-    QueueEntry* next = nullptr;
-    for (QueueEntry& e : m_entries)
+    for (QueueEntry& e : m_entries) {
         // An entry whose paused tool is still ending waits for it.
-        if (e.state == EntryState::Waiting && !m_runs.count(e.id)) {
-            next = &e;
-            break;
+        if (e.state != EntryState::Waiting || m_runs.count(e.id) || m_ending.count(e.id))
+            continue;
+        // A paused entry continues its unfinished files where they are, even after the output
+        // folder changed.
+        const bool resuming = !e.targetPath.isEmpty() && m_files.hasUnfinishedFiles(e.id);
+        const QString folder = resuming ? QFileInfo(e.targetPath).absolutePath() : m_outputFolder;
+        const QString target = e.fileName.isEmpty() ? QString() : resuming ? e.targetPath : folder + "/" + e.fileName;
+        if (!m_files.mayStart(e.id, folder, target)) {
+            m_waitingForFiles = true;
+            continue;
         }
-    if (!next)
+        startDownload(e, folder, target, resuming);
         return;
-    next->state = EntryState::Downloading;
-    next->speedText.clear();
-    // A paused entry continues its partial file where it is, even after the output folder changed.
-    const bool resuming = !next->fileName.isEmpty() && !next->targetPath.isEmpty() &&
-                          QFileInfo::exists(next->targetPath + QStringLiteral(".part"));
-    if (!resuming)
-        next->progressText.clear();
-    next->reason.clear();
-    auto run = std::make_unique<Run>();
-    run->namedByTool = next->fileName.isEmpty();
-    QStringList arguments;
-    if (run->namedByTool) {
-        // No name came from the lookup: the tool names the file and says where it saved it.
-        next->targetPath.clear();
-        arguments = toolNamedDownloadArguments(next->address, m_outputFolder, m_toolOptions);
-    } else {
-        if (!resuming)
-            next->targetPath = m_outputFolder + "/" + next->fileName;
-        arguments = downloadArguments(next->address, next->targetPath, m_toolOptions);
     }
-    run->target = next->targetPath;
-    const quint64 id = next->id;
+}
+
+void DownloadQueue::startDownload(QueueEntry& e, const QString& folder, const QString& target, bool resuming)
+{
+    e.state = EntryState::Downloading;
+    e.speedText.clear();
+    if (!resuming)
+        e.progressText.clear();
+    e.reason.clear();
+    auto run = std::make_unique<Run>();
+    run->folder = folder;
+    run->namedByTool = target.isEmpty();
+    // No name came from the lookup: the tool names the file and says where it saved it.
+    const QStringList arguments = run->namedByTool ? toolNamedDownloadArguments(e.address, folder, m_toolOptions)
+                                                   : downloadArguments(e.address, target, m_toolOptions);
+    e.targetPath = target;
+    run->target = target;
+    m_files.begin(e.id, folder, target);
+    const quint64 id = e.id;
     m_runs.emplace(id, std::move(run));
     emit changed(id);
     startRun(id, arguments);
@@ -429,13 +448,13 @@ void DownloadQueue::startRun(quint64 id, const QStringList& arguments)
 {
     Run* r = m_runs.at(id).get();
     MonitoredRun* run = &r->run;
-    connect(run, &MonitoredRun::tick, this, [this, r, run] {
-        learnSavedPath(*r, run->outText);
+    connect(run, &MonitoredRun::tick, this, [this, id, r, run] {
+        learnFiles(id, *r, run->outText);
         r->takeChunks();
         progressTick(*r, run->TextAll);
     });
     connect(run, &MonitoredRun::finished, this, [this, id, r, run] {
-        learnSavedPath(*r, run->outText);
+        learnFiles(id, *r, run->outText);
         if (run->outText.contains(kCannotResume))
             r->startedOver = true;
         r->takeChunks();
@@ -448,39 +467,47 @@ void DownloadQueue::startRun(quint64 id, const QStringList& arguments)
     run->start({kToolName, m_toolFolder, arguments, limits});
 }
 
-void DownloadQueue::learnSavedPath(Run& run, const QString& text)
+void DownloadQueue::learnFiles(quint64 id, Run& run, const QString& text)
 {
-    if (!run.namedByTool)
+    if (const QStringList formats = formatIdsIn(text); !formats.isEmpty() && m_files.learnFormats(id, formats))
+        if (find(id))
+            emit changed(id);
+    if (!run.namedByTool || run.yielding)
         return;
-    // The last path inside the output folder is the newest word on the file: the planned name
-    // before the transfer, the saved file once it is in place.
+    // The last path inside its folder is the newest word on the file: the planned name before
+    // the transfer, the saved file once it is in place.
     const QStringList lines = splitOutputLines(text);
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        const QString path = savedPathIn(m_outputFolder, lines[i]);
-        if (!path.isEmpty()) {
-            run.target = path;
-            return;
+        const QString path = savedPathIn(run.folder, lines[i]);
+        if (path.isEmpty())
+            continue;
+        run.target = path;
+        if (!m_files.learnTarget(id, path)) {
+            // Another entry holds that file: this run ends at once and its entry waits.
+            run.yielding = true;
+            run.run.stop();
         }
+        return;
     }
 }
 
-void DownloadQueue::adoptToolName(QueueEntry& e, QString& target)
+void DownloadQueue::adoptToolName(QueueEntry& e, Run& run)
 {
-    QFileInfo saved(target);
-    if (target.isEmpty() || !saved.isFile())
+    QFileInfo saved(run.target);
+    if (run.target.isEmpty() || !saved.isFile())
         return;
     // The tool's own name follows the tool's rules; the file takes the name the list keeps.
     QString name = saved.fileName();
     const QString safe = safeFileComponent(name);
     if (safe != name) {
-        const QString safePath = saved.dir().filePath(safe);
-        if (QFileInfo::exists(safePath) || !QFile::rename(target, safePath))
+        const QString moved = m_files.rename(e.id, run.target, safe);
+        if (moved.isEmpty())
             return;
         name = safe;
-        target = safePath;
+        run.target = moved;
     }
     e.fileName = name;
-    e.targetPath = m_outputFolder + "/" + name;
+    e.targetPath = run.folder + "/" + name;
     const QString title = titleOfFileName(name);
     if (!title.trimmed().isEmpty())
         e.title = boundedTitle(title);
@@ -518,35 +545,43 @@ void DownloadQueue::completeDownload(quint64 id)
     auto found = m_runs.find(id);
     if (found == m_runs.end())
         return;
-    // The run is inside its own signal: it goes once the signal has returned.
-    std::shared_ptr<Run> run(std::move(found->second));
+    // The run is inside its own signal: it goes, and its files are settled, once the signal has
+    // returned.
+    Ended& ended = m_ending[id];
+    ended.run = std::move(found->second);
     m_runs.erase(found);
-    QTimer::singleShot(0, this, [run] {});
-    QString target = run->target;
+    QTimer::singleShot(0, this, [this, id] { settleRun(id); });
+    Run* run = ended.run.get();
 
     QueueEntry* e = entry(id);
     if (!e) {
         // The entry was removed while it downloaded: its tool was stopped; what it left goes too.
-        removePartialDownload(target);
-        continueQueue();
-        emit stepped();
+        ended.ending = Ending::Discard;
+        return;
+    }
+    if (run->yielding && e->state == EntryState::Downloading) {
+        // It waits, under the tool's name, until the entry holding that file lets it go.
+        e->fileName = safeFileComponent(QFileInfo(run->target).fileName());
+        e->targetPath.clear();
+        e->state = EntryState::Waiting;
+        e->speedText.clear();
+        emit changed(id);
         return;
     }
     if (run->pausing || e->state == EntryState::Paused) {
         // Paused: the partial files stay for the resumed run.
         if (e->targetPath.isEmpty())
-            e->targetPath = target;
-        continueQueue();
-        emit stepped();
+            e->targetPath = run->target;
         return;
     }
+    ended.ending = Ending::Release;
     e->progress = 100;
     e->progressText.clear();
     e->speedText.clear();
     e->toolOutput = keptToolOutput(run->output());
     if (run->namedByTool)
-        adoptToolName(*e, target);
-    const bool present = !e->fileName.isEmpty() && QFileInfo(target).isFile();
+        adoptToolName(*e, *run);
+    const bool present = !e->fileName.isEmpty() && QFileInfo(run->target).isFile();
     if (present && m_convertFinished) {
         e->state = EntryState::Converting;
         e->progress = 0;
@@ -556,8 +591,6 @@ void DownloadQueue::completeDownload(quint64 id)
             m_holdFor = id;
         emit changed(id);
         continueConversions();
-        continueQueue();
-        emit stepped();
         return;
     }
     if (present) {
@@ -572,8 +605,37 @@ void DownloadQueue::completeDownload(quint64 id)
             e->reason = tr("The downloader saved no file");
     }
     emit changed(id);
+}
+
+void DownloadQueue::settleRun(quint64 id)
+{
+    auto found = m_ending.find(id);
+    if (found == m_ending.end())
+        return;
+    const Ending ending = found->second.ending;
+    // Destroying the run ends what is left of the tool's group and waits for it.
+    m_ending.erase(found);
+    settleFiles(id, ending);
+    m_waitingForFiles = false;
     continueQueue();
     emit stepped();
+}
+
+void DownloadQueue::settleFiles(quint64 id, Ending ending)
+{
+    switch (ending) {
+    case Ending::Keep:
+        m_files.runEnded(id);
+        break;
+    case Ending::Release:
+        m_files.release(id);
+        break;
+    case Ending::Discard:
+        m_files.discard(id);
+        break;
+    }
+    if (!find(id))
+        m_files.forget(id);
 }
 
 void DownloadQueue::continueQueue()
@@ -662,10 +724,18 @@ void DownloadQueue::stopAll(bool keepFiles)
                 markPaused(*e);
                 emit changed(id);
             }
+            settleFiles(id, Ending::Keep);
         } else {
-            removePartialDownload(target);
+            settleFiles(id, Ending::Discard);
         }
     }
+    std::map<quint64, Ended> ending = std::move(m_ending);
+    m_ending.clear();
+    for (auto& [id, ended] : ending) {
+        ended.run.reset();
+        settleFiles(id, ended.ending);
+    }
+    m_waitingForFiles = false;
     m_convertingId = 0;
     m_toConvert.clear();
     m_holdFor = 0;
