@@ -70,14 +70,14 @@ public:
 private:
     struct Claim
     {
-        QString folder;        // where its runs write, fixed when a run starts
-        QString target;        // the path its runs write; empty until the tool names it
-        bool running = false;  // a process of the row may write
-        bool unnamed = false;  // ... and the tool has not named its file yet
-        bool holding = false;  // from its first run until it finishes
+        QString folder;       // where its runs write, fixed when a run starts
+        QString target;       // the path its runs write; empty until the tool names it
+        bool running = false; // a process of the row may write
+        bool unnamed = false; // ... and the tool has not named its file yet
+        bool holding = false; // from its first run until it finishes
         DownloadRecord record;
-        bool noting = false;   // the folder's names below were taken when its first run started
-        QSet<QString> noted;   // ... and stand until the tool names the file
+        bool noting = false; // the folder's names below were taken when its first run started
+        QSet<QString> noted; // ... and stand until the tool names the file
     };
     // The unfinished files of the claim's target that its runs created, by name.
     QStringList ownFiles(const Claim& claim) const;

@@ -59,7 +59,7 @@ private:
 
     DownloadQueue& m_queue;
     QueueSaver m_saver;
-    QHash<quint64, QString> m_pictures;  // row identity -> its picture file
+    QHash<quint64, QString> m_pictures; // row identity -> its picture file
     // What a row's line in the list says of its state and files.
     struct Written
     {

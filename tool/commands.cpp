@@ -127,7 +127,8 @@ bool isUnfinishedFileOf(const QString& name, const QString& targetName, const QS
         return true;
     // The tail after "<base>.f<id>": the format's extension and the tool's own pieces.
     static const QRegularExpression tail(QStringLiteral(R"(^\.[0-9A-Za-z]+(\.part(-Frag\d+(\.part)?)?|\.ytdl)?$)"));
-    static const QRegularExpression anyId(QStringLiteral(R"(^[^/]+\.[0-9A-Za-z]+(\.part(-Frag\d+(\.part)?)?|\.ytdl)?$)"));
+    static const QRegularExpression anyId(
+        QStringLiteral(R"(^[^/]+\.[0-9A-Za-z]+(\.part(-Frag\d+(\.part)?)?|\.ytdl)?$)"));
     for (const QString& base : {stem, targetName}) {
         const QString prefix = base + QStringLiteral(".f");
         if (!name.startsWith(prefix))
