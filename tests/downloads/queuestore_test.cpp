@@ -89,6 +89,16 @@ std::vector<RoundTripCase> roundTripCases()
         {"empty texts", KeptEntry{"", "", "", "", EntryState::Waiting, ""},
          KeptEntry{"", "", "", "", EntryState::Waiting, ""}},
     };
+    // What an unfinished download wrote comes back with its row; a finished row needs none.
+    const vantelo::DownloadRecord files{true, {"137", "140"}, {"c.f140.m4a", "c.final.mp4"}};
+    for (EntryState state : {EntryState::Paused, EntryState::Downloading, EntryState::Waiting, EntryState::Done}) {
+        KeptEntry written = row("https://a.test/f", "f", state);
+        written.files = files;
+        KeptEntry back = row("https://a.test/f", "f", state == EntryState::Downloading ? EntryState::Paused : state);
+        if (state != EntryState::Done)
+            back.files = files;
+        cases.push_back({"files of a download", written, back});
+    }
     return cases;
 }
 
