@@ -154,7 +154,15 @@ TEST_F(KeptListTest, TheFileIsAPropertyListThatPythonsPlistlibReads)
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
         const QJsonObject r = rows[qsizetype(i)].toObject();
-        EXPECT_EQ(r.keys(), (QStringList{"Address", "FileName", "Picture", "State", "TargetPath", "Title"}));
+        const vantelo::DownloadRecord& files = cases[i].readBack.files;
+        if (files.begun) {
+            EXPECT_EQ(r.keys(), (QStringList{"Address", "FileName", "Formats", "FoundBefore", "Picture", "State",
+                                             "TargetPath", "Title"}));
+            EXPECT_EQ(r["Formats"].toString(), files.formatIds.join('+'));
+            EXPECT_EQ(r["FoundBefore"].toVariant().toStringList(), files.foundBefore);
+        } else {
+            EXPECT_EQ(r.keys(), (QStringList{"Address", "FileName", "Picture", "State", "TargetPath", "Title"}));
+        }
         EXPECT_EQ(r["Address"].toString(), cases[i].readBack.address);
         EXPECT_EQ(r["Title"].toString(), cases[i].readBack.title);
         EXPECT_EQ(r["Picture"].toString(), cases[i].readBack.pictureFile);
