@@ -481,6 +481,26 @@ TEST_F(DownloadQueueTest, RemovingAPausedEntryRemovesItsPartialFiles)
     EXPECT_TRUE(QFileInfo(OutputDir() + "/B-id1.mp4").isFile());
 }
 
+// Two rows without a file name, of one address, with two downloads at once: the file the tool
+// names may be the other row's, so the second row starts only once the first has ended.
+TEST_F(DownloadQueueTest, RowsTheToolNamesDoNotRunBesideAnotherInTheirFolder)
+{
+    ASSERT_TRUE(QFile(ToolDir() + "/hold").open(QIODevice::WriteOnly));
+    m_queue.setSimultaneousDownloads(2);
+    const quint64 a = m_queue.add({"stub://hold/Clip", "", "A"});
+    const quint64 b = m_queue.add({"stub://hold/Clip", "", "B"});
+    m_queue.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(OutputDir() + "/Clip-id1.mp4.part"); }, 30000));
+    QTest::qWait(1500);
+    EXPECT_EQ(m_queue.runningDownloads(), 1);
+    EXPECT_EQ(m_queue.find(b)->state, EntryState::Waiting);
+    QFile::remove(ToolDir() + "/hold");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_queue.find(a)->state, EntryState::Done);
+    EXPECT_EQ(m_queue.find(b)->state, EntryState::Done);
+    EXPECT_EQ(m_mostAtOnce, 1);
+}
+
 // The clean-ups of a row whose tool fetches two formats (137 and 140) and holds on the second:
 // each removes the unfinished files the row's runs created, and none touches the user's files
 // beside it, a file that was there before the row's first run or a finished download whose name
