@@ -1,4 +1,5 @@
 #include "downloads/downloadqueue.h"
+#include "downloads/downloadrun.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,37 +71,7 @@ bool isFinished(EntryState s)
     return s == EntryState::Done || s == EntryState::Failed;
 }
 
-// The tool's word when a server answers a continued download with the whole file.
-const QString kCannotResume = QStringLiteral("Unable to resume");
-
 } // namespace
-
-// One download under way: the tool's monitored run and what its ticks learn.
-struct DownloadQueue::Run
-{
-    MonitoredRun run;
-    QString target;           // the target path
-    bool namedByTool = false; // the entry has no file name: the tool names the file
-    bool pausing = false;     // ended by pause(): its files stay, the entry is not judged
-    bool startedOver = false; // the server could not continue the partial file
-    TProgressFields fields;
-    QString strPage;
-    QString amount; // the latest amount text
-    QString out;    // what it printed so far on standard output, kept as an entry keeps it
-    QString err;    // and on standard error
-
-    // The run hands over its output chunk by chunk.
-    void takeChunks()
-    {
-        for (auto [buffer, chunk] : {std::pair{&out, &run.outText}, std::pair{&err, &run.outTexterr}}) {
-            buffer->append(*chunk);
-            if (buffer->size() > 2 * kToolOutputLimit)
-                *buffer = keptToolOutput(*buffer);
-        }
-    }
-    // Standard output followed by standard error, as the run's output text.
-    QString output() const { return out + err; }
-};
 
 DownloadQueue::DownloadQueue(QObject* parent) : QObject(parent) {}
 
@@ -195,13 +166,18 @@ bool DownloadQueue::fillIn(quint64 id, const NewLink& found, const QString& reas
     return true;
 }
 
-quint64 DownloadQueue::restore(QueueEntry entry)
+quint64 DownloadQueue::restore(QueueEntry entry, DownloadRecord record)
 {
     entry.id = m_nextId++;
     entry.title = boundedTitle(entry.title);
     entry.picture = thumbnail(entry.picture);
     if (entry.state == EntryState::Paused)
         m_resumeOnStart.insert(entry.id);
+    // A paused entry kept before its files were recorded: what the tool left of its target is its own.
+    if (entry.state == EntryState::Paused && !entry.targetPath.isEmpty())
+        record.begun = true;
+    if (record.begun)
+        m_files.restore(entry.id, entry.targetPath, record, !isFinished(entry.state));
     emit aboutToAdd(count());
     m_entries.push_back(std::move(entry));
     emit added(count() - 1, m_entries.back().id);
@@ -219,11 +195,18 @@ bool DownloadQueue::remove(quint64 id)
     emit removed(index, id);
     m_resumeOnStart.remove(id);
     if (auto run = m_runs.find(id); run != m_runs.end()) {
-        // Its tool is stopped; the completion step removes what it left and goes on.
+        // Its tool is stopped; once it has ended, what its runs created goes.
         run->second->pausing = false;
+        run->second->yielding = false;
         run->second->run.stop();
-    } else if (gone.state == EntryState::Paused) {
-        removePartialDownload(gone.targetPath);
+    } else if (auto ended = m_ending.find(id); ended != m_ending.end()) {
+        if (ended->second.ending == Ending::Keep)
+            ended->second.ending = Ending::Discard;
+    } else {
+        settleFiles(id, m_files.holds(id) ? Ending::Discard : Ending::Release);
+        // An entry that waited for its files may go now.
+        if (std::exchange(m_waitingForFiles, false))
+            continueQueue();
     }
     if (m_toConvert.removeOne(id) && m_holdFor == id) {
         m_holdFor = 0;
@@ -309,6 +292,7 @@ bool DownloadQueue::pause(quint64 id)
     if (auto run = m_runs.find(id); run != m_runs.end()) {
         // The slot frees once the tool's group has ended: never two tools on one file.
         run->second->pausing = true;
+        run->second->yielding = false;
         if (e->targetPath.isEmpty())
             e->targetPath = run->second->target;
         run->second->run.stop();
@@ -352,19 +336,6 @@ void DownloadQueue::resumeAll()
         resume(id);
 }
 
-bool DownloadQueue::convert(quint64 id)
-{
-    QueueEntry* e = entry(id);
-    if (!e || e->state != EntryState::Done || e->targetPath.isEmpty() || !QFileInfo(e->targetPath).isFile())
-        return false;
-    e->state = EntryState::Converting;
-    e->progress = 0;
-    m_toConvert.append(id);
-    emit changed(id);
-    continueConversions();
-    return true;
-}
-
 int DownloadQueue::clearFinished()
 {
     int n = 0;
@@ -380,301 +351,6 @@ void DownloadQueue::start()
         if (e.state == EntryState::Paused && m_resumeOnStart.contains(e.id))
             resume(e.id);
     continueQueue();
-}
-
-bool DownloadQueue::slotFree() const
-{
-    return m_holdFor == 0 && static_cast<int>(m_runs.size()) < m_simultaneous;
-}
-
-void DownloadQueue::DownloadURL()
-{
-    if (!slotFree())
-        return;
-    QueueEntry* next = nullptr;
-    for (QueueEntry& e : m_entries)
-        // An entry whose paused tool is still ending waits for it.
-        if (e.state == EntryState::Waiting && !m_runs.count(e.id)) {
-            next = &e;
-            break;
-        }
-    if (!next)
-        return;
-    next->state = EntryState::Downloading;
-    next->speedText.clear();
-    // A paused entry continues its partial file where it is, even after the output folder changed.
-    const bool resuming = !next->fileName.isEmpty() && !next->targetPath.isEmpty() &&
-                          QFileInfo::exists(next->targetPath + QStringLiteral(".part"));
-    if (!resuming)
-        next->progressText.clear();
-    next->reason.clear();
-    auto run = std::make_unique<Run>();
-    run->namedByTool = next->fileName.isEmpty();
-    QStringList arguments;
-    if (run->namedByTool) {
-        // No name came from the lookup: the tool names the file and says where it saved it.
-        next->targetPath.clear();
-        arguments = toolNamedDownloadArguments(next->address, m_outputFolder, m_toolOptions);
-    } else {
-        if (!resuming)
-            next->targetPath = m_outputFolder + "/" + next->fileName;
-        arguments = downloadArguments(next->address, next->targetPath, m_toolOptions);
-    }
-    run->target = next->targetPath;
-    const quint64 id = next->id;
-    m_runs.emplace(id, std::move(run));
-    emit changed(id);
-    startRun(id, arguments);
-}
-
-void DownloadQueue::startRun(quint64 id, const QStringList& arguments)
-{
-    Run* r = m_runs.at(id).get();
-    MonitoredRun* run = &r->run;
-    connect(run, &MonitoredRun::tick, this, [this, r, run] {
-        learnSavedPath(*r, run->outText);
-        r->takeChunks();
-        progressTick(*r, run->TextAll);
-    });
-    connect(run, &MonitoredRun::finished, this, [this, id, r, run] {
-        learnSavedPath(*r, run->outText);
-        if (run->outText.contains(kCannotResume))
-            r->startedOver = true;
-        r->takeChunks();
-        completeDownload(id);
-    });
-    // A download may take hours, but not 5 minutes without a word from the tool.
-    RunLimits limits;
-    limits.deadline = std::chrono::milliseconds(0);
-    limits.silence = std::chrono::minutes(5);
-    run->start({kToolName, m_toolFolder, arguments, limits});
-}
-
-void DownloadQueue::learnSavedPath(Run& run, const QString& text)
-{
-    if (!run.namedByTool)
-        return;
-    // The last path inside the output folder is the newest word on the file: the planned name
-    // before the transfer, the saved file once it is in place.
-    const QStringList lines = splitOutputLines(text);
-    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        const QString path = savedPathIn(m_outputFolder, lines[i]);
-        if (!path.isEmpty()) {
-            run.target = path;
-            return;
-        }
-    }
-}
-
-void DownloadQueue::adoptToolName(QueueEntry& e, QString& target)
-{
-    QFileInfo saved(target);
-    if (target.isEmpty() || !saved.isFile())
-        return;
-    // The tool's own name follows the tool's rules; the file takes the name the list keeps.
-    QString name = saved.fileName();
-    const QString safe = safeFileComponent(name);
-    if (safe != name) {
-        const QString safePath = saved.dir().filePath(safe);
-        if (QFileInfo::exists(safePath) || !QFile::rename(target, safePath))
-            return;
-        name = safe;
-        target = safePath;
-    }
-    e.fileName = name;
-    e.targetPath = m_outputFolder + "/" + name;
-    const QString title = titleOfFileName(name);
-    if (!title.trimmed().isEmpty())
-        e.title = boundedTitle(title);
-}
-
-void DownloadQueue::progressTick(Run& run, const QString& text)
-{
-    if (text.contains(kCannotResume))
-        run.startedOver = true;
-    const TRowProgress update = displayStep(run.fields, run.strPage, text);
-    QueueEntry* e = nullptr;
-    for (auto& [id, r] : m_runs)
-        if (r.get() == &run)
-            e = entry(id);
-    if (!e || e->state != EntryState::Downloading)
-        return;
-    if (update.p1Value)
-        e->progress = *update.p1Value;
-    if (update.textProgress)
-        run.amount = *update.textProgress;
-    // The row says why its bar went back, or why it gets a single-file format.
-    if (run.startedOver)
-        e->progressText = tr("%1 (started over: the server cannot resume)").arg(run.amount).trimmed();
-    else if (!m_formatNote.isEmpty())
-        e->progressText = tr("%1 (%2)").arg(run.amount, m_formatNote).trimmed();
-    else if (update.textProgress)
-        e->progressText = run.amount;
-    if (update.textEta)
-        e->speedText = *update.textEta;
-    emit changed(e->id);
-}
-
-void DownloadQueue::completeDownload(quint64 id)
-{
-    auto found = m_runs.find(id);
-    if (found == m_runs.end())
-        return;
-    // The run is inside its own signal: it goes once the signal has returned.
-    std::shared_ptr<Run> run(std::move(found->second));
-    m_runs.erase(found);
-    QTimer::singleShot(0, this, [run] {});
-    QString target = run->target;
-
-    QueueEntry* e = entry(id);
-    if (!e) {
-        // The entry was removed while it downloaded: its tool was stopped; what it left goes too.
-        removePartialDownload(target);
-        continueQueue();
-        emit stepped();
-        return;
-    }
-    if (run->pausing || e->state == EntryState::Paused) {
-        // Paused: the partial files stay for the resumed run.
-        if (e->targetPath.isEmpty())
-            e->targetPath = target;
-        continueQueue();
-        emit stepped();
-        return;
-    }
-    e->progress = 100;
-    e->progressText.clear();
-    e->speedText.clear();
-    e->toolOutput = keptToolOutput(run->output());
-    if (run->namedByTool)
-        adoptToolName(*e, target);
-    const bool present = !e->fileName.isEmpty() && QFileInfo(target).isFile();
-    if (present && m_convertFinished) {
-        e->state = EntryState::Converting;
-        e->progress = 0;
-        m_toConvert.append(id);
-        // One at a time: the next download waits for this conversion.
-        if (m_simultaneous == 1)
-            m_holdFor = id;
-        emit changed(id);
-        continueConversions();
-        continueQueue();
-        emit stepped();
-        return;
-    }
-    if (present) {
-        e->state = EntryState::Done;
-    } else {
-        // The tool's words say why; the list draws a failed row's bar apart from a finished one.
-        e->state = EntryState::Failed;
-        // A run that printed no reason says how it ended when that tells (stopped for its
-        // silence, ended by a signal); only a run that ended by itself falls back on the lookup.
-        e->reason = failureReason(e->toolOutput).text;
-        if (e->reason.isEmpty())
-            e->reason = runEndReason(run->run.result());
-        if (e->reason.isEmpty())
-            e->reason = failureReason(e->lookupOutput).text;
-        if (e->reason.isEmpty())
-            e->reason = tr("The downloader saved no file");
-    }
-    emit changed(id);
-    continueQueue();
-    emit stepped();
-}
-
-void DownloadQueue::continueQueue()
-{
-    while (slotFree()) {
-        const int before = static_cast<int>(m_runs.size());
-        DownloadURL();
-        if (static_cast<int>(m_runs.size()) == before)
-            return;
-    }
-}
-
-void DownloadQueue::continueConversions()
-{
-    if (m_convertingId != 0 || m_toConvert.isEmpty())
-        return;
-    // In list order: the highest waiting entry goes first.
-    quint64 next = 0;
-    for (const QueueEntry& e : m_entries)
-        if (m_toConvert.contains(e.id)) {
-            next = e.id;
-            break;
-        }
-    m_toConvert.removeOne(next);
-    const QueueEntry* e = find(next);
-    if (!e)
-        return;
-    m_convertingId = next;
-    emit wantsConverting(next, e->targetPath);
-}
-
-void DownloadQueue::conversionProgress(quint64 id, int percent)
-{
-    QueueEntry* e = entry(id);
-    if (!e || e->state != EntryState::Converting)
-        return;
-    e->progress = percent;
-    emit changed(id);
-}
-
-void DownloadQueue::conversionWritten(quint64 id, const QString& path)
-{
-    if (QueueEntry* e = entry(id)) {
-        e->convertedPath = path;
-        emit changed(id);
-    }
-}
-
-void DownloadQueue::conversionEnded(quint64 id, bool ok)
-{
-    // An entry that waits for its turn to convert is not ended by another conversion's news.
-    if (id != m_convertingId && m_toConvert.contains(id))
-        return;
-    if (QueueEntry* e = entry(id); e && e->state == EntryState::Converting) {
-        // A failed or broken-off conversion is not left on "Converting".
-        e->state = ok ? EntryState::Done : EntryState::Failed;
-        if (ok)
-            e->progress = 100;
-        emit changed(id);
-    }
-    if (id != m_convertingId)
-        return;
-    m_convertingId = 0;
-    if (m_holdFor == id)
-        m_holdFor = 0;
-    continueConversions();
-    continueQueue();
-    emit stepped();
-}
-
-void DownloadQueue::stopAll(bool keepFiles)
-{
-    // Destroying a run ends the tool's whole process group and waits for its thread, so
-    // nothing writes the unfinished files once they are removed.
-    std::map<quint64, std::unique_ptr<Run>> runs = std::move(m_runs);
-    m_runs.clear();
-    for (auto& [id, run] : runs) {
-        const QString target = run->target;
-        const bool paused = run->pausing;
-        run.reset();
-        QueueEntry* e = entry(id);
-        if (keepFiles || paused) {
-            if (e && e->state == EntryState::Downloading) {
-                if (e->targetPath.isEmpty())
-                    e->targetPath = target;
-                markPaused(*e);
-                emit changed(id);
-            }
-        } else {
-            removePartialDownload(target);
-        }
-    }
-    m_convertingId = 0;
-    m_toConvert.clear();
-    m_holdFor = 0;
 }
 
 } // namespace vantelo

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "downloads/downloadfiles.h"
 #include "downloads/progress.h"
 #include "tool/tooloptions.h"
 
@@ -101,8 +102,9 @@ public:
     int intItems() const { return count(); }
     int dones() const;
 
-    // A tool runs (a paused download's tool may still be ending).
-    bool isDownloading() const { return !m_runs.empty(); }
+    // A tool runs (a paused download's tool may still be ending), or an ended run's files are
+    // still being settled.
+    bool isDownloading() const { return !m_runs.empty() || !m_ending.empty(); }
     // A conversion is under way or waits its turn.
     bool isConverting() const { return m_convertingId != 0 || !m_toConvert.isEmpty(); }
     // A download or a conversion is under way.
@@ -119,11 +121,15 @@ public:
     // when the entry is gone.
     bool fillIn(quint64 id, const NewLink& found, const QString& reason = {});
     // Appends an entry as it was kept elsewhere (a stored list, a demonstration), with a new
-    // identity. An entry restored as downloading or converting is shown so but not resumed; one
-    // restored "Paused" is resumed by the next start().
-    quint64 restore(QueueEntry entry);
-    // Removes an entry. A running or paused download of it is stopped and its unfinished files
-    // removed; a conversion of it is asked to stop (stopConverting) and the queue goes on.
+    // identity and what its downloads wrote. An entry restored as downloading or converting is
+    // shown so but not resumed; one restored "Paused" is resumed by the next start(). A paused
+    // entry kept without a record owns the tool's unfinished files of its target.
+    quint64 restore(QueueEntry entry, DownloadRecord record = {});
+    // What the entry's downloads wrote, as a kept list keeps it.
+    DownloadRecord downloadRecord(quint64 id) const { return m_files.record(id); }
+    // Removes an entry. A running or paused download of it is stopped and the unfinished files its
+    // runs created are removed once its tool has ended (files another entry holds stay); a
+    // conversion of it is asked to stop (stopConverting) and the queue goes on.
     bool remove(quint64 id);
     // Entries waiting or paused may be reordered among themselves and finished entries among
     // themselves; an entry being downloaded or converted stays put, and no move passes over it
@@ -152,11 +158,14 @@ public:
     // The Download command: resumes the entries that came back paused from an earlier run and
     // starts waiting entries while slots are free.
     void start();
-    // Starts the download of the next waiting entry.
+    // Starts the download of the next waiting entry. An entry whose file another entry's run
+    // writes, or holds paused with unfinished files, waits until that entry lets it go, and later
+    // entries go first; an entry whose file the tool names waits until no other run writes in its
+    // folder, and no other run starts there until the tool has named that file.
     void DownloadURL();
     // Ends every running download's whole process group at once and forgets the conversions
-    // it waits for (closing the program). The unfinished files are removed, or with keepFiles
-    // kept and the entries marked "Paused", so that they resume later.
+    // it waits for (closing the program). The unfinished files their runs created are removed, or
+    // with keepFiles kept and the entries marked "Paused", so that they resume later.
     void stopAll(bool keepFiles = false);
 
 public slots:
@@ -186,15 +195,27 @@ signals:
 
 private:
     struct Run;
+    // What becomes of an ended run's files once its process is gone.
+    enum class Ending { Keep, Release, Discard };
+    struct Ended
+    {
+        std::unique_ptr<Run> run;
+        Ending ending = Ending::Keep;
+    };
     QueueEntry* entry(quint64 id);
     bool slotFree() const;
+    void startDownload(QueueEntry& e, const QString& folder, const QString& target, bool resuming);
     void startRun(quint64 id, const QStringList& arguments);
-    // A download named by the tool: the path it says it saves under, from its output.
-    void learnSavedPath(Run& run, const QString& text);
+    // What the run's output says of its files: the format ids it fetches and, for a download
+    // named by the tool, the path it saves under.
+    void learnFiles(quint64 id, Run& run, const QString& text);
     // Takes the saved file's name (under the name rule) and title into the entry.
-    void adoptToolName(QueueEntry& e, QString& target);
+    void adoptToolName(QueueEntry& e, Run& run);
     void progressTick(Run& run, const QString& text);
     void completeDownload(quint64 id);
+    // The ended run is destroyed (its whole group has ended); then its files are settled.
+    void settleRun(quint64 id);
+    void settleFiles(quint64 id, Ending ending);
     void continueQueue();
     // Hands the next finished file (in list order) to the conversion service when none converts.
     void continueConversions();
@@ -210,6 +231,9 @@ private:
     QString m_formatNote;
 
     std::map<quint64, std::unique_ptr<Run>> m_runs; // the tool's runs, by entry
+    std::map<quint64, Ended> m_ending;              // ended runs, until their group is gone
+    DownloadFiles m_files;                          // which entry holds which file
+    bool m_waitingForFiles = false;                 // an entry waits for a file another one holds
     QSet<quint64> m_resumeOnStart;                  // entries that came back paused from an earlier run
     quint64 m_convertingId = 0;                     // the entry being converted
     QList<quint64> m_toConvert;                     // finished entries waiting for their conversion

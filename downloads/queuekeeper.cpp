@@ -49,7 +49,7 @@ Status QueueKeeper::load()
         e.progress = (e.state == EntryState::Done || e.state == EntryState::Failed) ? 100 : 0;
         if (!k.pictureFile.isEmpty())
             e.picture = store().pictures().loadPicture(k.pictureFile);
-        const quint64 id = m_queue.restore(e);
+        const quint64 id = m_queue.restore(e, k.files);
         if (!k.pictureFile.isEmpty())
             m_pictures.insert(id, k.pictureFile);
     }
@@ -78,7 +78,7 @@ std::vector<KeptEntry> QueueKeeper::entries() const
     for (int i = 0; i < m_queue.count(); ++i) {
         const QueueEntry& e = m_queue.at(i);
         out.push_back({e.address, e.title, e.fileName, e.targetPath, e.state, m_pictures.value(e.id), e.reason,
-                       e.lookupOutput, e.toolOutput});
+                       e.lookupOutput, e.toolOutput, m_queue.downloadRecord(e.id)});
     }
     return out;
 }
@@ -117,7 +117,7 @@ void QueueKeeper::save()
 void QueueKeeper::onAdded(int, quint64 id)
 {
     if (const QueueEntry* e = m_queue.find(id)) {
-        m_states.insert(id, e->state);
+        m_states.insert(id, {e->state, m_queue.downloadRecord(id)});
         if (!m_restoring)
             keepPicture(id, e->picture);
     }
@@ -137,14 +137,15 @@ void QueueKeeper::onRemoved(int, quint64 id)
 
 void QueueKeeper::onChanged(quint64 id)
 {
-    // Progress ticks change figures only; only a new state is written.
+    // Progress ticks change figures only; only a new state, or news of the row's files, is written.
     const QueueEntry* e = m_queue.find(id);
     if (!e)
         return;
+    const Written now{e->state, m_queue.downloadRecord(id)};
     auto it = m_states.find(id);
-    if (it != m_states.end() && *it == e->state)
+    if (it != m_states.end() && *it == now)
         return;
-    m_states.insert(id, e->state);
+    m_states.insert(id, now);
     save();
 }
 

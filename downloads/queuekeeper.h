@@ -59,8 +59,15 @@ private:
 
     DownloadQueue& m_queue;
     QueueSaver m_saver;
-    QHash<quint64, QString> m_pictures;  // row identity -> its picture file
-    QHash<quint64, EntryState> m_states; // row identity -> the state last written
+    QHash<quint64, QString> m_pictures; // row identity -> its picture file
+    // What a row's line in the list says of its state and files.
+    struct Written
+    {
+        EntryState state;
+        DownloadRecord files;
+        bool operator==(const Written&) const = default;
+    };
+    QHash<quint64, Written> m_states; // row identity -> what was last written of it
     bool m_restoring = false;
     bool m_saved = false; // a list was handed to the saver
     bool m_finished = false;

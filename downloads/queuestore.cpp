@@ -88,6 +88,8 @@ const QString kPicture = QStringLiteral("Picture");
 const QString kReason = QStringLiteral("Reason");
 const QString kLookupOutput = QStringLiteral("LookupOutput");
 const QString kToolOutput = QStringLiteral("ToolOutput");
+const QString kFormats = QStringLiteral("Formats");
+const QString kFoundBefore = QStringLiteral("FoundBefore");
 
 // A name the download can save under inside its folder, and nowhere else.
 bool isPlainFileName(const QString& name)
@@ -121,6 +123,15 @@ PlistValue dictOf(const KeptEntry& e)
         d.keys.append(kReason);
         d.items.push_back(PlistValue::string(e.reason));
     }
+    // What an unfinished download wrote, for its resumed run and its clean-up.
+    if (e.files.begun && e.state != EntryState::Done && e.state != EntryState::Failed) {
+        PlistValue before = PlistValue::array();
+        for (const QString& name : e.files.foundBefore)
+            before.items.push_back(PlistValue::string(name));
+        d.keys << kFormats << kFoundBefore;
+        d.items.push_back(PlistValue::string(e.files.formatIds.join(u'+')));
+        d.items.push_back(std::move(before));
+    }
     // The tool's output is kept for failed rows only, where it tells why.
     if (e.state == EntryState::Failed) {
         for (auto [key, text] : {std::pair{&kLookupOutput, &e.lookupOutput}, std::pair{&kToolOutput, &e.toolOutput}})
@@ -130,6 +141,20 @@ PlistValue dictOf(const KeptEntry& e)
             }
     }
     return d;
+}
+
+// A part of what a row's downloads wrote; a value of another shape is passed over.
+void readRecord(DownloadRecord& files, const QString& name, const PlistValue& value)
+{
+    if (name == kFormats && value.type == PlistValue::Type::String) {
+        files.formatIds = value.text.split(u'+', Qt::SkipEmptyParts);
+    } else if (name == kFoundBefore && value.type == PlistValue::Type::Array) {
+        files.foundBefore.clear();
+        for (const PlistValue& item : value.items)
+            if (item.type == PlistValue::Type::String && isPlainFileName(item.text) && !item.text.isEmpty())
+                files.foundBefore << item.text;
+        files.begun = true;
+    }
 }
 
 // One row from its dictionary, or the reason it is not one.
@@ -145,6 +170,10 @@ Result<KeptEntry> entryOf(const PlistValue& dict, int row)
         const QString& name = dict.keys.at(i);
         const PlistValue& value = dict.items[size_t(i)];
         QString* field = nullptr;
+        if (name == kFormats || name == kFoundBefore) {
+            readRecord(e.files, name, value);
+            continue;
+        }
         if (name == kAddress)
             field = &e.address, haveAddress = true;
         else if (name == kTitle)
@@ -191,6 +220,7 @@ Result<KeptEntry> entryOf(const PlistValue& dict, int row)
         e.reason = why;
         e.fileName.clear();
         e.targetPath.clear();
+        e.files = {};
     }
     return e;
 }

@@ -4,7 +4,10 @@
 //
 // The list lives in "Queue.plist" beside "Settings.plist", in the same XML property-list layout:
 // an array of dictionaries, one per row, with the string entries Address, Title, FileName,
-// TargetPath, State and Picture, and Reason when a row has one. Row pictures are small PNG files in the "Pictures"
+// TargetPath, State and Picture, and Reason when a row has one. A row whose download has started
+// and not finished also keeps what its runs wrote: Formats (the format ids, joined by "+") and
+// FoundBefore (an array of the names that were there before its first run); a list written
+// without them still reads. Row pictures are small PNG files in the "Pictures"
 // folder of the support folder (PictureStore); a row names its picture by a plain file name.
 //
 // The store keeps no list of its own: the queue hands it the whole list to write and gets the
@@ -33,6 +36,7 @@ struct KeptEntry
     QString reason;       // why the row failed, for the user; empty for none
     QString lookupOutput; // a failed row: what the tool printed when it looked the link up
     QString toolOutput;   // a failed row: what the tool printed in its last download
+    DownloadRecord files; // what the row's downloads wrote, once one has started
 
     bool operator==(const KeptEntry&) const = default;
 };

@@ -73,7 +73,8 @@ QStringList toolNamedDownloadArguments(const QString& url, const QString& output
     QStringList args{QStringLiteral("--no-playlist"), QStringLiteral("-o"),
                      escapeOutputTemplate(outputFolder) + u'/' + kToolNamePattern, QStringLiteral("--print"),
                      QStringLiteral("before_dl:%(_filename)s"), QStringLiteral("--print"),
-                     QStringLiteral("after_move:filepath"),
+                     QStringLiteral("before_dl:[info] %(id)s: Downloading 1 format(s): %(format_id)s"),
+                     QStringLiteral("--print"), QStringLiteral("after_move:filepath"),
                      // "--print" alone would only simulate and keep the progress quiet.
                      QStringLiteral("--no-simulate"), QStringLiteral("--progress")};
     return args << toolOptionArguments(options) << QStringLiteral("--") << url;
@@ -92,23 +93,57 @@ QString savedPathIn(const QString& outputFolder, const QString& line)
     return QDir(outputFolder).absolutePath() + u'/' + name;
 }
 
-void removePartialDownload(const QString& targetPath)
+QStringList formatIdsIn(const QString& text)
 {
-    const QFileInfo target(targetPath);
-    const QString fileName = target.fileName();
-    if (fileName.isEmpty())
-        return;
-    const QDir dir = target.dir();
-    const QString stem = target.completeBaseName();
-    const QRegularExpression formatPart("^" + QRegularExpression::escape(stem) +
-                                        R"(\.f[0-9A-Za-z_-]+\.[0-9A-Za-z]+(\.part.*|\.ytdl)?$)");
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& entry : entries) {
-        const bool own =
-            entry.startsWith(fileName + ".part") || entry == fileName + ".ytdl" || formatPart.match(entry).hasMatch();
-        if (own && !QFileInfo(dir.filePath(entry)).isSymLink())
-            QFile::remove(dir.filePath(entry));
+    static const QRegularExpression line(QStringLiteral(R"(^\[info\] .*: Downloading \d+ format\(s\): (.+)$)"));
+    QStringList ids;
+    static const QRegularExpression lineEnds(QStringLiteral("[\r\n]+"));
+    for (const QString& one : text.split(lineEnds, Qt::SkipEmptyParts))
+        if (const QRegularExpressionMatch m = line.match(one.trimmed()); m.hasMatch()) {
+            ids.clear();
+            // The tool writes format ids without blanks, "+", "," or slashes.
+            static const QRegularExpression separators(QStringLiteral("[+,\\s]+"));
+            for (const QString& id : m.captured(1).split(separators, Qt::SkipEmptyParts))
+                if (!ids.contains(id))
+                    ids << id;
+        }
+    return ids;
+}
+
+bool isUnfinishedFileOf(const QString& name, const QString& targetName, const QStringList& formatIds, bool anyFormat)
+{
+    if (targetName.isEmpty() || name == targetName || !name.startsWith(targetName.section(u'.', 0, 0)))
+        return false;
+    // The tool's partial and fragment files, and its download state.
+    static const QRegularExpression pieces(QStringLiteral(R"(^\.part(-Frag\d+(\.part)?)?$|^\.ytdl$)"));
+    if (name.startsWith(targetName) && pieces.match(name.mid(targetName.size())).hasMatch())
+        return true;
+    // A separately fetched format is named after the target's stem (or the whole name when the
+    // format's extension differs) and the format's own extension.
+    const int dot = targetName.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? targetName.left(dot) : targetName;
+    const QString ext = dot > 0 ? targetName.mid(dot + 1) : QString();
+    if (!ext.isEmpty() && name == stem + QStringLiteral(".temp.") + ext)
+        return true;
+    // The tail after "<base>.f<id>": the format's extension and the tool's own pieces.
+    static const QRegularExpression tail(QStringLiteral(R"(^\.[0-9A-Za-z]+(\.part(-Frag\d+(\.part)?)?|\.ytdl)?$)"));
+    static const QRegularExpression anyId(
+        QStringLiteral(R"(^[^/]+\.[0-9A-Za-z]+(\.part(-Frag\d+(\.part)?)?|\.ytdl)?$)"));
+    for (const QString& base : {stem, targetName}) {
+        const QString prefix = base + QStringLiteral(".f");
+        if (!name.startsWith(prefix))
+            continue;
+        const QString rest = name.mid(prefix.size());
+        if (anyFormat) {
+            if (anyId.match(rest).hasMatch())
+                return true;
+            continue;
+        }
+        for (const QString& id : formatIds)
+            if (!id.isEmpty() && rest.startsWith(id) && tail.match(rest.mid(id.size())).hasMatch())
+                return true;
     }
+    return false;
 }
 
 } // namespace vantelo

@@ -30,8 +30,9 @@ QStringList downloadArguments(const QString& url, const QString& outputPath, con
 
 // Download of an entry that has no file name: the tool names the file itself, by
 // kToolNamePattern inside outputFolder, and prints the path it saves under on a line of its own
-// on standard output, once before the transfer and once the file is in place. Progress lines
-// are written as for a download to a fixed path.
+// on standard output, once before the transfer and once the file is in place, and before the
+// transfer the format line that formatIdsIn reads (which "--print" would otherwise keep quiet).
+// Progress lines are written as for a download to a fixed path.
 inline const QString kToolNamePattern = QStringLiteral("%(title).150B-%(id).40B.%(ext)s");
 QStringList toolNamedDownloadArguments(const QString& url, const QString& outputFolder,
                                        const ToolOptions& options = {});
@@ -42,9 +43,18 @@ QString savedPathIn(const QString& outputFolder, const QString& line);
 // A path as the tool's output template that stands for exactly that path: "%" becomes "%%".
 QString escapeOutputTemplate(const QString& path);
 
-// The unfinished data the tool keeps beside a target path while it downloads:
-// "<name>.part", "<name>.ytdl", "<name>.part-Frag<n>", and for separate formats
-// "<stem>.f<id>.<ext>" (+ ".part"). Removes them; symbolic links are left alone.
-void removePartialDownload(const QString& targetPath);
+// The format ids a download fetches, from the tool's line "[info] <id>: Downloading 1 format(s):
+// 137+140" (formats fetched separately and merged are joined by "+", several downloads by ", ");
+// empty when the text holds no such line. The last such line counts.
+QStringList formatIdsIn(const QString& text);
+
+// Whether the file `name` beside the target file `targetName` (both plain names in one folder) is
+// one of the unfinished files the tool keeps while it downloads that target: "<target>.part",
+// "<target>.part-Frag<n>" (+ ".part"), "<target>.ytdl", "<stem>.temp.<ext>" while it merges or
+// fixes the file, and for each format id fetched separately "<stem>.f<id>.<ext>" (+ ".part",
+// ".part-Frag<n>", ".ytdl"). With anyFormat every format id counts, else those in formatIds only.
+// The target itself is never one of them.
+bool isUnfinishedFileOf(const QString& name, const QString& targetName, const QStringList& formatIds,
+                        bool anyFormat = false);
 
 } // namespace vantelo

@@ -230,6 +230,43 @@ TEST_F(KeptListWindowTest, PauseAndQuitKeepsThePartialFileAndDownloadResumesIt)
     EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/Held-id1.mp4.part"));
 }
 
+// A row kept "Paused" knows after a restart which files its runs created: its X removes the
+// formats its tool fetched and leaves what was there before its first run and the user's files.
+TEST_F(KeptListWindowTest, APausedRowRemovedAfterARestartRemovesOnlyItsOwnFiles)
+{
+    const QStringList before{"Held-id1.f140.m4a", "Held-id1.final.mp4", "Held-id1.fr.srt"};
+    ASSERT_TRUE(QDir().mkpath(OutputDir()));
+    for (const QString& name : before)
+        ASSERT_TRUE(WriteFile(OutputDir() + "/" + name, name.toUtf8()));
+    ASSERT_TRUE(WriteFile(ToolDir() + "/hold", ""));
+    Restart();
+    FForm->setQuitQuestion([](const QString&) { return TFrmMain::QuitChoice::PauseAndQuit; });
+    FForm->show();
+    Paste("stub://split/Held");
+    FForm->CornerButton2->click();
+    const QStringList own{"Held-id1.f137.mp4", "Held-id1.f140.m4a.part"};
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return QFileInfo::exists(OutputDir() + "/Held-id1.f140.m4a.part") &&
+                   FForm->queue().at(0).speedText.startsWith("Speed");
+        },
+        60000));
+    EXPECT_TRUE(FForm->close());
+    QFile::remove(ToolDir() + "/hold");
+
+    Restart();
+    ASSERT_EQ(Statuses(), QStringList{"Paused"});
+    for (const QString& name : own)
+        ASSERT_TRUE(QFileInfo::exists(OutputDir() + "/" + name)) << name.toStdString();
+    FForm->DoInfoClick(Model().RowId(0));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Model().Count(), 0);
+    for (const QString& name : own)
+        EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/" + name)) << name.toStdString();
+    for (const QString& name : before)
+        EXPECT_EQ(ReadAll(OutputDir() + "/" + name), name.toUtf8()) << name.toStdString();
+}
+
 // The row menu pauses and resumes every selected row; "Clear Finished" removes the finished
 // rows and leaves their files; the application menu holds the list's commands.
 TEST_F(KeptListWindowTest, TheRowMenuPausesAndResumesTheSelectedRows)

@@ -481,6 +481,109 @@ TEST_F(DownloadQueueTest, RemovingAPausedEntryRemovesItsPartialFiles)
     EXPECT_TRUE(QFileInfo(OutputDir() + "/B-id1.mp4").isFile());
 }
 
+// Two rows without a file name, of one address, with two downloads at once: the file the tool
+// names may be the other row's, so the second row starts only once the first has ended.
+TEST_F(DownloadQueueTest, RowsTheToolNamesDoNotRunBesideAnotherInTheirFolder)
+{
+    ASSERT_TRUE(QFile(ToolDir() + "/hold").open(QIODevice::WriteOnly));
+    m_queue.setSimultaneousDownloads(2);
+    const quint64 a = m_queue.add({"stub://hold/Clip", "", "A"});
+    const quint64 b = m_queue.add({"stub://hold/Clip", "", "B"});
+    m_queue.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(OutputDir() + "/Clip-id1.mp4.part"); }, 30000));
+    QTest::qWait(1500);
+    EXPECT_EQ(m_queue.runningDownloads(), 1);
+    EXPECT_EQ(m_queue.find(b)->state, EntryState::Waiting);
+    QFile::remove(ToolDir() + "/hold");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_queue.find(a)->state, EntryState::Done);
+    EXPECT_EQ(m_queue.find(b)->state, EntryState::Done);
+    EXPECT_EQ(m_mostAtOnce, 1);
+}
+
+// The clean-ups of a row whose tool fetches two formats (137 and 140) and holds on the second:
+// each removes the unfinished files the row's runs created, and none touches the user's files
+// beside it, a file that was there before the row's first run or a finished download whose name
+// begins like the row's.
+struct CleanUpCase
+{
+    const char* name;
+    std::function<void(DownloadQueue&, quint64)> cleanUp;
+    bool ownFilesStay; // kept for a later resume
+};
+
+std::ostream& operator<<(std::ostream& os, const CleanUpCase& c)
+{
+    return os << c.name;
+}
+
+class CleanUp : public DownloadQueueTest, public ::testing::WithParamInterface<CleanUpCase>
+{};
+
+// Beside the row's target "Clip-id1.mp4", none of them the row's.
+const char* const kNeighbours[] = {
+    "Clip-id1.final.mp4",       // the user's edited video
+    "Clip-id1.fr.srt",          // the user's subtitles
+    "Clip-id1.fixed-notes.txt", // the user's notes
+    "Clip-id1.mp4.parts.txt",   // a name that begins like the tool's partial file
+    "Clip-id1.f22.mp4",         // a format the row does not fetch
+    "Clip-id1.f140.m4a",        // a format it fetches, there before its first run
+};
+
+TEST_P(CleanUp, RemovesOnlyTheFilesTheRowsRunsCreated)
+{
+    const CleanUpCase& c = GetParam();
+    const quint64 finished = Add("ok", "Clip-id1.fhd");
+    m_queue.start();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(m_queue.find(finished)->state, EntryState::Done);
+    const QString finishedFile = OutputDir() + "/Clip-id1.fhd-id1.mp4";
+    ASSERT_TRUE(QFileInfo(finishedFile).isFile());
+    for (const char* name : kNeighbours) {
+        QFile f(OutputDir() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(name) > 0);
+    }
+    ASSERT_TRUE(QFile(ToolDir() + "/hold").open(QIODevice::WriteOnly));
+    const quint64 id = Add("split", "Clip");
+    m_queue.start();
+    // The progress comes after the tool's word on its formats.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QFileInfo::exists(OutputDir() + "/Clip-id1.f140.m4a.part") &&
+                   m_queue.find(id)->speedText.startsWith("Speed: ");
+        },
+        30000));
+    ASSERT_TRUE(QFileInfo::exists(OutputDir() + "/Clip-id1.f137.mp4"));
+    c.cleanUp(m_queue, id);
+    ASSERT_TRUE(WaitIdle());
+    QFile::remove(ToolDir() + "/hold");
+    for (const char* name : kNeighbours) {
+        QFile f(OutputDir() + "/" + name);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly) && f.readAll() == name) << name;
+    }
+    EXPECT_TRUE(QFileInfo(finishedFile).isFile());
+    for (const char* own : {"Clip-id1.f137.mp4", "Clip-id1.f140.m4a.part"})
+        EXPECT_EQ(QFileInfo::exists(OutputDir() + "/" + own), c.ownFilesStay) << own;
+    EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/Clip-id1.mp4"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Downloads, CleanUp,
+    ::testing::Values(CleanUpCase{"RemovedWhileDownloading", [](DownloadQueue& q, quint64 id) { q.remove(id); }, false},
+                      CleanUpCase{"PausedThenRemoved",
+                                  [](DownloadQueue& q, quint64 id) {
+                                      ASSERT_TRUE(q.pause(id));
+                                      ASSERT_TRUE(QTest::qWaitFor([&] { return !q.isWorking(); }, 30000));
+                                      ASSERT_TRUE(QFileInfo::exists(q.outputFolder() + "/Clip-id1.f137.mp4"));
+                                      q.remove(id);
+                                  },
+                                  false},
+                      // "Quit and Discard"
+                      CleanUpCase{"Discarded", [](DownloadQueue& q, quint64) { q.stopAll(); }, false},
+                      // "Pause and Quit"
+                      CleanUpCase{"KeptForLater", [](DownloadQueue& q, quint64) { q.stopAll(true); }, true}),
+    [](const ::testing::TestParamInfo<CleanUpCase>& info) { return std::string(info.param.name); });
+
 // With two at once, a conversion does not hold back the downloads, and conversions run one at
 // a time in list order.
 TEST_F(DownloadQueueTest, ConversionsRunOneAtATimeBesideTheDownloads)

@@ -89,6 +89,16 @@ std::vector<RoundTripCase> roundTripCases()
         {"empty texts", KeptEntry{"", "", "", "", EntryState::Waiting, ""},
          KeptEntry{"", "", "", "", EntryState::Waiting, ""}},
     };
+    // What an unfinished download wrote comes back with its row; a finished row needs none.
+    const vantelo::DownloadRecord files{true, {"137", "140"}, {"c.f140.m4a", "c.final.mp4"}};
+    for (EntryState state : {EntryState::Paused, EntryState::Downloading, EntryState::Waiting, EntryState::Done}) {
+        KeptEntry written = row("https://a.test/f", "f", state);
+        written.files = files;
+        KeptEntry back = row("https://a.test/f", "f", state == EntryState::Downloading ? EntryState::Paused : state);
+        if (state != EntryState::Done)
+            back.files = files;
+        cases.push_back({"files of a download", written, back});
+    }
     return cases;
 }
 
@@ -144,7 +154,15 @@ TEST_F(KeptListTest, TheFileIsAPropertyListThatPythonsPlistlibReads)
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
         const QJsonObject r = rows[qsizetype(i)].toObject();
-        EXPECT_EQ(r.keys(), (QStringList{"Address", "FileName", "Picture", "State", "TargetPath", "Title"}));
+        const vantelo::DownloadRecord& files = cases[i].readBack.files;
+        if (files.begun) {
+            EXPECT_EQ(r.keys(), (QStringList{"Address", "FileName", "Formats", "FoundBefore", "Picture", "State",
+                                             "TargetPath", "Title"}));
+            EXPECT_EQ(r["Formats"].toString(), files.formatIds.join('+'));
+            EXPECT_EQ(r["FoundBefore"].toVariant().toStringList(), files.foundBefore);
+        } else {
+            EXPECT_EQ(r.keys(), (QStringList{"Address", "FileName", "Picture", "State", "TargetPath", "Title"}));
+        }
         EXPECT_EQ(r["Address"].toString(), cases[i].readBack.address);
         EXPECT_EQ(r["Title"].toString(), cases[i].readBack.title);
         EXPECT_EQ(r["Picture"].toString(), cases[i].readBack.pictureFile);

@@ -12,6 +12,9 @@ page address that follows "--":  stub://<scenario>/<name>
   delay   like ok, but the intake's query answers after about 2 s
   hang    the intake's query never answers (sleeps 10 minutes)
   hold    like ok, but the download goes on while a file "hold" lies beside this script (60 s at most)
+  split   like hold, but fetched as two formats, as the tool does when it merges picture and sound:
+          it says "Downloading 1 format(s): 137+140", writes <stem>.f137.mp4, then
+          <stem>.f140.m4a.part while "hold" lies beside this script, and merges them into the target
   flood   the intake's query prints its name, then far more lines than a run may keep
   astray  like ok, but a download named by the tool saves beside this script and says so
   say     the download prints the tool's opening line, then writes the text of "say.txt" beside
@@ -130,6 +133,36 @@ if scenario in ("fail", "empty") or not target:
     sys.exit(1)
 if any(p.startswith("before_dl:") for p in prints):
     sys.stdout.write(target + "\n")
+if scenario == "split":
+    sys.stdout.write("[info] id1: Downloading 1 format(s): 137+140\n")
+    sys.stdout.flush()
+    stem = os.path.splitext(target)[0]
+    video, audio = stem + ".f137.mp4", stem + ".f140.m4a"
+    with open(video + ".part", "wb") as f:
+        f.write(b"v" * 3000)
+    os.replace(video + ".part", video)
+    with open(audio + ".part", "wb") as f:
+        for _ in range(600):
+            f.write(b"a" * 100)
+            f.flush()
+            sys.stdout.write("\r[download]  50.0% of   12.34MiB at  512.00KiB/s ETA 00:10")
+            sys.stdout.flush()
+            if not os.path.exists(os.path.join(here, "hold")):
+                break
+            time.sleep(0.1)
+    os.replace(audio + ".part", audio)
+    temp = stem + ".temp" + os.path.splitext(target)[1]
+    with open(temp, "wb") as merged:
+        for piece in (video, audio):
+            with open(piece, "rb") as f:
+                merged.write(f.read())
+    os.replace(temp, target)
+    os.remove(video)
+    os.remove(audio)
+    sys.stdout.write("\r[download] 100%% of   12.34MiB in 00:01\n")
+    if "after_move:filepath" in prints:
+        sys.stdout.write(target + "\n")
+    sys.exit(0)
 steps = 300 if scenario == "slow" else 5
 part = target + ".part"
 with open(part, "wb") as f:

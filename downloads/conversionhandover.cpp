@@ -1,0 +1,80 @@
+// The download queue's hand-over of finished files to the conversion service: one conversion at
+// a time, in list order, and the rows' states as the conversions report.
+#include "downloads/downloadqueue.h"
+
+#include <QFileInfo>
+
+namespace vantelo {
+
+bool DownloadQueue::convert(quint64 id)
+{
+    QueueEntry* e = entry(id);
+    if (!e || e->state != EntryState::Done || e->targetPath.isEmpty() || !QFileInfo(e->targetPath).isFile())
+        return false;
+    e->state = EntryState::Converting;
+    e->progress = 0;
+    m_toConvert.append(id);
+    emit changed(id);
+    continueConversions();
+    return true;
+}
+
+void DownloadQueue::continueConversions()
+{
+    if (m_convertingId != 0 || m_toConvert.isEmpty())
+        return;
+    // In list order: the highest waiting entry goes first.
+    quint64 next = 0;
+    for (const QueueEntry& e : m_entries)
+        if (m_toConvert.contains(e.id)) {
+            next = e.id;
+            break;
+        }
+    m_toConvert.removeOne(next);
+    const QueueEntry* e = find(next);
+    if (!e)
+        return;
+    m_convertingId = next;
+    emit wantsConverting(next, e->targetPath);
+}
+
+void DownloadQueue::conversionProgress(quint64 id, int percent)
+{
+    QueueEntry* e = entry(id);
+    if (!e || e->state != EntryState::Converting)
+        return;
+    e->progress = percent;
+    emit changed(id);
+}
+
+void DownloadQueue::conversionWritten(quint64 id, const QString& path)
+{
+    if (QueueEntry* e = entry(id)) {
+        e->convertedPath = path;
+        emit changed(id);
+    }
+}
+
+void DownloadQueue::conversionEnded(quint64 id, bool ok)
+{
+    // An entry that waits for its turn to convert is not ended by another conversion's news.
+    if (id != m_convertingId && m_toConvert.contains(id))
+        return;
+    if (QueueEntry* e = entry(id); e && e->state == EntryState::Converting) {
+        // A failed or broken-off conversion is not left on "Converting".
+        e->state = ok ? EntryState::Done : EntryState::Failed;
+        if (ok)
+            e->progress = 100;
+        emit changed(id);
+    }
+    if (id != m_convertingId)
+        return;
+    m_convertingId = 0;
+    if (m_holdFor == id)
+        m_holdFor = 0;
+    continueConversions();
+    continueQueue();
+    emit stepped();
+}
+
+} // namespace vantelo

@@ -1,0 +1,251 @@
+#include "downloads/downloadfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "tool/commands.h"
+
+namespace vantelo {
+
+namespace {
+
+// One spelling per path, so that two spellings of one file are one target.
+QString pathKey(const QString& path)
+{
+    return path.isEmpty() ? QString() : QDir::cleanPath(QDir(path).absolutePath());
+}
+
+QStringList namesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// The tool's partial pieces of any download, whatever its name.
+bool isPartialPiece(const QString& name)
+{
+    static const QRegularExpression piece(QStringLiteral(R"(.\.(part|ytdl)$|.\.part-Frag\d+(\.part)?$)"));
+    return piece.match(name).hasMatch();
+}
+
+} // namespace
+
+void DownloadFiles::restore(quint64 id, const QString& target, const DownloadRecord& record, bool holding)
+{
+    Claim& c = m_claims[id];
+    c.folder = target.isEmpty() ? QString() : QFileInfo(target).absolutePath();
+    c.target = target;
+    c.holding = holding;
+    c.record = record;
+    c.record.begun = true;
+    if (holding && !target.isEmpty())
+        m_lastWriter.insert(pathKey(target), id);
+}
+
+DownloadRecord DownloadFiles::record(quint64 id) const
+{
+    const auto it = m_claims.find(id);
+    return it == m_claims.end() ? DownloadRecord{} : it->second.record;
+}
+
+QString DownloadFiles::target(quint64 id) const
+{
+    const auto it = m_claims.find(id);
+    return it == m_claims.end() ? QString() : it->second.target;
+}
+
+bool DownloadFiles::holds(quint64 id) const
+{
+    const auto it = m_claims.find(id);
+    return it != m_claims.end() && it->second.holding;
+}
+
+bool DownloadFiles::wroteLast(quint64 id, const QString& target) const
+{
+    return m_lastWriter.value(pathKey(target), id) == id;
+}
+
+QStringList DownloadFiles::ownFiles(const Claim& c) const
+{
+    QStringList own;
+    if (c.target.isEmpty())
+        return own;
+    const QFileInfo target(c.target);
+    for (const QString& name : namesIn(target.absolutePath()))
+        if (isUnfinishedFileOf(name, target.fileName(), c.record.formatIds) && !c.record.foundBefore.contains(name))
+            own << name;
+    return own;
+}
+
+bool DownloadFiles::heldByOther(quint64 id, const QString& target) const
+{
+    const QString key = pathKey(target);
+    for (const auto& [other, c] : m_claims) {
+        if (other == id || pathKey(c.target) != key)
+            continue;
+        if (c.running || (c.holding && wroteLast(other, target) && !ownFiles(c).isEmpty()))
+            return true;
+    }
+    return false;
+}
+
+bool DownloadFiles::mayStart(quint64 id, const QString& folder, const QString& target) const
+{
+    const QString place = pathKey(folder);
+    for (const auto& [other, c] : m_claims) {
+        // A file the tool has not named yet may be any file of its folder.
+        if (other != id && c.running && pathKey(c.folder) == place && (c.unnamed || target.isEmpty()))
+            return false;
+    }
+    return target.isEmpty() || !heldByOther(id, target);
+}
+
+void DownloadFiles::begin(quint64 id, const QString& folder, const QString& target)
+{
+    Claim& c = m_claims[id];
+    // A row that starts over elsewhere is a first run there.
+    const bool elsewhere = pathKey(c.folder) != pathKey(folder) ||
+                           (!target.isEmpty() && !c.target.isEmpty() && pathKey(c.target) != pathKey(target));
+    if (!c.record.begun || elsewhere) {
+        c.record = DownloadRecord{};
+        c.record.begun = true;
+        const QStringList names = namesIn(folder);
+        c.noted = QSet<QString>(names.begin(), names.end());
+        c.noting = true;
+    }
+    c.folder = folder;
+    c.running = true;
+    c.holding = true;
+    c.unnamed = target.isEmpty();
+    if (!target.isEmpty())
+        setTarget(id, c, target);
+}
+
+void DownloadFiles::setTarget(quint64 id, Claim& c, const QString& target)
+{
+    c.target = target;
+    c.unnamed = false;
+    m_lastWriter.insert(pathKey(target), id);
+    if (!c.noting)
+        return;
+    const QString name = QFileInfo(target).fileName();
+    c.record.foundBefore.clear();
+    for (const QString& before : std::as_const(c.noted))
+        if (isUnfinishedFileOf(before, name, {}, true))
+            c.record.foundBefore << before;
+    c.record.foundBefore.sort();
+    c.noting = false;
+    c.noted.clear();
+}
+
+bool DownloadFiles::learnTarget(quint64 id, const QString& target)
+{
+    const auto it = m_claims.find(id);
+    if (it == m_claims.end() || (!it->second.unnamed && pathKey(it->second.target) == pathKey(target)))
+        return true;
+    if (heldByOther(id, target))
+        return false;
+    setTarget(id, it->second, target);
+    return true;
+}
+
+bool DownloadFiles::learnFormats(quint64 id, const QStringList& ids)
+{
+    const auto it = m_claims.find(id);
+    if (it == m_claims.end())
+        return false;
+    bool more = false;
+    for (const QString& format : ids)
+        if (!format.isEmpty() && !it->second.record.formatIds.contains(format)) {
+            it->second.record.formatIds << format;
+            more = true;
+        }
+    return more;
+}
+
+bool DownloadFiles::hasUnfinishedFiles(quint64 id) const
+{
+    const auto it = m_claims.find(id);
+    return it != m_claims.end() && !ownFiles(it->second).isEmpty();
+}
+
+void DownloadFiles::runEnded(quint64 id)
+{
+    if (const auto it = m_claims.find(id); it != m_claims.end()) {
+        it->second.running = false;
+        it->second.unnamed = false;
+    }
+}
+
+void DownloadFiles::release(quint64 id)
+{
+    const auto it = m_claims.find(id);
+    if (it == m_claims.end())
+        return;
+    Claim& c = it->second;
+    c.running = false;
+    c.unnamed = false;
+    c.holding = false;
+    c.noting = false;
+    c.noted.clear();
+    if (!c.target.isEmpty() && m_lastWriter.value(pathKey(c.target)) == id)
+        m_lastWriter.remove(pathKey(c.target));
+}
+
+void DownloadFiles::discard(quint64 id)
+{
+    const auto it = m_claims.find(id);
+    if (it == m_claims.end())
+        return;
+    Claim& c = it->second;
+    QStringList doomed;
+    QString folder;
+    c.running = false;
+    if (!c.target.isEmpty()) {
+        // Files another row went on with are that row's.
+        if (wroteLast(id, c.target) && !heldByOther(id, c.target)) {
+            doomed = ownFiles(c);
+            folder = QFileInfo(c.target).absolutePath();
+        }
+    } else if (c.noting && !c.folder.isEmpty()) {
+        // The tool had not named its file yet: while it ran no other run wrote in its folder, so
+        // the partial pieces that came since it started are its own.
+        folder = c.folder;
+        for (const QString& name : namesIn(folder))
+            if (!c.noted.contains(name) && isPartialPiece(name))
+                doomed << name;
+    }
+    for (const QString& name : doomed) {
+        const QString path = folder + u'/' + name;
+        if (!QFileInfo(path).isSymLink())
+            QFile::remove(path);
+    }
+    release(id);
+}
+
+void DownloadFiles::forget(quint64 id)
+{
+    release(id);
+    m_claims.erase(id);
+}
+
+QString DownloadFiles::rename(quint64 id, const QString& saved, const QString& name)
+{
+    const QFileInfo from(saved);
+    const QString to = from.absolutePath() + u'/' + name;
+    if (pathKey(to) == pathKey(saved))
+        return saved;
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink() || heldByOther(id, to) || !QFile::rename(saved, to))
+        return {};
+    if (const auto it = m_claims.find(id); it != m_claims.end() && pathKey(it->second.target) == pathKey(saved)) {
+        if (m_lastWriter.value(pathKey(saved)) == id)
+            m_lastWriter.remove(pathKey(saved));
+        it->second.target = to;
+        if (it->second.holding)
+            m_lastWriter.insert(pathKey(to), id);
+    }
+    return to;
+}
+
+} // namespace vantelo

@@ -1,0 +1,315 @@
+// The download queue's runs: starting the next download when a slot is free and its file is
+// not held, reading what the tool says, judging a finished run and settling its files once its
+// process has ended.
+#include "downloads/downloadqueue.h"
+#include "downloads/downloadrun.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+#include "downloads/failurereason.h"
+#include "tool/commands.h"
+#include "tool/filenames.h"
+
+namespace vantelo {
+
+namespace {
+
+// The tool's word when a server answers a continued download with the whole file.
+const QString kCannotResume = QStringLiteral("Unable to resume");
+
+} // namespace
+
+bool DownloadQueue::slotFree() const
+{
+    return m_holdFor == 0 && static_cast<int>(m_runs.size()) < m_simultaneous;
+}
+
+void DownloadQueue::DownloadURL()
+{
+    if (!slotFree())
+        return;
+    for (QueueEntry& e : m_entries) {
+        // An entry whose paused tool is still ending waits for it.
+        if (e.state != EntryState::Waiting || m_runs.count(e.id) || m_ending.count(e.id))
+            continue;
+        // A paused entry continues its unfinished files where they are, even after the output
+        // folder changed.
+        const bool resuming = !e.targetPath.isEmpty() && m_files.hasUnfinishedFiles(e.id);
+        const QString folder = resuming ? QFileInfo(e.targetPath).absolutePath() : m_outputFolder;
+        const QString target = e.fileName.isEmpty() ? QString() : resuming ? e.targetPath : folder + "/" + e.fileName;
+        if (!m_files.mayStart(e.id, folder, target)) {
+            m_waitingForFiles = true;
+            continue;
+        }
+        startDownload(e, folder, target, resuming);
+        return;
+    }
+}
+
+void DownloadQueue::startDownload(QueueEntry& e, const QString& folder, const QString& target, bool resuming)
+{
+    e.state = EntryState::Downloading;
+    e.speedText.clear();
+    if (!resuming)
+        e.progressText.clear();
+    e.reason.clear();
+    auto run = std::make_unique<Run>();
+    run->folder = folder;
+    run->namedByTool = target.isEmpty();
+    // No name came from the lookup: the tool names the file and says where it saved it.
+    const QStringList arguments = run->namedByTool ? toolNamedDownloadArguments(e.address, folder, m_toolOptions)
+                                                   : downloadArguments(e.address, target, m_toolOptions);
+    e.targetPath = target;
+    run->target = target;
+    m_files.begin(e.id, folder, target);
+    const quint64 id = e.id;
+    m_runs.emplace(id, std::move(run));
+    emit changed(id);
+    startRun(id, arguments);
+}
+
+void DownloadQueue::startRun(quint64 id, const QStringList& arguments)
+{
+    Run* r = m_runs.at(id).get();
+    MonitoredRun* run = &r->run;
+    connect(run, &MonitoredRun::tick, this, [this, id, r, run] {
+        learnFiles(id, *r, run->outText);
+        r->takeChunks();
+        progressTick(*r, run->TextAll);
+    });
+    connect(run, &MonitoredRun::finished, this, [this, id, r, run] {
+        learnFiles(id, *r, run->outText);
+        if (run->outText.contains(kCannotResume))
+            r->startedOver = true;
+        r->takeChunks();
+        completeDownload(id);
+    });
+    // A download may take hours, but not 5 minutes without a word from the tool.
+    RunLimits limits;
+    limits.deadline = std::chrono::milliseconds(0);
+    limits.silence = std::chrono::minutes(5);
+    run->start({kToolName, m_toolFolder, arguments, limits});
+}
+
+void DownloadQueue::learnFiles(quint64 id, Run& run, const QString& text)
+{
+    if (const QStringList formats = formatIdsIn(text); !formats.isEmpty() && m_files.learnFormats(id, formats))
+        if (find(id))
+            emit changed(id);
+    if (!run.namedByTool || run.yielding)
+        return;
+    // The last path inside its folder is the newest word on the file: the planned name before
+    // the transfer, the saved file once it is in place.
+    const QStringList lines = splitOutputLines(text);
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        const QString path = savedPathIn(run.folder, lines[i]);
+        if (path.isEmpty())
+            continue;
+        run.target = path;
+        if (!m_files.learnTarget(id, path)) {
+            // Another entry holds that file: this run ends at once and its entry waits.
+            run.yielding = true;
+            run.run.stop();
+        }
+        return;
+    }
+}
+
+void DownloadQueue::adoptToolName(QueueEntry& e, Run& run)
+{
+    QFileInfo saved(run.target);
+    if (run.target.isEmpty() || !saved.isFile())
+        return;
+    // The tool's own name follows the tool's rules; the file takes the name the list keeps.
+    QString name = saved.fileName();
+    const QString safe = safeFileComponent(name);
+    if (safe != name) {
+        const QString moved = m_files.rename(e.id, run.target, safe);
+        if (moved.isEmpty())
+            return;
+        name = safe;
+        run.target = moved;
+    }
+    e.fileName = name;
+    e.targetPath = run.folder + "/" + name;
+    const QString title = titleOfFileName(name);
+    if (!title.trimmed().isEmpty())
+        e.title = boundedTitle(title);
+}
+
+void DownloadQueue::progressTick(Run& run, const QString& text)
+{
+    if (text.contains(kCannotResume))
+        run.startedOver = true;
+    const TRowProgress update = displayStep(run.fields, run.strPage, text);
+    QueueEntry* e = nullptr;
+    for (auto& [id, r] : m_runs)
+        if (r.get() == &run)
+            e = entry(id);
+    if (!e || e->state != EntryState::Downloading)
+        return;
+    if (update.p1Value)
+        e->progress = *update.p1Value;
+    if (update.textProgress)
+        run.amount = *update.textProgress;
+    // The row says why its bar went back, or why it gets a single-file format.
+    if (run.startedOver)
+        e->progressText = tr("%1 (started over: the server cannot resume)").arg(run.amount).trimmed();
+    else if (!m_formatNote.isEmpty())
+        e->progressText = tr("%1 (%2)").arg(run.amount, m_formatNote).trimmed();
+    else if (update.textProgress)
+        e->progressText = run.amount;
+    if (update.textEta)
+        e->speedText = *update.textEta;
+    emit changed(e->id);
+}
+
+void DownloadQueue::completeDownload(quint64 id)
+{
+    auto found = m_runs.find(id);
+    if (found == m_runs.end())
+        return;
+    // The run is inside its own signal: it goes, and its files are settled, once the signal has
+    // returned.
+    Ended& ended = m_ending[id];
+    ended.run = std::move(found->second);
+    m_runs.erase(found);
+    QTimer::singleShot(0, this, [this, id] { settleRun(id); });
+    Run* run = ended.run.get();
+
+    QueueEntry* e = entry(id);
+    if (!e) {
+        // The entry was removed while it downloaded: its tool was stopped; what it left goes too.
+        ended.ending = Ending::Discard;
+        return;
+    }
+    if (run->yielding && e->state == EntryState::Downloading) {
+        // It waits, under the tool's name, until the entry holding that file lets it go.
+        e->fileName = safeFileComponent(QFileInfo(run->target).fileName());
+        e->targetPath.clear();
+        e->state = EntryState::Waiting;
+        e->speedText.clear();
+        emit changed(id);
+        return;
+    }
+    if (run->pausing || e->state == EntryState::Paused) {
+        // Paused: the partial files stay for the resumed run.
+        if (e->targetPath.isEmpty())
+            e->targetPath = run->target;
+        return;
+    }
+    ended.ending = Ending::Release;
+    e->progress = 100;
+    e->progressText.clear();
+    e->speedText.clear();
+    e->toolOutput = keptToolOutput(run->output());
+    if (run->namedByTool)
+        adoptToolName(*e, *run);
+    const bool present = !e->fileName.isEmpty() && QFileInfo(run->target).isFile();
+    if (present && m_convertFinished) {
+        e->state = EntryState::Converting;
+        e->progress = 0;
+        m_toConvert.append(id);
+        // One at a time: the next download waits for this conversion.
+        if (m_simultaneous == 1)
+            m_holdFor = id;
+        emit changed(id);
+        continueConversions();
+        return;
+    }
+    if (present) {
+        e->state = EntryState::Done;
+    } else {
+        // The tool's words say why; the list draws a failed row's bar apart from a finished one.
+        e->state = EntryState::Failed;
+        // A run that printed no reason says how it ended when that tells (stopped for its
+        // silence, ended by a signal); only a run that ended by itself falls back on the lookup.
+        e->reason = failureReason(e->toolOutput).text;
+        if (e->reason.isEmpty())
+            e->reason = runEndReason(run->run.result());
+        if (e->reason.isEmpty())
+            e->reason = failureReason(e->lookupOutput).text;
+        if (e->reason.isEmpty())
+            e->reason = tr("The downloader saved no file");
+    }
+    emit changed(id);
+}
+
+void DownloadQueue::settleRun(quint64 id)
+{
+    auto found = m_ending.find(id);
+    if (found == m_ending.end())
+        return;
+    const Ending ending = found->second.ending;
+    // Destroying the run ends what is left of the tool's group and waits for it.
+    m_ending.erase(found);
+    settleFiles(id, ending);
+    m_waitingForFiles = false;
+    continueQueue();
+    emit stepped();
+}
+
+void DownloadQueue::settleFiles(quint64 id, Ending ending)
+{
+    switch (ending) {
+    case Ending::Keep:
+        m_files.runEnded(id);
+        break;
+    case Ending::Release:
+        m_files.release(id);
+        break;
+    case Ending::Discard:
+        m_files.discard(id);
+        break;
+    }
+    if (!find(id))
+        m_files.forget(id);
+}
+
+void DownloadQueue::continueQueue()
+{
+    while (slotFree()) {
+        const int before = static_cast<int>(m_runs.size());
+        DownloadURL();
+        if (static_cast<int>(m_runs.size()) == before)
+            return;
+    }
+}
+
+void DownloadQueue::stopAll(bool keepFiles)
+{
+    // Destroying a run ends the tool's whole process group and waits for its thread, so
+    // nothing writes the unfinished files once they are removed.
+    std::map<quint64, std::unique_ptr<Run>> runs = std::move(m_runs);
+    m_runs.clear();
+    for (auto& [id, run] : runs) {
+        const QString target = run->target;
+        const bool paused = run->pausing;
+        run.reset();
+        QueueEntry* e = entry(id);
+        if (keepFiles || paused) {
+            if (e && e->state == EntryState::Downloading) {
+                if (e->targetPath.isEmpty())
+                    e->targetPath = target;
+                markPaused(*e);
+                emit changed(id);
+            }
+            settleFiles(id, Ending::Keep);
+        } else {
+            settleFiles(id, Ending::Discard);
+        }
+    }
+    std::map<quint64, Ended> ending = std::move(m_ending);
+    m_ending.clear();
+    for (auto& [id, ended] : ending) {
+        ended.run.reset();
+        settleFiles(id, ended.ending);
+    }
+    m_waitingForFiles = false;
+    m_convertingId = 0;
+    m_toConvert.clear();
+    m_holdFor = 0;
+}
+
+} // namespace vantelo
