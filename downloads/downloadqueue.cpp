@@ -9,6 +9,7 @@
 
 #include <utility>
 
+#include "downloads/downloadprogress.h"
 #include "downloads/failurereason.h"
 #include "platform/process.h"
 #include "tool/commands.h"
@@ -83,8 +84,7 @@ struct DownloadQueue::Run
     bool namedByTool = false; // the entry has no file name: the tool names the file
     bool pausing = false;     // ended by pause(): its files stay, the entry is not judged
     bool startedOver = false; // the server could not continue the partial file
-    TProgressFields fields;
-    QString strPage;
+    TDownloadProgress progress;
     QString amount; // the latest amount text
     QString out;    // what it printed so far on standard output, kept as an entry keeps it
     QString err;    // and on standard error
@@ -407,6 +407,8 @@ void DownloadQueue::DownloadURL()
         next->progressText.clear();
     next->reason.clear();
     auto run = std::make_unique<Run>();
+    if (resuming)
+        run->progress.startFrom(next->progress);
     run->namedByTool = next->fileName.isEmpty();
     QStringList arguments;
     if (run->namedByTool) {
@@ -490,7 +492,8 @@ void DownloadQueue::progressTick(Run& run, const QString& text)
 {
     if (text.contains(kCannotResume))
         run.startedOver = true;
-    const TRowProgress update = displayStep(run.fields, run.strPage, text);
+    // The tool's standard output is read line by line as it comes; its errors are not progress.
+    const TRowProgress update = run.progress.tick(run.run.outText);
     QueueEntry* e = nullptr;
     for (auto& [id, r] : m_runs)
         if (r.get() == &run)
