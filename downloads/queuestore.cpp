@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -88,6 +89,14 @@ const QString kPicture = QStringLiteral("Picture");
 const QString kReason = QStringLiteral("Reason");
 const QString kLookupOutput = QStringLiteral("LookupOutput");
 const QString kToolOutput = QStringLiteral("ToolOutput");
+const QString kProgress = QStringLiteral("Progress");
+const QString kAmount = QStringLiteral("Amount");
+
+// A row that comes back paused continues where its bar stood.
+bool keepsItsBar(EntryState state)
+{
+    return state == EntryState::Paused || state == EntryState::Downloading;
+}
 
 // A name the download can save under inside its folder, and nowhere else.
 bool isPlainFileName(const QString& name)
@@ -120,6 +129,17 @@ PlistValue dictOf(const KeptEntry& e)
     if (!e.reason.isEmpty()) {
         d.keys.append(kReason);
         d.items.push_back(PlistValue::string(e.reason));
+    }
+    if (keepsItsBar(e.state)) {
+        PlistValue progress;
+        progress.type = PlistValue::Type::Integer;
+        progress.text = QString::number(std::clamp(e.progress, 0, 100));
+        d.keys.append(kProgress);
+        d.items.push_back(progress);
+        if (!e.amount.isEmpty()) {
+            d.keys.append(kAmount);
+            d.items.push_back(PlistValue::string(e.amount));
+        }
     }
     // The tool's output is kept for failed rows only, where it tells why.
     if (e.state == EntryState::Failed) {
@@ -161,7 +181,17 @@ Result<KeptEntry> entryOf(const PlistValue& dict, int row)
             field = &e.lookupOutput;
         else if (name == kToolOutput)
             field = &e.toolOutput;
-        else if (name != kState)
+        else if (name == kAmount)
+            field = &e.amount;
+        else if (name == kProgress) {
+            // A number; anything else (or a value out of range) is no bar to keep.
+            bool ok = false;
+            const double v = value.text.trimmed().toDouble(&ok);
+            if ((value.type == PlistValue::Type::Integer || value.type == PlistValue::Type::Real) && ok &&
+                std::isfinite(v))
+                e.progress = static_cast<int>(std::clamp(v, 0.0, 100.0));
+            continue;
+        } else if (name != kState)
             continue; // an entry of a later version; ignored
         if (value.type != PlistValue::Type::String)
             return fail(where + QStringLiteral("%1 is not a string").arg(name));
@@ -183,6 +213,11 @@ Result<KeptEntry> entryOf(const PlistValue& dict, int row)
         e.state = EntryState::Paused; // its partial files are continued on "Download"
     else if (e.state == EntryState::Converting)
         e.state = EntryState::Waiting; // the work starts again
+    if (e.state != EntryState::Paused) {
+        // Only a paused row goes on where it stood; other rows start again or are finished.
+        e.progress = 0;
+        e.amount.clear();
+    }
     if (!PictureStore::isPictureName(e.pictureFile))
         e.pictureFile.clear();
     if (const QString why = misplaced(e); !why.isEmpty()) {

@@ -4,8 +4,9 @@
 //
 // The list lives in "Queue.plist" beside "Settings.plist", in the same XML property-list layout:
 // an array of dictionaries, one per row, with the string entries Address, Title, FileName,
-// TargetPath, State and Picture, and Reason when a row has one. Row pictures are small PNG files in the "Pictures"
-// folder of the support folder (PictureStore); a row names its picture by a plain file name.
+// TargetPath, State and Picture, and Reason when a row has one. A paused row keeps its bar as the
+// integer Progress (0 to 100) and its amount text as Amount; lists without them read as 0. Row pictures are small PNG
+// files in the "Pictures" folder of the support folder (PictureStore); a row names its picture by a plain file name.
 //
 // The store keeps no list of its own: the queue hands it the whole list to write and gets the
 // whole list back at start-up. It holds no lock and is used from one thread.
@@ -33,6 +34,8 @@ struct KeptEntry
     QString reason;       // why the row failed, for the user; empty for none
     QString lookupOutput; // a failed row: what the tool printed when it looked the link up
     QString toolOutput;   // a failed row: what the tool printed in its last download
+    int progress = 0;     // a paused row: its bar, 0..100
+    QString amount;       // a paused row: its amount text ("5.59 MB of 12.34 MB")
 
     bool operator==(const KeptEntry&) const = default;
 };

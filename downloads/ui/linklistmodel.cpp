@@ -191,9 +191,12 @@ QString shownStateWord(EntryState state)
 QString TLinkListModel::StatusText(int row) const
 {
     const QueueEntry& e = m_queue->at(row);
-    // While it downloads, the row shows the speed and time left once the tool has told them.
+    // While it downloads, the row shows the speed and time left once the tool has told them;
+    // while it converts, how far the conversion is.
     if (e.state == EntryState::Downloading && !e.speedText.isEmpty())
         return e.speedText;
+    if (e.state == EntryState::Converting && !e.conversionText.isEmpty())
+        return e.conversionText;
     if (e.state == EntryState::Waiting && e.lookingUp)
         return tr("Looking up…");
     return stateWord(e.state);

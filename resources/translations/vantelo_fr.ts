@@ -660,6 +660,14 @@
         <source>The downloader saved no file</source>
         <translation>L&apos;outil de téléchargement n&apos;a enregistré aucun fichier</translation>
     </message>
+    <message>
+        <source>Converting %1 %</source>
+        <translation>Conversion %1 %</translation>
+    </message>
+    <message>
+        <source>Converting %1 %, %2 left</source>
+        <translation>Conversion %1 %, encore %2</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::Fetch</name>
@@ -738,6 +746,33 @@
     <message>
         <source>The download list could not be saved to &quot;%1&quot;: %2</source>
         <translation>La liste de téléchargements n&apos;a pas pu être enregistrée dans « %1 » : %2</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::TDownloadProgress</name>
+    <message>
+        <source>Merging…</source>
+        <translation>Fusion…</translation>
+    </message>
+    <message>
+        <source>Embedding subtitles…</source>
+        <translation>Intégration des sous-titres…</translation>
+    </message>
+    <message>
+        <source>Adding metadata…</source>
+        <translation>Ajout des métadonnées…</translation>
+    </message>
+    <message>
+        <source>Embedding thumbnail…</source>
+        <translation>Intégration de la miniature…</translation>
+    </message>
+    <message>
+        <source>Extracting audio…</source>
+        <translation>Extraction de l’audio…</translation>
+    </message>
+    <message>
+        <source>Finishing…</source>
+        <translation>Finalisation…</translation>
     </message>
 </context>
 <context>
