@@ -304,10 +304,14 @@ QVariant TLinkListModel::data(const QModelIndex& index, int role) const
     case TitleRole:
         return e.title;
     case Qt::ToolTipRole: {
-        // A failed row says why first; a converted row names its converted file.
+        // A failed row says why first, then the title and the address; a converted row names its
+        // converted file.
         QStringList tip;
         if (e.state == EntryState::Failed && !e.reason.isEmpty())
             tip << e.reason;
+        // The whole title, which the row may show cut.
+        if (!e.title.isEmpty() && e.title != e.address)
+            tip << e.title;
         if (!e.address.isEmpty())
             tip << e.address;
         if (!e.convertedPath.isEmpty())
