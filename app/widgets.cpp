@@ -4,6 +4,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+#include <algorithm>
+
+#include "downloads/ui/linkrowdelegate.h"
 
 void TClickLabel::mousePressEvent(QMouseEvent* event)
 {
@@ -51,9 +57,41 @@ void TPopupButton::mousePressEvent(QMouseEvent* event)
     emit mouseDown(event->button(), event->modifiers(), p.x(), p.y());
 }
 
-void TPopupButton::paintEvent(QPaintEvent* event)
+void TPopupButton::setText(const QString& text)
 {
-    QPushButton::paintEvent(event);
+    QPushButton::setText(text);
+    updateToolTip();
+}
+
+QString TPopupButton::shownText() const
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    // The label's room: the style's contents, less the arrow's place on the right.
+    const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    return vantelo::TLinkRowDelegate::ElidedText(text(), fontMetrics(), std::max(0, contents.width() - 2 * 23));
+}
+
+void TPopupButton::updateToolTip()
+{
+    setToolTip(shownText() == text() ? QString() : text());
+}
+
+void TPopupButton::resizeEvent(QResizeEvent* event)
+{
+    QPushButton::resizeEvent(event);
+    updateToolTip();
+}
+
+void TPopupButton::paintEvent(QPaintEvent*)
+{
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text = shownText();
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal cx = width() - 11.5;

@@ -39,10 +39,19 @@ class TPopupButton : public QPushButton
 public:
     using QPushButton::QPushButton;
 
+    // The whole text stays the button's text; it shows as much as fits beside the arrow, cut
+    // after a whole word, with the whole text in its tooltip when it is cut.
+    void setText(const QString& text);
+    QString shownText() const;
+
 signals:
     void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, qreal x, qreal y);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override; // adds the pop-up box's down-arrow
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateToolTip();
 };

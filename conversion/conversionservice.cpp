@@ -1,9 +1,12 @@
 #include "conversion/conversionservice.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "conversion/outputoptions.h"
@@ -127,10 +130,19 @@ void ConversionService::jobProbed(quint64 id)
         finishJob(id, false, job->error);
         return;
     }
-    job->encoder->OnProgress = [this, id](TFFEncoder*, TProgressInfo* info) {
+    // The time left follows from the time taken so far and the share of the input done.
+    QElapsedTimer clock;
+    clock.start();
+    job->encoder->OnProgress = [this, id, clock](TFFEncoder*, TProgressInfo* info) {
         if (!info || info->TotalDuration <= 0)
             return;
-        emit progress(id, static_cast<int>(info->CurrentDuration * 100 / info->TotalDuration));
+        const qint64 done = std::clamp<qint64>(info->CurrentDuration, 0, info->TotalDuration);
+        int secondsLeft = -1;
+        if (done > 0)
+            secondsLeft = static_cast<int>(
+                std::min<double>(double(clock.elapsed()) * double(info->TotalDuration - done) / double(done) / 1000.0,
+                                 std::numeric_limits<int>::max()));
+        emit progress(id, static_cast<int>(info->CurrentDuration * 100 / info->TotalDuration), secondsLeft);
     };
     job->encoder->OnTerminate = [this, id](TFFEncoder*, const TTerminateInfo& info) {
         if (info.TaskIndex < 0)

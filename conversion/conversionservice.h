@@ -53,7 +53,9 @@ public:
     void removeStalePartials(const QString& folder);
 
 signals:
-    void progress(quint64 id, int percent);
+    // How far a job is (the share of the input's duration done) and the seconds it has still to
+    // go, estimated from the time taken so far; -1 until something is done.
+    void progress(quint64 id, int percent, int secondsLeft);
     void ended(quint64 id, bool ok, const QString& message);
     // A job that finished wrote this file (just before its ended()).
     void written(quint64 id, const QString& output);

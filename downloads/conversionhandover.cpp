@@ -3,6 +3,9 @@
 #include "downloads/downloadqueue.h"
 
 #include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
 
 namespace vantelo {
 
@@ -38,12 +41,22 @@ void DownloadQueue::continueConversions()
     emit wantsConverting(next, e->targetPath);
 }
 
-void DownloadQueue::conversionProgress(quint64 id, int percent)
+void DownloadQueue::conversionProgress(quint64 id, int percent, int secondsLeft)
 {
     QueueEntry* e = entry(id);
     if (!e || e->state != EntryState::Converting)
         return;
     e->progress = percent;
+    const QString shown = QLocale().toString(std::clamp(percent, 0, 100));
+    if (secondsLeft < 0) {
+        e->conversionText = tr("Converting %1 %").arg(shown);
+    } else {
+        const int h = secondsLeft / 3600, m = secondsLeft / 60 % 60, s = secondsLeft % 60;
+        const QString left =
+            h > 0 ? QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QChar(u'0')).arg(s, 2, 10, QChar(u'0'))
+                  : QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QChar(u'0'));
+        e->conversionText = tr("Converting %1 %, %2 left").arg(shown, left);
+    }
     emit changed(id);
 }
 
@@ -63,6 +76,7 @@ void DownloadQueue::conversionEnded(quint64 id, bool ok)
     if (QueueEntry* e = entry(id); e && e->state == EntryState::Converting) {
         // A failed or broken-off conversion is not left on "Converting".
         e->state = ok ? EntryState::Done : EntryState::Failed;
+        e->conversionText.clear();
         if (ok)
             e->progress = 100;
         emit changed(id);

@@ -4,12 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QTimer>
 
 #include <algorithm>
 
 #include <utility>
 
+#include "downloads/downloadprogress.h"
 #include "downloads/failurereason.h"
 #include "platform/process.h"
 #include "tool/commands.h"

@@ -59,6 +59,8 @@ struct QueueEntry
     QString convertedPath; // the converted file, once a conversion of the entry has finished
     // Its lookup has not answered yet.
     bool lookingUp = false;
+    // "Converting 42 %, 0:13 left" while it converts, once the encoder reports.
+    QString conversionText;
 };
 
 class DownloadQueue : public QObject
@@ -169,8 +171,9 @@ public:
     void stopAll(bool keepFiles = false);
 
 public slots:
-    // A conversion of the entry reports progress, or has ended.
-    void conversionProgress(quint64 id, int percent);
+    // A conversion of the entry reports progress (with the seconds left, -1 when not known yet),
+    // or has ended. The row shows the bar and "Converting 42 %, 0:13 left".
+    void conversionProgress(quint64 id, int percent, int secondsLeft = -1);
     void conversionEnded(quint64 id, bool ok);
     // The file a finished conversion of the entry wrote.
     void conversionWritten(quint64 id, const QString& path);

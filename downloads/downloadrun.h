@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "downloads/downloadprogress.h"
 #include "downloads/downloadqueue.h"
 #include "downloads/failurereason.h"
 #include "platform/process.h"
@@ -21,8 +22,7 @@ struct DownloadQueue::Run
     bool pausing = false;     // ended by pause(): its files stay, the entry is not judged
     bool yielding = false;    // the tool named a file another entry holds: the entry waits for it
     bool startedOver = false; // the server could not continue the partial file
-    TProgressFields fields;
-    QString strPage;
+    TDownloadProgress progress;
     QString amount; // the latest amount text
     QString out;    // what it printed so far on standard output, kept as an entry keeps it
     QString err;    // and on standard error

@@ -55,6 +55,8 @@ void DownloadQueue::startDownload(QueueEntry& e, const QString& folder, const QS
         e.progressText.clear();
     e.reason.clear();
     auto run = std::make_unique<Run>();
+    if (resuming)
+        run->progress.startFrom(e.progress);
     run->folder = folder;
     run->namedByTool = target.isEmpty();
     // No name came from the lookup: the tool names the file and says where it saved it.
@@ -142,7 +144,8 @@ void DownloadQueue::progressTick(Run& run, const QString& text)
 {
     if (text.contains(kCannotResume))
         run.startedOver = true;
-    const TRowProgress update = displayStep(run.fields, run.strPage, text);
+    // The tool's standard output is read line by line as it comes; its errors are not progress.
+    const TRowProgress update = run.progress.tick(run.run.outText);
     QueueEntry* e = nullptr;
     for (auto& [id, r] : m_runs)
         if (r.get() == &run)

@@ -4,22 +4,40 @@
 #include <pcre2.h>
 
 #include <QByteArray>
-#include <QByteArrayView>
-#include <cstring>
+
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace vantelo {
 namespace {
 
-// The tool's progress patterns, quoted exactly as the display reads them. "." is the
-// any-character dot (a line break excepted), not a literal decimal point.
-constexpr const char* kSpeedPattern = "([0-9]\\d*).([0-9]?[0-9]?)KiB";
-constexpr const char* kSpeedRemove = "KiB";
-constexpr const char* kEtaPattern = "ETA\\s.*:\\d{1,2}";
-constexpr const char* kEtaRemove = "ETA\\s";
-constexpr const char* kSizePattern = "([0-9]\\d*).([0-9]?[0-9]?)MiB";
-constexpr const char* kSizeRemove = "MiB";
-constexpr const char* kPagePattern = "(100|([1-9]?[0-9]?)).([1-9]?[0-9]?)%";
-constexpr const char* kPageRemove = ".([1-9]?[0-9]?)%";
+// One progress update of the tool, whole: the percentage (or "N/A%") with the total after "of"
+// (an estimate starts with "~"), or the amount alone; then the time taken ("in", the closing
+// line), the speed ("at", or "Unknown B/s"), the time left ("ETA", or "Unknown"), the time taken
+// in brackets, and the fragment ("(frag 3/10)"). The tool pads its numbers with spaces and the
+// line with trailing spaces. A number may carry a comma instead of a full stop. The text of a
+// tick is standard output followed by standard error, so a warning or an error of the tool may
+// follow an update directly.
+constexpr const char* kUpdatePattern =
+    R"(^\s*\[download\]\s+)"
+    R"((?:(?<pct>\d{1,3}(?:[.,]\d+)?|N/A)%)"
+    R"((?:\s+of\s+(?:(?<est>~)?\s*(?<size>\d+(?:[.,]\d+)?(?:B|[KMGTPE]iB))|~?\s*N/A))?)"
+    R"(|(?<done>\d+(?:[.,]\d+)?(?:B|[KMGTPE]iB))))"
+    R"((?:\s+(?<in>in)\s+(?:\d+(?::\d\d)+|Unknown))?)"
+    R"((?:\s+at\s+(?:(?<speed>\d+(?:[.,]\d+)?(?:B|[KMGTPE]iB)/s)|Unknown(?:\s+B/s)?|N/A/s))?)"
+    R"((?:\s+ETA\s+(?:(?<eta>\d+(?::\d\d){1,2})|Unknown|--:--:--))?)"
+    R"((?:\s+\(\s*(?:\d+(?::\d\d)+|Unknown)\))?)"
+    R"((?:\s+\(frag\s+(?<frag>\d+)(?:/(?<frags>\d+))?\))?)"
+    R"((?:\s*$|(?=(?:WARNING|ERROR):)))";
+
+// A figure: digits, a decimal mark, a binary unit, "/s" for a speed.
+constexpr const char* kFigurePattern = R"(^\s*~?\s*(\d+(?:[.,]\d+)?)(B|[KMGTPE]iB)(?:/s)?\s*$)";
+
+// A progress line is short; longer lines (a title, a message) are not read as one.
+constexpr qsizetype kMaxUpdateLength = 400;
 
 class Pattern
 {
@@ -27,7 +45,7 @@ public:
     explicit Pattern(const char* source)
     {
         pcre2_compile_context* cc = pcre2_compile_context_create(nullptr);
-        // Every kind of line break ends a line, so "." never runs across one.
+        // Every kind of line break ends a line.
         pcre2_set_newline(cc, PCRE2_NEWLINE_ANY);
         int err = 0;
         PCRE2_SIZE errOffset = 0;
@@ -43,37 +61,38 @@ public:
     Pattern(const Pattern&) = delete;
     Pattern& operator=(const Pattern&) = delete;
 
-    // The first (leftmost) non-empty match at or after `from`, as byte offsets into subject.
-    // `checked` says the subject is known to be valid UTF-8 (PCRE2 then skips its own check).
-    bool find(const QByteArray& subject, size_t from, size_t& begin, size_t& end, bool checked = true) const
+    int group(const char* name) const
     {
-        int rc = 0;
-        return find(subject, from, begin, end, checked, rc);
+        return m_code ? pcre2_substring_number_from_name(m_code, reinterpret_cast<PCRE2_SPTR>(name)) : -1;
     }
-    bool find(const QByteArray& subject, size_t from, size_t& begin, size_t& end, bool checked, int& rc) const
+
+    // Matches the whole of subject; the captured groups by number, empty for a group that took
+    // no part. False when there is no match (or a limit was hit).
+    template <size_t N>
+    bool match(const QByteArray& subject, std::array<QByteArray, N>& groups) const
     {
-        rc = PCRE2_ERROR_NOMATCH;
         if (!m_code)
             return false;
         thread_local MatchData md;
-        const auto* s = reinterpret_cast<PCRE2_SPTR>(subject.constData());
-        const auto len = static_cast<PCRE2_SIZE>(subject.size());
-        const uint32_t options = PCRE2_NOTEMPTY | (checked ? PCRE2_NO_UTF_CHECK : 0);
-        rc = pcre2_match(m_code, s, len, from, options, md.data, nullptr);
-        if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-            rc = pcre2_match(m_code, s, len, from, options | PCRE2_NO_JIT, md.data, nullptr);
+        const int rc = pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(subject.constData()),
+                                   static_cast<PCRE2_SIZE>(subject.size()), 0, 0, md.data, nullptr);
         if (rc < 0)
-            return false; // no match, or a limit hit: treated as no match
+            return false;
         const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.data);
-        begin = ov[0];
-        end = ov[1];
-        return end > begin;
+        const auto pairs = static_cast<size_t>(pcre2_get_ovector_count(md.data));
+        for (size_t i = 0; i < N; ++i) {
+            groups[i].clear();
+            if (i < pairs && i < static_cast<size_t>(rc) && ov[2 * i] != PCRE2_UNSET)
+                groups[i] =
+                    subject.mid(static_cast<qsizetype>(ov[2 * i]), static_cast<qsizetype>(ov[2 * i + 1] - ov[2 * i]));
+        }
+        return true;
     }
 
 private:
     struct MatchData
     {
-        pcre2_match_data* data = pcre2_match_data_create(8, nullptr);
+        pcre2_match_data* data = pcre2_match_data_create(16, nullptr);
         ~MatchData() { pcre2_match_data_free(data); }
     };
     pcre2_code* m_code = nullptr;
@@ -81,10 +100,11 @@ private:
 
 struct Patterns
 {
-    Pattern speed{kSpeedPattern}, speedRemove{kSpeedRemove};
-    Pattern eta{kEtaPattern}, etaRemove{kEtaRemove};
-    Pattern size{kSizePattern}, sizeRemove{kSizeRemove};
-    Pattern page{kPagePattern}, pageRemove{kPageRemove};
+    Pattern update{kUpdatePattern};
+    Pattern figure{kFigurePattern};
+    int pct = update.group("pct"), est = update.group("est"), size = update.group("size"), done = update.group("done"),
+        in = update.group("in"), speed = update.group("speed"), eta = update.group("eta"), frag = update.group("frag"),
+        frags = update.group("frags");
 };
 
 const Patterns& patterns()
@@ -93,93 +113,186 @@ const Patterns& patterns()
     return p;
 }
 
-// Replaces each non-overlapping match of `remove` in text, left to right, with empty text.
-QByteArray removeAll(const Pattern& remove, const QByteArray& text)
+constexpr double kKilo = 1024.0;
+constexpr double kMega = kKilo * 1024.0;
+constexpr double kGiga = kMega * 1024.0;
+
+std::optional<double> number(QByteArray digits)
 {
-    QByteArray out;
-    size_t pos = 0, b = 0, e = 0;
-    while (pos < static_cast<size_t>(text.size()) && remove.find(text, pos, b, e)) {
-        out.append(text.constData() + pos, static_cast<qsizetype>(b - pos));
-        pos = e;
+    digits.replace(',', '.');
+    bool ok = false;
+    const double v = digits.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+double unitFactor(const QByteArray& unit)
+{
+    if (unit == "B")
+        return 1;
+    static const char kPrefixes[] = "KMGTPE";
+    double f = 1;
+    for (const char* p = kPrefixes; *p; ++p) {
+        f *= 1024;
+        if (unit.startsWith(*p))
+            return f;
     }
-    out.append(text.constData() + pos, text.size() - static_cast<qsizetype>(pos));
-    return out;
+    return 1;
 }
 
-// The text being parsed, as UTF-8. Its encoding is checked once, by the first search; the
-// later searches (and the removals inside matched parts) skip the check.
-struct Subject
+QLocale plain(const QLocale& locale)
 {
-    QByteArray utf8;
-    enum { Unchecked, Valid, Invalid } state = Unchecked;
-};
-
-// The first match of `find` with every match of `remove` taken out of it, or nothing.
-std::optional<QString> extract(const Pattern& find, const Pattern& remove, Subject& subject)
-{
-    if (subject.state == Subject::Invalid)
-        return std::nullopt;
-    size_t b = 0, e = 0;
-    int rc = 0;
-    const bool found = find.find(subject.utf8, 0, b, e, subject.state == Subject::Valid, rc);
-    if (subject.state == Subject::Unchecked)
-        subject.state = (rc >= 0 || rc == PCRE2_ERROR_NOMATCH) ? Subject::Valid : Subject::Invalid;
-    if (!found)
-        return std::nullopt;
-    const QByteArray matched = subject.utf8.mid(static_cast<qsizetype>(b), static_cast<qsizetype>(e - b));
-    return QString::fromUtf8(removeAll(remove, matched));
+    QLocale fmt = locale;
+    fmt.setNumberOptions(fmt.numberOptions() | QLocale::OmitGroupSeparator);
+    return fmt;
 }
 
-void getProgressUtf8(TProgressFields& fields, Subject& subject)
+// The unit that fits a figure of `scale` bytes: its divisor and name.
+std::pair<double, const char*> unitFor(double scale)
 {
-    const Patterns& p = patterns();
-    if (auto v = extract(p.speed, p.speedRemove, subject))
-        fields.strSpeed = *v;
-    if (auto v = extract(p.eta, p.etaRemove, subject))
-        fields.strETA = *v;
-    if (auto v = extract(p.size, p.sizeRemove, subject))
-        fields.strSize = *v;
+    if (scale >= kGiga)
+        return {kGiga, "GB"};
+    if (scale >= kMega)
+        return {kMega, "MB"};
+    return {kKilo, "KB"};
 }
 
-QString getPageUtf8(Subject& subject)
+bool isLineBreak(QChar c)
 {
-    const Patterns& p = patterns();
-    return extract(p.page, p.pageRemove, subject).value_or(QString());
+    const char16_t u = c.unicode();
+    return u == u'\r' || u == u'\n' || u == u'\v' || u == u'\f' || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
 } // namespace
 
+std::optional<double> toolBytes(QStringView figure)
+{
+    if (figure.isEmpty() || figure.size() > 64)
+        return std::nullopt;
+    std::array<QByteArray, 3> g;
+    if (!patterns().figure.match(figure.toUtf8(), g))
+        return std::nullopt;
+    const std::optional<double> v = number(g[1]);
+    if (!v || !std::isfinite(*v * unitFactor(g[2])))
+        return std::nullopt;
+    return *v * unitFactor(g[2]);
+}
+
+std::optional<TToolUpdate> readUpdate(QStringView line)
+{
+    if (line.size() > kMaxUpdateLength || !line.trimmed().startsWith(u"[download]"))
+        return std::nullopt;
+    const Patterns& p = patterns();
+    std::array<QByteArray, 16> g;
+    if (!p.update.match(line.toUtf8(), g))
+        return std::nullopt;
+    auto at = [&](int group) -> const QByteArray& {
+        static const QByteArray none;
+        return group > 0 && group < static_cast<int>(g.size()) ? g[static_cast<size_t>(group)] : none;
+    };
+    TToolUpdate u;
+    if (!at(p.pct).isEmpty() && at(p.pct) != "N/A")
+        if (const auto v = number(at(p.pct)))
+            u.percent = std::clamp(*v, 0.0, 100.0);
+    if (!at(p.size).isEmpty()) {
+        u.sizeBytes = toolBytes(QString::fromLatin1(at(p.size)));
+        u.estimated = !at(p.est).isEmpty();
+        if (u.sizeBytes)
+            u.size = (u.estimated ? QStringLiteral("~") : QString()) + QString::fromLatin1(at(p.size));
+    }
+    if (!at(p.done).isEmpty())
+        u.downloadedBytes = toolBytes(QString::fromLatin1(at(p.done)));
+    if (!at(p.speed).isEmpty()) {
+        u.speedBytes = toolBytes(QString::fromLatin1(at(p.speed)));
+        if (u.speedBytes)
+            u.speed = QString::fromLatin1(at(p.speed));
+    }
+    u.eta = QString::fromLatin1(at(p.eta));
+    u.closing = !at(p.in).isEmpty();
+    if (!at(p.frag).isEmpty())
+        u.fragment = at(p.frag).left(9).toInt();
+    if (!at(p.frags).isEmpty())
+        u.fragments = at(p.frags).left(9).toInt();
+    // A line that says nothing (the time taken alone) is no update.
+    if (!u.percent && !u.sizeBytes && !u.downloadedBytes && !u.speedBytes && u.eta.isEmpty() && !u.closing)
+        return std::nullopt;
+    return u;
+}
+
+std::optional<TToolUpdate> newestUpdate(QStringView text)
+{
+    qsizetype end = text.size();
+    while (end > 0) {
+        qsizetype begin = end;
+        while (begin > 0 && !isLineBreak(text[begin - 1]))
+            --begin;
+        if (end > begin)
+            if (auto u = readUpdate(text.mid(begin, end - begin)))
+                return u;
+        end = begin - 1;
+    }
+    return std::nullopt;
+}
+
+void applyUpdate(TProgressFields& fields, const TToolUpdate& update)
+{
+    if (!update.size.isEmpty())
+        fields.strSize = update.size;
+    if (!update.speed.isEmpty())
+        fields.strSpeed = update.speed;
+    if (!update.eta.isEmpty())
+        fields.strETA = update.eta;
+    else if (update.closing)
+        fields.strETA = QStringLiteral("00:00");
+}
+
 void GetProgress(TProgressFields& fields, const QString& txt)
 {
-    Subject subject{txt.toUtf8()};
-    getProgressUtf8(fields, subject);
+    if (const auto u = newestUpdate(txt))
+        applyUpdate(fields, *u);
 }
 
 QString GetPage(const QString& txt)
 {
-    Subject subject{txt.toUtf8()};
-    return getPageUtf8(subject);
+    const auto u = newestUpdate(txt);
+    if (!u || !u->percent)
+        return {};
+    return QString::number(static_cast<int>(std::floor(*u->percent)));
 }
 
-std::optional<double> parseSizeNumber(const QString& size)
+QString sizeTextIn(double bytes, double scale, const QLocale& locale)
 {
-    qsizetype i = 0;
-    const qsizetype n = size.size();
-    auto isDigit = [&](qsizetype k) { return k < n && size[k] >= u'0' && size[k] <= u'9'; };
-    if (!isDigit(0))
-        return std::nullopt;
-    double value = 0;
-    while (isDigit(i))
-        value = value * 10 + (size[i++].unicode() - u'0');
-    if (i < n) {
-        ++i; // the decimal mark, whatever character the text carries there
-        double scale = 0.1;
-        while (isDigit(i)) {
-            value += (size[i++].unicode() - u'0') * scale;
-            scale /= 10;
-        }
-    }
-    return value;
+    const auto [divisor, unit] = unitFor(scale);
+    return plain(locale).toString(bytes / divisor, 'f', 2) + u' ' + QLatin1String(unit);
+}
+
+QString sizeText(double bytes, const QLocale& locale)
+{
+    return sizeTextIn(bytes, bytes, locale);
+}
+
+QString speedText(double bytesPerSecond, const QLocale& locale)
+{
+    const bool mega = bytesPerSecond >= kMega;
+    return plain(locale).toString(bytesPerSecond / (mega ? kMega : kKilo), 'f', 2) +
+           (mega ? QStringLiteral(" MB/s") : QStringLiteral(" KB/s"));
+}
+
+QString amountText(double amountBytes, double sizeBytes, bool estimated, const QLocale& locale)
+{
+    return sizeTextIn(amountBytes, sizeBytes, locale) + QStringLiteral(" of ") +
+           (estimated ? QStringLiteral("~") : QString()) + sizeText(sizeBytes, locale);
+}
+
+QString statusText(const TProgressFields& fields, const QLocale& locale)
+{
+    QStringList parts;
+    if (const auto speed = toolBytes(fields.strSpeed))
+        parts << QStringLiteral("Speed: ") + speedText(*speed, locale);
+    if (!fields.strETA.isEmpty())
+        parts << QStringLiteral("ETA: ") + fields.strETA;
+    return parts.join(u' ');
 }
 
 TRowProgress displayStep(TProgressFields& fields, QString& strPage, const QString& text, const QLocale& locale)
@@ -187,30 +300,24 @@ TRowProgress displayStep(TProgressFields& fields, QString& strPage, const QStrin
     TRowProgress row;
     if (text.isEmpty())
         return row;
-    Subject subject{text.toUtf8()};
-    getProgressUtf8(fields, subject);
-    strPage = getPageUtf8(subject);
+    const std::optional<TToolUpdate> u = newestUpdate(text);
+    if (u)
+        applyUpdate(fields, *u);
+    strPage = (u && u->percent) ? QString::number(static_cast<int>(std::floor(*u->percent))) : QString();
 
-    std::optional<int> page;
-    if (!strPage.isEmpty()) {
-        bool ok = false;
-        const int v = strPage.toInt(&ok);
-        if (ok) {
-            page = v;
-            row.p1Value = v;
-        }
+    if (u && u->percent) {
+        row.p1Value = static_cast<int>(std::floor(*u->percent));
+        if (const auto size = toolBytes(fields.strSize))
+            row.textProgress = amountText(*size * *u->percent / 100.0, *size, fields.strSize.startsWith(u'~'), locale);
+    } else if (u && u->downloadedBytes) {
+        // No total: the amount alone, and the bar from the fragments when the tool counts them.
+        row.textProgress = sizeText(*u->downloadedBytes, locale);
+        if (u->fragment && u->fragments && *u->fragments > 0)
+            row.p1Value =
+                static_cast<int>(std::clamp<qint64>((qint64(*u->fragment) - 1) * 100 / *u->fragments, 0, 100));
     }
-    if (!fields.strSize.isEmpty() && page) {
-        if (const auto size = parseSizeNumber(fields.strSize)) {
-            QLocale fmt = locale;
-            fmt.setNumberOptions(fmt.numberOptions() | QLocale::OmitGroupSeparator);
-            const double amount = *size * *page / 100.0;
-            row.textProgress =
-                fmt.toString(amount, 'f', 2) + QStringLiteral(" MB of ") + fields.strSize + QStringLiteral(" MB");
-        }
-    }
-    if (!fields.strETA.isEmpty())
-        row.textEta = QStringLiteral("Speed: ") + fields.strSpeed + QStringLiteral(" KB/s ETA: ") + fields.strETA;
+    if (const QString status = statusText(fields, locale); !status.isEmpty())
+        row.textEta = status;
     return row;
 }
 

@@ -46,7 +46,12 @@ Status QueueKeeper::load()
         e.state = (k.state == EntryState::Done || k.state == EntryState::Failed || k.state == EntryState::Paused)
                       ? k.state
                       : EntryState::Waiting;
-        e.progress = (e.state == EntryState::Done || e.state == EntryState::Failed) ? 100 : 0;
+        // A paused row shows its bar and amount where they stood.
+        e.progress = (e.state == EntryState::Done || e.state == EntryState::Failed) ? 100
+                     : e.state == EntryState::Paused                                ? k.progress
+                                                                                    : 0;
+        if (e.state == EntryState::Paused)
+            e.progressText = k.amount;
         if (!k.pictureFile.isEmpty())
             e.picture = store().pictures().loadPicture(k.pictureFile);
         const quint64 id = m_queue.restore(e, k.files);
@@ -78,7 +83,7 @@ std::vector<KeptEntry> QueueKeeper::entries() const
     for (int i = 0; i < m_queue.count(); ++i) {
         const QueueEntry& e = m_queue.at(i);
         out.push_back({e.address, e.title, e.fileName, e.targetPath, e.state, m_pictures.value(e.id), e.reason,
-                       e.lookupOutput, e.toolOutput, m_queue.downloadRecord(e.id)});
+                       e.lookupOutput, e.toolOutput, m_queue.downloadRecord(e.id), e.progress, e.progressText});
     }
     return out;
 }

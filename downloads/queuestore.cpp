@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -90,6 +91,14 @@ const QString kLookupOutput = QStringLiteral("LookupOutput");
 const QString kToolOutput = QStringLiteral("ToolOutput");
 const QString kFormats = QStringLiteral("Formats");
 const QString kFoundBefore = QStringLiteral("FoundBefore");
+const QString kProgress = QStringLiteral("Progress");
+const QString kAmount = QStringLiteral("Amount");
+
+// A row that comes back paused continues where its bar stood.
+bool keepsItsBar(EntryState state)
+{
+    return state == EntryState::Paused || state == EntryState::Downloading;
+}
 
 // A name the download can save under inside its folder, and nowhere else.
 bool isPlainFileName(const QString& name)
@@ -131,6 +140,17 @@ PlistValue dictOf(const KeptEntry& e)
         d.keys << kFormats << kFoundBefore;
         d.items.push_back(PlistValue::string(e.files.formatIds.join(u'+')));
         d.items.push_back(std::move(before));
+    }
+    if (keepsItsBar(e.state)) {
+        PlistValue progress;
+        progress.type = PlistValue::Type::Integer;
+        progress.text = QString::number(std::clamp(e.progress, 0, 100));
+        d.keys.append(kProgress);
+        d.items.push_back(progress);
+        if (!e.amount.isEmpty()) {
+            d.keys.append(kAmount);
+            d.items.push_back(PlistValue::string(e.amount));
+        }
     }
     // The tool's output is kept for failed rows only, where it tells why.
     if (e.state == EntryState::Failed) {
@@ -190,7 +210,17 @@ Result<KeptEntry> entryOf(const PlistValue& dict, int row)
             field = &e.lookupOutput;
         else if (name == kToolOutput)
             field = &e.toolOutput;
-        else if (name != kState)
+        else if (name == kAmount)
+            field = &e.amount;
+        else if (name == kProgress) {
+            // A number; anything else (or a value out of range) is no bar to keep.
+            bool ok = false;
+            const double v = value.text.trimmed().toDouble(&ok);
+            if ((value.type == PlistValue::Type::Integer || value.type == PlistValue::Type::Real) && ok &&
+                std::isfinite(v))
+                e.progress = static_cast<int>(std::clamp(v, 0.0, 100.0));
+            continue;
+        } else if (name != kState)
             continue; // an entry of a later version; ignored
         if (value.type != PlistValue::Type::String)
             return fail(where + QStringLiteral("%1 is not a string").arg(name));
@@ -212,6 +242,11 @@ Result<KeptEntry> entryOf(const PlistValue& dict, int row)
         e.state = EntryState::Paused; // its partial files are continued on "Download"
     else if (e.state == EntryState::Converting)
         e.state = EntryState::Waiting; // the work starts again
+    if (e.state != EntryState::Paused) {
+        // Only a paused row goes on where it stood; other rows start again or are finished.
+        e.progress = 0;
+        e.amount.clear();
+    }
     if (!PictureStore::isPictureName(e.pictureFile))
         e.pictureFile.clear();
     if (const QString why = misplaced(e); !why.isEmpty()) {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <cstddef>
 #include <cstdint>
@@ -36,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QString text = QString::fromUtf8(chunk);
 
         const QString page = GetPage(text);
-        // On the tool's lines the page text is a whole number; on other text the patterns can
-        // leave something else ("0%%" gives "%"), which the display must simply not show.
-        const bool number = !page.isEmpty() && digitsOnly(page);
+        // The page text is empty or a whole number.
+        FUZZ_CHECK(page.isEmpty() || digitsOnly(page));
+        const bool number = !page.isEmpty();
 
         const TProgressFields before = fields;
         const TRowProgress row = displayStep(fields, strPage, text, locale);
@@ -51,17 +52,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(strPage == page);
         if (row.p1Value)
             FUZZ_CHECK(*row.p1Value >= 0 && *row.p1Value <= 100);
-        FUZZ_CHECK(row.p1Value.has_value() == number);
+        // A percentage gives the bar; a line with the amount alone may give it from its fragments.
+        if (number)
+            FUZZ_CHECK(row.p1Value.has_value());
+        // Never a unit without a number: each figure is a number followed by its unit.
+        static const QRegularExpression status(
+            QStringLiteral("^(Speed: \\d+[.,]\\d\\d [KM]B/s( ETA: \\d+(:\\d\\d){1,2})?|ETA: \\d+(:\\d\\d){1,2})$"));
+        static const QRegularExpression amount(QStringLiteral("^\\d+[.,]\\d\\d [KMG]B( of ~?\\d+[.,]\\d\\d [KMG]B)?$"));
         if (row.textEta)
-            FUZZ_CHECK(row.textEta->startsWith(QLatin1String("Speed: ")));
+            FUZZ_CHECK(status.match(*row.textEta).hasMatch());
         if (row.textProgress)
-            FUZZ_CHECK(row.textProgress->endsWith(QLatin1String(" MB")));
-        // A field keeps its value or takes a part of this text.
+            FUZZ_CHECK(amount.match(*row.textProgress).hasMatch());
+        // A field keeps its value or takes a part of this text, and what it holds is readable.
         for (const auto& [now, was] :
              {std::pair{fields.strSize, before.strSize}, std::pair{fields.strSpeed, before.strSpeed},
               std::pair{fields.strETA, before.strETA}})
             FUZZ_CHECK(now == was || now.size() <= text.size());
-        (void)parseSizeNumber(fields.strSize);
+        FUZZ_CHECK(fields.strSize.isEmpty() || toolBytes(fields.strSize).has_value());
+        FUZZ_CHECK(fields.strSpeed.isEmpty() || toolBytes(fields.strSpeed).has_value());
     }
     return 0;
 }

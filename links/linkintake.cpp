@@ -80,9 +80,10 @@ void LinkIntake::queryEnded()
     // The run is inside its own signal: it goes once the signal has returned.
     m_run.release()->deleteLater();
     m_lookup->link.toolOutput = output.text();
-    if (!output.completed()) {
-        // A query that hangs past its deadline or floods its output cap was cut off: what it
-        // wrote is no name. The link joins with its address as its title and no picture.
+    // A query that hangs past its deadline or floods its output cap was cut off, and one that
+    // failed without a word on standard output wrote only its error: neither is a name. The link
+    // joins with its address as its title and no picture.
+    if (!output.completed() || (output.exitStatus != 0 && output.out.trimmed().isEmpty())) {
         m_lookup->failed = true;
         finishLookup();
         return;

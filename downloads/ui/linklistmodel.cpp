@@ -191,9 +191,12 @@ QString shownStateWord(EntryState state)
 QString TLinkListModel::StatusText(int row) const
 {
     const QueueEntry& e = m_queue->at(row);
-    // While it downloads, the row shows the speed and time left once the tool has told them.
+    // While it downloads, the row shows the speed and time left once the tool has told them;
+    // while it converts, how far the conversion is.
     if (e.state == EntryState::Downloading && !e.speedText.isEmpty())
         return e.speedText;
+    if (e.state == EntryState::Converting && !e.conversionText.isEmpty())
+        return e.conversionText;
     if (e.state == EntryState::Waiting && e.lookingUp)
         return tr("Looking up…");
     return stateWord(e.state);
@@ -301,10 +304,14 @@ QVariant TLinkListModel::data(const QModelIndex& index, int role) const
     case TitleRole:
         return e.title;
     case Qt::ToolTipRole: {
-        // A failed row says why first; a converted row names its converted file.
+        // A failed row says why first, then the title and the address; a converted row names its
+        // converted file.
         QStringList tip;
         if (e.state == EntryState::Failed && !e.reason.isEmpty())
             tip << e.reason;
+        // The whole title, which the row may show cut.
+        if (!e.title.isEmpty() && e.title != e.address)
+            tip << e.title;
         if (!e.address.isEmpty())
             tip << e.address;
         if (!e.convertedPath.isEmpty())

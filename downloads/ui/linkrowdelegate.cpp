@@ -3,6 +3,7 @@
 #include "downloads/ui/linklistmodel.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProgressBar>
@@ -125,6 +126,32 @@ QRect TLinkRowDelegate::InfoRect(const QRect& row)
     return contentRect(row, 849, 5, 19, 17, rightShift(row));
 }
 
+QRect TLinkRowDelegate::ReasonRect(const QRect& row, int statusWidth)
+{
+    const QRect amount = ProgressTextRect(row);
+    const int right = std::max(amount.right(), StatusRect(row).right() - statusWidth - 8);
+    return QRect(amount.left(), amount.top(), right - amount.left() + 1, amount.height());
+}
+
+QString TLinkRowDelegate::ElidedText(const QString& text, const QFontMetrics& metrics, int width)
+{
+    const QString cut = metrics.elidedText(text, Qt::ElideRight, width);
+    const QChar ellipsis(0x2026);
+    if (cut == text || !cut.endsWith(ellipsis))
+        return cut;
+    // What stands before the ellipsis, back to the end of its last whole word.
+    const QString head = cut.chopped(1);
+    if (head.size() < text.size() && text.at(head.size()).isSpace())
+        return head.trimmed() + ellipsis;
+    for (qsizetype i = head.size() - 1; i > 0; --i)
+        if (head.at(i).isSpace()) {
+            const QString words = head.left(i).trimmed();
+            if (!words.isEmpty())
+                return words + ellipsis;
+        }
+    return cut;
+}
+
 QSize TLinkRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
     // The width follows the view; only the height is fixed.
@@ -178,7 +205,7 @@ void TLinkRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     const QRect titleRect = TitleRect(row);
     const QString title = index.data(TLinkListModel::TitleRole).toString();
     p->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, titleRect.width()));
+                ElidedText(title, QFontMetrics(titleFont), titleRect.width()));
 
     // The progress bar.
     QWidget* barWidget = m_barLook ? static_cast<QWidget*>(m_barLook) : const_cast<QWidget*>(option.widget);
@@ -207,11 +234,13 @@ void TLinkRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     const QFontMetrics fm(option.font);
     const QRect progressRect = ProgressTextRect(row);
     const QString reason = index.data(TLinkListModel::ReasonRole).toString();
+    const QString status = index.data(TLinkListModel::StatusRole).toString();
     if (failed && !reason.isEmpty()) {
-        // Where the amount stood, the reason; the tooltip has it whole.
+        // Where the amount stood and on up to the status word, the reason; the tooltip has it whole.
+        const QRect reasonRect = ReasonRect(row, fm.horizontalAdvance(status));
         p->setPen(kFailedRed);
-        p->drawText(progressRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                    fm.elidedText(reason, Qt::ElideRight, progressRect.width()));
+        p->drawText(reasonRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                    ElidedText(reason, fm, reasonRect.width()));
         p->setPen(kDarkGrey);
     } else {
         p->drawText(progressRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -220,7 +249,7 @@ void TLinkRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     }
     const QRect statusRect = StatusRect(row);
     p->drawText(statusRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-                fm.elidedText(index.data(TLinkListModel::StatusRole).toString(), Qt::ElideRight, statusRect.width()));
+                fm.elidedText(status, Qt::ElideRight, statusRect.width()));
 
     // The "X" remove control in the ordinary push-button look.
     QWidget* buttonWidget = m_buttonLook ? static_cast<QWidget*>(m_buttonLook) : const_cast<QWidget*>(option.widget);

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+class QFontMetrics;
 class QProgressBar;
 class QPushButton;
 
@@ -37,6 +38,13 @@ public:
     static QRect ProgressTextRect(const QRect& row);
     static QRect StatusRect(const QRect& row);
     static QRect InfoRect(const QRect& row);
+
+    // A text as a row shows it in `width` pixels: whole when it fits, else cut after its last
+    // whole word that leaves room for "…" (inside a word only when the first word alone is too
+    // long). The row's tooltip has the whole text.
+    static QString ElidedText(const QString& text, const QFontMetrics& metrics, int width);
+    // Where a failed row's reason is painted: from the amount's place up to the status text.
+    static QRect ReasonRect(const QRect& row, int statusWidth);
 
     // Interaction state the view keeps up to date (row identities, 0 for none).
     void SetHoverRow(quint64 id) { m_hoverRow = id; }

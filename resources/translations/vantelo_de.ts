@@ -715,6 +715,14 @@
         <source>The downloader saved no file</source>
         <translation>Der Downloader hat keine Datei gespeichert</translation>
     </message>
+    <message>
+        <source>Converting %1 %</source>
+        <translation>Wandelt um %1 %</translation>
+    </message>
+    <message>
+        <source>Converting %1 %, %2 left</source>
+        <translation>Wandelt um %1 %, noch %2</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::Fetch</name>
@@ -809,6 +817,33 @@
     <message>
         <source>The kept target path &quot;%1&quot; is not the file name inside a folder.</source>
         <translation>Der gespeicherte Zielpfad „%1“ ist nicht der Dateiname in einem Ordner.</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::TDownloadProgress</name>
+    <message>
+        <source>Merging…</source>
+        <translation>Führt zusammen…</translation>
+    </message>
+    <message>
+        <source>Embedding subtitles…</source>
+        <translation>Bettet Untertitel ein…</translation>
+    </message>
+    <message>
+        <source>Adding metadata…</source>
+        <translation>Fügt Metadaten hinzu…</translation>
+    </message>
+    <message>
+        <source>Embedding thumbnail…</source>
+        <translation>Bettet Vorschaubild ein…</translation>
+    </message>
+    <message>
+        <source>Extracting audio…</source>
+        <translation>Extrahiert Audio…</translation>
+    </message>
+    <message>
+        <source>Finishing…</source>
+        <translation>Schließt ab…</translation>
     </message>
 </context>
 <context>

@@ -715,6 +715,14 @@
         <source>The downloader saved no file</source>
         <translation>L&apos;outil de téléchargement n&apos;a enregistré aucun fichier</translation>
     </message>
+    <message>
+        <source>Converting %1 %</source>
+        <translation>Conversion %1 %</translation>
+    </message>
+    <message>
+        <source>Converting %1 %, %2 left</source>
+        <translation>Conversion %1 %, encore %2</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::Fetch</name>
@@ -809,6 +817,33 @@
     <message>
         <source>The kept target path &quot;%1&quot; is not the file name inside a folder.</source>
         <translation>Le chemin de destination conservé « %1 » n’est pas le nom du fichier dans un dossier.</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::TDownloadProgress</name>
+    <message>
+        <source>Merging…</source>
+        <translation>Fusion…</translation>
+    </message>
+    <message>
+        <source>Embedding subtitles…</source>
+        <translation>Intégration des sous-titres…</translation>
+    </message>
+    <message>
+        <source>Adding metadata…</source>
+        <translation>Ajout des métadonnées…</translation>
+    </message>
+    <message>
+        <source>Embedding thumbnail…</source>
+        <translation>Intégration de la miniature…</translation>
+    </message>
+    <message>
+        <source>Extracting audio…</source>
+        <translation>Extraction de l’audio…</translation>
+    </message>
+    <message>
+        <source>Finishing…</source>
+        <translation>Finalisation…</translation>
     </message>
 </context>
 <context>

@@ -215,14 +215,25 @@ TEST_F(KeptListWindowTest, PauseAndQuitKeepsThePartialFileAndDownloadResumesIt)
     FForm->show();
     Paste("stub://hold/Held");
     FForm->CornerButton2->click();
-    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(OutputDir() + "/Held-id1.mp4.part"); }, 60000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return QFileInfo::exists(OutputDir() + "/Held-id1.mp4.part") && Bar(0) >= 50 &&
+                   !Model().Value(0, "textProgress.text").toString().isEmpty();
+        },
+        60000));
+    const int bar = Bar(0);
+    const QString amount = Model().Value(0, "textProgress.text").toString();
     EXPECT_TRUE(FForm->close());
     EXPECT_TRUE(ReadAll(ListFile()).contains("<string>Paused</string>")) << ReadAll(ListFile()).toStdString();
     EXPECT_TRUE(QFileInfo::exists(OutputDir() + "/Held-id1.mp4.part"));
     QFile::remove(ToolDir() + "/hold");
 
+    // The paused row comes back with its bar and amount where they stood.
     Restart();
     ASSERT_EQ(Statuses(), QStringList{"Paused"});
+    EXPECT_EQ(Bar(0), bar);
+    EXPECT_EQ(Model().Value(0, "textProgress.text").toString(), amount);
+    EXPECT_TRUE(amount.endsWith(" MB of 12.34 MB")) << amount.toStdString();
     FForm->CornerButton2->click();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Statuses(), QStringList{"Done"});

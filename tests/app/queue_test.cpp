@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QTranslator>
+#include <algorithm>
 #include <csignal>
 
 #include "app_fixture.h"
@@ -293,8 +295,8 @@ TEST_F(ConvertQueueTest, EachDownloadIsConvertedBeforeTheNextStarts)
         QStringList now;
         for (int i = 0; i < Model().Count(); ++i)
             now << Status(i);
-        if (trail.isEmpty() || trail.last() != now.join(","))
-            trail << now.join(",");
+        if (trail.isEmpty() || trail.last() != now.join(";"))
+            trail << now.join(";");
     };
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, record);
@@ -306,11 +308,15 @@ TEST_F(ConvertQueueTest, EachDownloadIsConvertedBeforeTheNextStarts)
     EXPECT_EQ(Status(1), "Failed");
     EXPECT_EQ(Status(2), "Done");
     EXPECT_EQ(Form().queue().dones(), 3);
-    EXPECT_TRUE(trail.contains("Converting,Waiting,Waiting")) << trail.join(" | ").toStdString();
+    // "Converting", then how far the conversion is.
+    const QRegularExpression converting("^Converting( \\d+ %(, \\d+:\\d\\d left)?)?;Waiting;Waiting$");
+    EXPECT_TRUE(std::any_of(trail.begin(), trail.end(), [&](const QString& step) {
+        return converting.match(step).hasMatch();
+    })) << trail.join(" | ").toStdString();
     // The second download never ran while the first row was converting.
+    const QRegularExpression downloading("^Converting[^;]*;(Downloading|Speed)");
     for (const QString& step : trail)
-        EXPECT_FALSE(step.startsWith("Converting,Downloading") || step.startsWith("Converting,Speed"))
-            << step.toStdString();
+        EXPECT_FALSE(downloading.match(step).hasMatch()) << step.toStdString();
     EXPECT_TRUE(QFileInfo(OutputDir() + "/One-id1_(new).mp3").isFile());
     EXPECT_TRUE(QFileInfo(OutputDir() + "/Three-id1_(new).mp3").isFile());
     EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/Two-id1_(new).mp3"));
@@ -358,7 +364,7 @@ TEST_F(ConvertQueueTest, RemovingTheConvertingRowBreaksItsJobOffAndTheQueueGoesO
     preset.LFileExt = ".mp4";
     Form().conversion().setPreset(preset);
     Form().CornerButton2Click(nullptr);
-    ASSERT_TRUE(WaitFor([&] { return Status(0) == "Converting"; }));
+    ASSERT_TRUE(WaitFor([&] { return Status(0).startsWith("Converting"); }));
     Form().DoInfoClick(Model().RowId(0));
     EXPECT_EQ(Form().queue().dones(), 0);
     ASSERT_TRUE(WaitIdle());
@@ -367,6 +373,69 @@ TEST_F(ConvertQueueTest, RemovingTheConvertingRowBreaksItsJobOffAndTheQueueGoesO
     EXPECT_EQ(Form().queue().dones(), 1);
     EXPECT_FALSE(QFileInfo::exists(OutputDir() + "/Long-id1_(new).mp4"));
 }
+
+// A conversion shows its progress in the row as a download does: the bar and how far it is with
+// the time left, in the user's language.
+class ConversionProgressTest : public AppTest, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        if (QString(GetParam()) != "en") {
+            m_translator = std::make_unique<QTranslator>();
+            ASSERT_TRUE(m_translator->load(":/translations/vantelo_" + QString(GetParam()) + ".qm"));
+            QCoreApplication::installTranslator(m_translator.get());
+        }
+        InstallStandInWithThumbnail();
+        Start();
+    }
+    void TearDown() override
+    {
+        AppTest::TearDown();
+        if (m_translator)
+            QCoreApplication::removeTranslator(m_translator.get());
+    }
+    std::unique_ptr<QTranslator> m_translator;
+};
+
+TEST_P(ConversionProgressTest, TheRowShowsTheBarAndTheTimeLeft)
+{
+    ASSERT_TRUE(vantelo::test::MakeTestVideo(ToolDir() + "/media.mp4", 8.0));
+    Paste("stub://media/Clip");
+    FForm->CheckBox1->setChecked(true);
+    // H.264 at 1280x720: a conversion that reports several times.
+    TPresetFields preset = FForm->conversion().preset();
+    preset.sOutputType = "Video";
+    preset.LVideoCodec = "libx264";
+    preset.LFrameSize = "1280x720";
+    preset.LFileExt = ".mp4";
+    FForm->conversion().setPreset(preset);
+    FForm->CornerButton2Click(nullptr);
+    const QRegularExpression shown(QString(GetParam()) == "de" ? "^Wandelt um (\\d+) %, noch \\d+:\\d\\d$"
+                                                               : "^Converting (\\d+) %, \\d+:\\d\\d left$");
+    QStringList statuses;
+    int bar = -1, percent = -2;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const QString status = Model().data(Model().index(0), TLinkListModel::StatusRole).toString();
+            if (statuses.isEmpty() || statuses.last() != status)
+                statuses << status;
+            const auto m = shown.match(status);
+            if (!m.hasMatch() || Bar(0) <= 0)
+                return !FForm->queue().isWorking();
+            bar = Bar(0);
+            percent = m.captured(1).toInt();
+            return true;
+        },
+        300000));
+    EXPECT_EQ(bar, percent) << statuses.join(" | ").toStdString();
+    // Removing the row ends its conversion.
+    FForm->DoInfoClick(Model().RowId(0));
+    ASSERT_TRUE(WaitIdle());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ConversionProgressTest, ::testing::Values("en", "de"));
 
 // Each download's target is fixed when it starts: choosing another folder meanwhile changes
 // where later downloads go, not where this one is looked for.

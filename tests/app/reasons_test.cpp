@@ -110,6 +110,9 @@ TEST_F(ReasonsEndToEndTest, ARowFailedOnA404SaysWhyAndShowsTheToolsOutput)
     ASSERT_NE(details, nullptr);
     EXPECT_TRUE(details->isVisible());
     EXPECT_EQ(details->LabelReason->text(), "Not found (HTTP 404)");
+    // The row keeps the address as its title; no title shows the tool's words.
+    EXPECT_EQ(Model().Value(0, "depth").toString(), FServer->url("/missing.html"));
+    EXPECT_FALSE(details->windowTitle().contains("ERROR")) << details->windowTitle().toStdString();
     const QString output = details->MemoOutput->toPlainText();
     EXPECT_TRUE(output.contains("ERROR: [generic] None: Unable to download webpage: HTTP Error 404"))
         << output.toStdString();

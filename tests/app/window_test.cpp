@@ -303,6 +303,29 @@ TEST_F(AppTest, OpenAndHelpDoNotWaitForTheOpener)
     WriteFile(Home() + "/go", "");
 }
 
+// A preset's name too long for the format button is shown cut after a whole word, with the whole
+// name in the button's tooltip; a name that fits is shown whole, without a tooltip.
+TEST_F(AppTest, ALongPresetNameIsCutOnTheFormatButtonAndWholeInItsTooltip)
+{
+    TFrmMain& form = Start();
+    form.show();
+    QAction* preset = form.MenuVideo->actions().first()->menu()->actions().first();
+    QAction longer("MP4 720p H.264/AAC widescreen high quality (*.mp4)");
+    longer.setObjectName(preset->objectName());
+    form.MyMenuClick(&longer);
+    EXPECT_EQ(form.formatbutton->text(), longer.text());
+    EXPECT_EQ(form.formatbutton->toolTip(), longer.text());
+    const QString shown = form.formatbutton->shownText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(longer.text().startsWith(shown.chopped(1) + " ")) << shown.toStdString();
+
+    QAction shortName("MP3 (*.mp3)");
+    shortName.setObjectName(preset->objectName());
+    form.MyMenuClick(&shortName);
+    EXPECT_EQ(form.formatbutton->shownText(), "MP3 (*.mp3)");
+    EXPECT_TRUE(form.formatbutton->toolTip().isEmpty());
+}
+
 TEST_F(AppTest, FormatMenuOpensAtItsPlaceAndChoosingAPresetLoadsIt)
 {
     TFrmMain& form = Start();

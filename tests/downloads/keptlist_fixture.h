@@ -36,6 +36,14 @@ inline KeptEntry row(const QString& address, const QString& title, EntryState st
     return KeptEntry{address, title, name, "/home/u/Documents/Vantelo/" + name, state, picture};
 }
 
+// The same row with its bar and amount text.
+inline KeptEntry withBar(KeptEntry e, int progress, const QString& amount)
+{
+    e.progress = progress;
+    e.amount = amount;
+    return e;
+}
+
 inline QByteArray listOf(const QByteArray& arrayBody)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<array>\n" + arrayBody +
@@ -49,9 +57,9 @@ inline QByteArray dictOf(const QByteArray& entries)
 
 inline std::string show(const KeptEntry& e)
 {
-    return QStringLiteral("{%1 | %2 | %3 | %4 | %5 | %6 | %7}")
+    return QStringLiteral("{%1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9}")
         .arg(e.address, e.title.left(60), e.fileName.left(60), e.targetPath.left(60), vantelo::stateWord(e.state),
-             e.pictureFile, e.reason)
+             e.pictureFile, e.reason, QString::number(e.progress), e.amount)
         .toStdString();
 }
 

@@ -7,10 +7,18 @@
 #include <thread>
 #include <vector>
 
+// Failures show the texts.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 using vantelo::displayStep;
 using vantelo::GetPage;
 using vantelo::GetProgress;
-using vantelo::parseSizeNumber;
+using vantelo::toolBytes;
 using vantelo::TProgressFields;
 using vantelo::TRowProgress;
 
@@ -26,6 +34,7 @@ struct TickCase
     std::optional<int> p1;
     std::optional<QString> progress;
     std::optional<QString> eta;
+    const char* locale = "C";
 };
 
 std::ostream& operator<<(std::ostream& os, const TickCase& c)
@@ -36,62 +45,91 @@ std::ostream& operator<<(std::ostream& os, const TickCase& c)
 class DisplayStepTable : public ::testing::TestWithParam<TickCase>
 {};
 
-TEST_P(DisplayStepTable, WritesTheRowFromOneUpdate)
+TEST_P(DisplayStepTable, WritesTheRowFromTheNewestUpdate)
 {
     const TickCase& c = GetParam();
     TProgressFields fields;
     QString strPage = QStringLiteral("stale");
-    const TRowProgress row = displayStep(fields, strPage, QString::fromUtf8(c.text), kC);
+    const TRowProgress row =
+        displayStep(fields, strPage, QString::fromUtf8(c.text), QLocale(QString::fromUtf8(c.locale)));
     EXPECT_EQ(strPage, QString::fromUtf8(c.page));
     EXPECT_EQ(row.p1Value, c.p1);
     EXPECT_EQ(row.textProgress, c.progress);
     EXPECT_EQ(row.textEta, c.eta);
 }
 
-// Each update as the tool writes it, preceded by a carriage return, with all fields empty before.
+// The tool's own lines as it writes them on a pipe (a carriage return before each update, numbers
+// padded with spaces), with all fields empty before. Each figure is shown in the unit that fits,
+// the amount in the unit of the size it is compared with.
 INSTANTIATE_TEST_SUITE_P(
     ToolLines, DisplayStepTable,
     ::testing::Values(
-        TickCase{"MiBSizeKiBSpeed", "\r[download]  45.3% of 12.34MiB at 512.00KiB/s ETA 00:13", "45", 45,
-                 "5.55 MB of 12.34 MB", "Speed: 512.00 KB/s ETA: 00:13"},
-        TickCase{"ZeroPercent", "\r[download]   0.0% of 3.05MiB at 87.47KiB/s ETA 00:35", "0", 0, "0.00 MB of 3.05 MB",
-                 "Speed: 87.47 KB/s ETA: 00:35"},
-        TickCase{"EstimatedSizeAndHours", "\r[download]  20.0% of ~52.10MiB at 640.25KiB/s ETA 01:05:09", "20", 20,
-                 "10.42 MB of 52.10 MB", "Speed: 640.25 KB/s ETA: 01:05:09"},
-        TickCase{"SpeedInMiB", "\r[download]  12.0% of 250.00MiB at  2.50MiB/s ETA 01:28", "12", 12,
-                 "30.00 MB of 250.00 MB", "Speed:  KB/s ETA: 01:28"},
-        TickCase{"SizeInKiBTakenAsSpeed", "\r[download]  50.0% of 800.00KiB at 100.00KiB/s ETA 00:04", "50", 50,
-                 std::nullopt, "Speed: 800.00 KB/s ETA: 00:04"},
-        TickCase{"SizeInGiBSpeedTakenAsSize", "\r[download]   3.2% of 1.20GiB at  5.00MiB/s ETA 03:58", "3", 3,
-                 "0.15 MB of 5.00 MB", "Speed:  KB/s ETA: 03:58"},
-        TickCase{"HundredWithDecimal", "\r[download] 100.0% of 12.34MiB at  1.02MiB/s ETA 00:00", "100", 100,
-                 "12.34 MB of 12.34 MB", "Speed:  KB/s ETA: 00:00"},
-        TickCase{"ClosingLineHundredGivesOne", "\r[download] 100% of 12.34MiB in 00:25", "1", 1, "0.12 MB of 12.34 MB",
+        TickCase{"KiBSizeKiBSpeed", "\r[download]  10.3% of  300.36KiB at  735.59KiB/s ETA 00:00", "10", 10,
+                 "30.94 KB of 300.36 KB", "Speed: 735.59 KB/s ETA: 00:00"},
+        TickCase{"MiBSizeKiBSpeed", "\r[download]  47.1% of    3.46MiB at  388.60KiB/s ETA 00:04", "47", 47,
+                 "1.63 MB of 3.46 MB", "Speed: 388.60 KB/s ETA: 00:04"},
+        TickCase{"MiBSpeed", "\r[download]  12.0% of  250.00MiB at    2.50MiB/s ETA 01:28", "12", 12,
+                 "30.00 MB of 250.00 MB", "Speed: 2.50 MB/s ETA: 01:28"},
+        TickCase{"GiBSize", "\r[download]   3.2% of    1.20GiB at    5.00MiB/s ETA 03:58", "3", 3, "0.04 GB of 1.20 GB",
+                 "Speed: 5.00 MB/s ETA: 03:58"},
+        TickCase{"TiBSizeGiBSpeed", "\r[download]   0.5% of    1.50TiB at    1.00GiB/s ETA 25:36", "0", 0,
+                 "7.68 GB of 1536.00 GB", "Speed: 1024.00 MB/s ETA: 25:36"},
+        TickCase{"Bytes", "\r[download]  50.0% of  900.00B at  450.00B/s ETA 00:01", "50", 50, "0.44 KB of 0.88 KB",
+                 "Speed: 0.44 KB/s ETA: 00:01"},
+        TickCase{"ZeroPercent", "\r[download]   0.0% of    3.05MiB at   87.47KiB/s ETA 00:35", "0", 0,
+                 "0.00 MB of 3.05 MB", "Speed: 87.47 KB/s ETA: 00:35"},
+        TickCase{"EstimatedSizeAndHours", "\r[download]  20.0% of ~  52.10MiB at  640.25KiB/s ETA 01:05:09", "20", 20,
+                 "10.42 MB of ~52.10 MB", "Speed: 640.25 KB/s ETA: 01:05:09"},
+        TickCase{"Fragments", "\r[download]   1.6% of ~  76.10MiB at  512.00KiB/s ETA 02:30 (frag 3/184)", "1", 1,
+                 "1.22 MB of ~76.10 MB", "Speed: 512.00 KB/s ETA: 02:30"},
+        TickCase{"UnknownSpeedAndEta", "\r[download]   0.3% of  300.36KiB at  Unknown B/s ETA Unknown", "0", 0,
+                 "0.90 KB of 300.36 KB", std::nullopt},
+        TickCase{"UnknownEta", "\r[download]   5.0% of   10.00MiB at    1.00MiB/s ETA Unknown", "5", 5,
+                 "0.50 MB of 10.00 MB", "Speed: 1.00 MB/s"},
+        TickCase{"UnknownSpeed", "\r[download]   5.0% of   10.00MiB at  Unknown B/s ETA 00:09", "5", 5,
+                 "0.50 MB of 10.00 MB", "ETA: 00:09"},
+        TickCase{"NoPercentage", "\r[download]   N/A% at  Unknown B/s ETA Unknown", "", std::nullopt, std::nullopt,
                  std::nullopt},
-        TickCase{"UnknownSpeedAndEta", "\r[download]   5.0% of 10.00MiB at Unknown speed ETA Unknown ETA", "5", 5,
-                 "0.50 MB of 10.00 MB", std::nullopt},
-        // ETA followed directly by a line break: the match runs on into the next update.
+        TickCase{"AmountWithoutTotal", "\r[download]    1.23MiB at  500.00KiB/s (00:00:02)", "", std::nullopt,
+                 "1.23 MB", "Speed: 500.00 KB/s"},
+        TickCase{"AmountWithoutTotalFragments", "\r[download]    1.23MiB at  500.00KiB/s (00:00:02) (frag 3/10)", "",
+                 20, "1.23 MB", "Speed: 500.00 KB/s"},
+        TickCase{"HundredWithDecimal", "\r[download] 100.0% of   12.34MiB at    1.02MiB/s ETA 00:00", "100", 100,
+                 "12.34 MB of 12.34 MB", "Speed: 1.02 MB/s ETA: 00:00"},
+        TickCase{"ClosingLine", "\r[download] 100% of    3.46MiB in 00:00:09 at 387.90KiB/s\n", "100", 100,
+                 "3.46 MB of 3.46 MB", "Speed: 387.90 KB/s ETA: 00:00"},
+        TickCase{"SeveralUpdatesTakeTheNewest",
+                 "\r[download]  10.0% of   20.00MiB at  100.00KiB/s ETA 03:00"
+                 "\r[download]  11.0% of   20.00MiB at  200.00KiB/s ETA 02:50"
+                 "\r[download]  12.", // a partial update at the end
+                 "11", 11, "2.20 MB of 20.00 MB", "Speed: 200.00 KB/s ETA: 02:50"},
+        TickCase{"TrailingPadding", "\r[download]   0.1% of    2.23MiB at    2.59MiB/s ETA 00:00  ", "0", 0,
+                 "0.00 MB of 2.23 MB", "Speed: 2.59 MB/s ETA: 00:00"},
+        TickCase{"UpdateThenWarningOnStderr",
+                 "\r[download]  45.3% of   12.34MiB at  512.00KiB/s ETA 00:13WARNING: [generic] Falling back on "
+                 "generic information extractor\n",
+                 "45", 45, "5.59 MB of 12.34 MB", "Speed: 512.00 KB/s ETA: 00:13"},
+        TickCase{"UpdateThenLineOnStderr",
+                 "\r[download]  45.3% of   12.34MiB at  512.00KiB/s ETA 00:13\nWARNING: a warning\n", "45", 45,
+                 "5.59 MB of 12.34 MB", "Speed: 512.00 KB/s ETA: 00:13"},
+        // An update without a time left, ending in the word ETA, is not read; the next one is.
         TickCase{
             "EtaThenLineBreak",
             "\r[download]   0.4% of 12.34MiB at 90.00KiB/s ETA\n[download]   0.5% of 12.34MiB at 95.00KiB/s ETA 02:10",
-            "0", 0, "0.00 MB of 12.34 MB", "Speed: 90.00 KB/s ETA: [download]   0.5% of 12.34MiB at 95.00KiB/s 02:10"},
-        // The packed tool's own lines: numbers padded with spaces, estimates, unknown values, fragments.
-        TickCase{"ToolPaddedKiB", "\r[download]  10.3% of  300.36KiB at  735.59KiB/s ETA 00:00", "10", 10, std::nullopt,
-                 "Speed: 300.36 KB/s ETA: 00:00"},
-        TickCase{"ToolPaddedMiB", "\r[download]  47.1% of    3.46MiB at  388.60KiB/s ETA 00:04", "47", 47,
-                 "1.63 MB of 3.46 MB", "Speed: 388.60 KB/s ETA: 00:04"},
-        TickCase{"ToolUnknownSpeed", "\r[download]   0.3% of  300.36KiB at  Unknown B/s ETA Unknown", "0", 0,
-                 std::nullopt, std::nullopt},
-        TickCase{"ToolEstimatePadded", "\r[download]  20.0% of ~  52.10MiB at  640.25KiB/s ETA 01:05:09", "20", 20,
-                 "10.42 MB of 52.10 MB", "Speed: 640.25 KB/s ETA: 01:05:09"},
-        TickCase{"ToolFragments", "\r[download]   1.6% of ~  76.10MiB at  512.00KiB/s ETA 02:30 (frag 3/184)", "1", 1,
-                 "0.76 MB of 76.10 MB", "Speed: 512.00 KB/s ETA: 02:30"},
-        TickCase{"ToolClosingLine", "\r[download] 100% of    3.46MiB in 00:00:09 at 387.90KiB/s ", "1", 1,
-                 "0.03 MB of 3.46 MB", std::nullopt},
-        TickCase{"ToolTrailingSpaces", "\r[download]   0.1% of    2.23MiB at    2.59MiB/s ETA 00:00  ", "0", 0,
-                 "0.00 MB of 2.23 MB", "Speed:  KB/s ETA: 00:00"},
+            "0", 0, "0.06 MB of 12.34 MB", "Speed: 95.00 KB/s ETA: 02:10"},
         TickCase{"DestinationLineOnly", "[download] Destination: /tmp/out/My Clip-clip.mp4\n", "", std::nullopt,
-                 std::nullopt, std::nullopt}),
+                 std::nullopt, std::nullopt},
+        TickCase{"TitleThatLooksLikeAFigure", "[download] 5MiB of fun-x.mp4 has already been downloaded\n", "",
+                 std::nullopt, std::nullopt, std::nullopt},
+        // The user's decimal mark; the tool's own is always a full stop.
+        TickCase{"GermanMiB", "\r[download]  12.0% of  250.00MiB at    2.50MiB/s ETA 01:28", "12", 12,
+                 "30,00 MB of 250,00 MB", "Speed: 2,50 MB/s ETA: 01:28", "de_DE"},
+        TickCase{"FrenchKiB", "\r[download]  10.3% of  300.36KiB at  735.59KiB/s ETA 00:00", "10", 10,
+                 "30,94 KB of 300,36 KB", "Speed: 735,59 KB/s ETA: 00:00", "fr_FR"},
+        TickCase{"GermanLargeAmountWithoutGroupSeparator", "\r[download]  90.0% of 1000.00MiB at 512.00KiB/s ETA 10:00",
+                 "90", 90, "900,00 MB of 1000,00 MB", "Speed: 512,00 KB/s ETA: 10:00", "de_DE"},
+        TickCase{"CommaInTheToolsFigures", "\r[download]  45.3% of 12,34MiB at 512,00KiB/s ETA 00:13", "45", 45,
+                 "5.59 MB of 12.34 MB", "Speed: 512.00 KB/s ETA: 00:13"}),
     [](const ::testing::TestParamInfo<TickCase>& info) { return std::string(info.param.name); });
 
 TEST(DisplayStep, CarriesFieldsOverWithinOneDownload)
@@ -100,119 +138,86 @@ TEST(DisplayStep, CarriesFieldsOverWithinOneDownload)
     QString strPage;
     displayStep(fields, strPage, QStringLiteral("\r[download]  45.3% of 12.34MiB at 512.00KiB/s ETA 00:13"), kC);
 
+    // An unknown speed keeps the last one; the size and time left are the new ones.
     TRowProgress row =
-        displayStep(fields, strPage, QStringLiteral("\r[download]  30.0% of 40.00MiB at  1.20MiB/s ETA 00:23"), kC);
-    EXPECT_EQ(fields.strSpeed, QStringLiteral("512.00"));
-    EXPECT_EQ(fields.strSize, QStringLiteral("40.00"));
+        displayStep(fields, strPage, QStringLiteral("\r[download]  30.0% of 40.00MiB at  Unknown B/s ETA 00:23"), kC);
+    EXPECT_EQ(fields.strSpeed, QStringLiteral("512.00KiB/s"));
+    EXPECT_EQ(fields.strSize, QStringLiteral("40.00MiB"));
     EXPECT_EQ(row.p1Value, 30);
     EXPECT_EQ(row.textProgress, QStringLiteral("12.00 MB of 40.00 MB"));
     EXPECT_EQ(row.textEta, QStringLiteral("Speed: 512.00 KB/s ETA: 00:23"));
 
+    // An update without a size uses the kept one.
+    row = displayStep(fields, strPage, QStringLiteral("\r[download]  50.0% at    1.00MiB/s ETA 00:20"), kC);
+    EXPECT_EQ(row.textProgress, QStringLiteral("20.00 MB of 40.00 MB"));
+    EXPECT_EQ(row.textEta, QStringLiteral("Speed: 1.00 MB/s ETA: 00:20"));
+
     // A text with no update at all: no field changes, only the status line is written again.
     row = displayStep(fields, strPage, QStringLiteral("[download] Destination: My Clip-clip.mp4\n"), kC);
-    EXPECT_EQ(fields.strSpeed, QStringLiteral("512.00"));
-    EXPECT_EQ(fields.strETA, QStringLiteral("00:23"));
-    EXPECT_EQ(fields.strSize, QStringLiteral("40.00"));
+    EXPECT_EQ(fields.strSpeed, QStringLiteral("1.00MiB/s"));
+    EXPECT_EQ(fields.strETA, QStringLiteral("00:20"));
+    EXPECT_EQ(fields.strSize, QStringLiteral("40.00MiB"));
     EXPECT_TRUE(strPage.isEmpty());
     EXPECT_FALSE(row.p1Value);
     EXPECT_FALSE(row.textProgress);
-    EXPECT_EQ(row.textEta, QStringLiteral("Speed: 512.00 KB/s ETA: 00:23"));
+    EXPECT_EQ(row.textEta, QStringLiteral("Speed: 1.00 MB/s ETA: 00:20"));
 }
 
 TEST(DisplayStep, EmptyTextIsNoUpdate)
 {
-    TProgressFields fields{QStringLiteral("12.34"), QStringLiteral("512.00"), QStringLiteral("00:13")};
+    TProgressFields fields{QStringLiteral("12.34MiB"), QStringLiteral("512.00KiB/s"), QStringLiteral("00:13")};
     QString strPage = QStringLiteral("45");
     const TRowProgress row = displayStep(fields, strPage, QString(), kC);
     EXPECT_FALSE(row.p1Value);
     EXPECT_FALSE(row.textProgress);
     EXPECT_FALSE(row.textEta);
     EXPECT_EQ(strPage, QStringLiteral("45"));
-    EXPECT_EQ(fields.strSize, QStringLiteral("12.34"));
+    EXPECT_EQ(fields.strSize, QStringLiteral("12.34MiB"));
 }
 
-TEST(DisplayStep, SeveralUpdatesInOneChunkTakeTheOldest)
+TEST(ToolBytes, ReadsTheToolsFigures)
 {
-    TProgressFields fields;
-    QString strPage;
-    const TRowProgress row = displayStep(fields, strPage,
-                                         QStringLiteral("\r[download]  10.0% of 20.00MiB at 100.00KiB/s ETA 03:00"
-                                                        "\r[download]  11.0% of 20.00MiB at 200.00KiB/s ETA 02:50"
-                                                        "\r[download]  12."), // a partial update at the end
-                                         kC);
-    EXPECT_EQ(strPage, QStringLiteral("10"));
-    EXPECT_EQ(fields.strSpeed, QStringLiteral("100.00"));
-    EXPECT_EQ(fields.strETA, QStringLiteral("03:00"));
-    EXPECT_EQ(row.textProgress, QStringLiteral("2.00 MB of 20.00 MB"));
+    EXPECT_DOUBLE_EQ(*toolBytes(u"900.00B"), 900.0);
+    EXPECT_DOUBLE_EQ(*toolBytes(u"1.50KiB"), 1536.0);
+    EXPECT_DOUBLE_EQ(*toolBytes(u"12,50MiB"), 12.5 * 1048576.0);
+    EXPECT_DOUBLE_EQ(*toolBytes(u"~  2.00GiB"), 2.0 * 1073741824.0);
+    EXPECT_DOUBLE_EQ(*toolBytes(u"512.00KiB/s"), 512.0 * 1024.0);
+    EXPECT_FALSE(toolBytes(u""));
+    EXPECT_FALSE(toolBytes(u"N/A"));
+    EXPECT_FALSE(toolBytes(u"12.34"));
+    EXPECT_FALSE(toolBytes(u"12.34 MB"));
 }
 
-TEST(DisplayStep, AmountUsesTheLocaleDecimalMarkAndReadsAnySizeSeparator)
+TEST(GetProgress, FieldWithoutValueKeepsIt)
 {
-    struct Case
-    {
-        const char* locale;
-        const char* text;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"de_DE", "\r[download]  45.3% of 12.34MiB at 512.00KiB/s ETA 00:13", "5,55 MB of 12.34 MB"},
-        {"en_US", "\r[download]  45.3% of 12.34MiB at 512.00KiB/s ETA 00:13", "5.55 MB of 12.34 MB"},
-        {"fr_FR", "\r[download]  45.3% of 12.34MiB at 512.00KiB/s ETA 00:13", "5,55 MB of 12.34 MB"},
-        // A size written with a comma matches too ("." is any character) and is read the same way.
-        {"de_DE", "\r[download]  45.3% of 12,34MiB at 512,00KiB/s ETA 00:13", "5,55 MB of 12,34 MB"},
-        {"en_US", "\r[download]  45.3% of 12,34MiB at 512,00KiB/s ETA 00:13", "5.55 MB of 12,34 MB"},
-        // No group separator in large amounts.
-        {"en_US", "\r[download]  90.0% of 4000.00MiB at 512.00KiB/s ETA 10:00", "3600.00 MB of 4000.00 MB"},
-        {"de_DE", "\r[download]  90.0% of 4000.00MiB at 512.00KiB/s ETA 10:00", "3600,00 MB of 4000.00 MB"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.locale) + " " + c.text);
-        TProgressFields fields;
-        QString strPage;
-        const TRowProgress row =
-            displayStep(fields, strPage, QString::fromUtf8(c.text), QLocale(QString::fromUtf8(c.locale)));
-        EXPECT_EQ(row.textProgress, QString::fromUtf8(c.expected));
-    }
-}
-
-TEST(ParseSizeNumber, ReadsDigitsSeparatorFraction)
-{
-    EXPECT_DOUBLE_EQ(*parseSizeNumber(QStringLiteral("12.34")), 12.34);
-    EXPECT_DOUBLE_EQ(*parseSizeNumber(QStringLiteral("12,34")), 12.34);
-    EXPECT_DOUBLE_EQ(*parseSizeNumber(QStringLiteral("7 5")), 7.5);
-    EXPECT_DOUBLE_EQ(*parseSizeNumber(QStringLiteral("800")), 800.0);
-    EXPECT_DOUBLE_EQ(*parseSizeNumber(QStringLiteral("3.")), 3.0);
-    EXPECT_FALSE(parseSizeNumber(QString()));
-    EXPECT_FALSE(parseSizeNumber(QStringLiteral(".5")));
-}
-
-TEST(GetProgress, FieldWithoutMatchKeepsItsValue)
-{
-    TProgressFields fields{QStringLiteral("1.00"), QStringLiteral("2.00"), QStringLiteral("00:01")};
-    GetProgress(fields, QStringLiteral("\r[download]   7.0% of 1.20GiB at Unknown speed ETA Unknown"));
-    EXPECT_EQ(fields.strSize, QStringLiteral("1.00"));
-    EXPECT_EQ(fields.strSpeed, QStringLiteral("2.00"));
+    TProgressFields fields{QStringLiteral("1.00MiB"), QStringLiteral("2.00KiB/s"), QStringLiteral("00:01")};
+    GetProgress(fields, QStringLiteral("\r[download]   7.0% at  Unknown B/s ETA Unknown"));
+    EXPECT_EQ(fields.strSize, QStringLiteral("1.00MiB"));
+    EXPECT_EQ(fields.strSpeed, QStringLiteral("2.00KiB/s"));
     EXPECT_EQ(fields.strETA, QStringLiteral("00:01"));
 }
 
-TEST(GetProgress, LineBreaksOfEveryKindEndTheDot)
+TEST(GetProgress, LineBreaksOfEveryKindSeparateUpdates)
 {
-    // "." never crosses a line break, so "ETA 00" + break + ":13" is no time left; a time left on
-    // the next line is found there. NEL, LS and PS count as line breaks too.
+    // An update cut by a line break is no update; the one after the break is read. NEL, LS and PS
+    // count as line breaks too.
     for (const QString brk :
          {QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\r\n"), QStringLiteral("\v"),
           QStringLiteral("\f"), QString(QChar(0x85)), QString(QChar(0x2028)), QString(QChar(0x2029))}) {
         TProgressFields fields;
-        GetProgress(fields, QStringLiteral("ETA 00") + brk + QStringLiteral(":13"));
+        GetProgress(fields,
+                    QStringLiteral("[download]  5.0% of 12.34MiB at 1.00KiB/s ETA 00") + brk + QStringLiteral(":13"));
         EXPECT_TRUE(fields.strETA.isEmpty()) << fields.strETA.toStdString();
-        GetProgress(fields, QStringLiteral("12") + brk + QStringLiteral("MiB"));
-        EXPECT_TRUE(fields.strSize.isEmpty()) << fields.strSize.toStdString();
+        GetProgress(fields, QStringLiteral("[download]  5.0% of 12") + brk +
+                                QStringLiteral("[download]  6.0% of 3.00MiB at 1.00KiB/s ETA 00:14"));
+        EXPECT_EQ(fields.strSize, QStringLiteral("3.00MiB"));
+        EXPECT_EQ(fields.strETA, QStringLiteral("00:14"));
     }
 }
 
 TEST(GetProgress, NonAsciiTextAroundTheUpdate)
 {
-    // Titles in the destination line may hold any characters; offsets stay right in UTF-8.
+    // Titles in the destination line may hold any characters.
     TProgressFields fields;
     QString strPage;
     const TRowProgress row = displayStep(fields, strPage,
@@ -231,16 +236,16 @@ TEST(GetProgress, NonAsciiTextAroundTheUpdate)
 
 TEST(GetPage, PercentText)
 {
-    EXPECT_EQ(GetPage(QStringLiteral("45.3%")), QStringLiteral("45"));
-    EXPECT_EQ(GetPage(QStringLiteral("100.0%")), QStringLiteral("100"));
-    EXPECT_EQ(GetPage(QStringLiteral(" 100%")), QStringLiteral("1"));
-    EXPECT_EQ(GetPage(QStringLiteral("no percentage here")), QString());
+    EXPECT_EQ(GetPage(QStringLiteral("[download]  45.3% of 1.00MiB at 1.00KiB/s ETA 00:01")), QStringLiteral("45"));
+    EXPECT_EQ(GetPage(QStringLiteral("[download] 100.0% of 1.00MiB at 1.00KiB/s ETA 00:00")), QStringLiteral("100"));
+    EXPECT_EQ(GetPage(QStringLiteral("\r[download] 100% of    1.00MiB in 00:01\n")), QStringLiteral("100"));
+    EXPECT_EQ(GetPage(QStringLiteral("no percentage here 45.3%")), QString());
     EXPECT_EQ(GetPage(QString()), QString());
 }
 
 TEST(DisplayStep, LargeChunkOfManyUpdates)
 {
-    // 64 KiB of updates as the tool writes them between two reads.
+    // 64 KiB of updates as the tool writes them between two reads: the newest one counts.
     QString chunk;
     int i = 0;
     while (chunk.size() < 64 * 1024) {
@@ -254,18 +259,18 @@ TEST(DisplayStep, LargeChunkOfManyUpdates)
     TProgressFields fields;
     QString strPage;
     const TRowProgress row = displayStep(fields, strPage, chunk, kC);
-    EXPECT_EQ(strPage, QStringLiteral("0"));
-    EXPECT_EQ(fields.strSpeed, QStringLiteral("300.50"));
-    EXPECT_EQ(fields.strSize, QStringLiteral("3.46"));
-    EXPECT_EQ(fields.strETA, QStringLiteral("00:00"));
-    EXPECT_EQ(row.textProgress, QStringLiteral("0.00 MB of 3.46 MB"));
+    EXPECT_EQ(strPage, QStringLiteral("29"));
+    EXPECT_EQ(fields.strSpeed, QStringLiteral("329.50KiB/s"));
+    EXPECT_EQ(fields.strSize, QStringLiteral("3.46MiB"));
+    EXPECT_EQ(fields.strETA, QStringLiteral("00:49"));
+    EXPECT_EQ(row.textProgress, QStringLiteral("1.03 MB of 3.46 MB"));
 }
 
 TEST(DisplayStep, LargeChunkWithoutUpdatesOrWithLongDigitRuns)
 {
-    // Text that makes the patterns work hardest (long digit runs, many "%" and "ETA " without
+    // Text that makes the pattern work hardest (long digit runs, many "%" and "ETA " without
     // a colon): the step ends and gives sensible values.
-    const QString digits = QString(32 * 1024, QChar(u'7')) + QStringLiteral("xKiB");
+    const QString digits = QStringLiteral("[download] ") + QString(32 * 1024, QChar(u'7')) + QStringLiteral("xKiB");
     TProgressFields fields;
     QString strPage;
     TRowProgress row = displayStep(fields, strPage, digits, kC);
@@ -274,7 +279,7 @@ TEST(DisplayStep, LargeChunkWithoutUpdatesOrWithLongDigitRuns)
 
     QString noise;
     while (noise.size() < 64 * 1024)
-        noise += QStringLiteral("ETA %% 1.2 ");
+        noise += QStringLiteral("\r[download] ETA %% 1.2 ");
     TProgressFields f2;
     QString p2;
     row = displayStep(f2, p2, noise, kC);
@@ -294,7 +299,7 @@ TEST(DisplayStep, PatternsAreSharedSafelyBetweenThreads)
                 const TRowProgress row = displayStep(
                     fields, page, QStringLiteral("\r[download]  45.3% of 12.34MiB at 512.00KiB/s ETA 00:13"),
                     QLocale::c());
-                if (row.textProgress != QStringLiteral("5.55 MB of 12.34 MB"))
+                if (row.textProgress != QStringLiteral("5.59 MB of 12.34 MB"))
                     ++failures[t];
             }
         });

@@ -49,6 +49,15 @@ std::vector<RoundTripCase> roundTripCases()
          row("https://a.test/2", "d", EntryState::Paused)},
         {"Paused stays", row("https://a.test/6", "p", EntryState::Paused),
          row("https://a.test/6", "p", EntryState::Paused)},
+        // A paused row keeps its bar and amount; a row that starts again does not.
+        {"Paused keeps its bar", withBar(row("https://a.test/7", "p", EntryState::Paused), 45, "5.59 MB of 12.34 MB"),
+         withBar(row("https://a.test/7", "p", EntryState::Paused), 45, "5.59 MB of 12.34 MB")},
+        {"Downloading keeps its bar",
+         withBar(row("https://a.test/8", "d", EntryState::Downloading), 30, "3.00 MB of 10.00 MB"),
+         withBar(row("https://a.test/8", "d", EntryState::Paused), 30, "3.00 MB of 10.00 MB")},
+        {"Waiting starts at nothing",
+         withBar(row("https://a.test/9", "w", EntryState::Waiting), 20, "2.00 MB of 10.00 MB"),
+         row("https://a.test/9", "w", EntryState::Waiting)},
         {"Converting comes back Waiting", row("https://a.test/3", "c", EntryState::Converting),
          row("https://a.test/3", "c", EntryState::Waiting)},
         {"Done stays", row("https://a.test/4", "ok", EntryState::Done),
@@ -154,15 +163,24 @@ TEST_F(KeptListTest, TheFileIsAPropertyListThatPythonsPlistlibReads)
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
         const QJsonObject r = rows[qsizetype(i)].toObject();
+        // A row whose download began keeps what its runs wrote; a paused row (and one that comes
+        // back paused) keeps its bar, and its amount beside it.
+        QStringList keys{"Address", "FileName", "Picture", "State", "TargetPath", "Title"};
         const vantelo::DownloadRecord& files = cases[i].readBack.files;
         if (files.begun) {
-            EXPECT_EQ(r.keys(), (QStringList{"Address", "FileName", "Formats", "FoundBefore", "Picture", "State",
-                                             "TargetPath", "Title"}));
+            keys << "Formats" << "FoundBefore";
             EXPECT_EQ(r["Formats"].toString(), files.formatIds.join('+'));
             EXPECT_EQ(r["FoundBefore"].toVariant().toStringList(), files.foundBefore);
-        } else {
-            EXPECT_EQ(r.keys(), (QStringList{"Address", "FileName", "Picture", "State", "TargetPath", "Title"}));
         }
+        const EntryState state = cases[i].written.state;
+        if (state == EntryState::Paused || state == EntryState::Downloading) {
+            keys << "Progress";
+            EXPECT_EQ(r["Progress"].toInt(), cases[i].readBack.progress);
+            if (!cases[i].written.amount.isEmpty())
+                keys << "Amount";
+        }
+        keys.sort();
+        EXPECT_EQ(r.keys(), keys);
         EXPECT_EQ(r["Address"].toString(), cases[i].readBack.address);
         EXPECT_EQ(r["Title"].toString(), cases[i].readBack.title);
         EXPECT_EQ(r["Picture"].toString(), cases[i].readBack.pictureFile);
@@ -224,6 +242,49 @@ TEST_F(KeptListTest, AListInAnotherWritersLayoutIsRead)
     ASSERT_EQ(loaded->size(), 2u);
     EXPECT_EQ((*loaded)[0], (KeptEntry{"https://b.test/1", "x < y & z", "", "", EntryState::Waiting, ""}));
     EXPECT_EQ((*loaded)[1], (KeptEntry{"https://b.test/2", "", "", "", EntryState::Failed, ""}));
+}
+
+// The bar of a paused row as the list keeps it: an integer beside the state; a list of an earlier
+// version without one, or with a value that is no bar, reads as an empty bar.
+TEST_F(KeptListTest, APausedRowsBarIsAnIntegerAndOddValuesReadAsEmpty)
+{
+    ASSERT_TRUE(QueueStore(m_support)
+                    .save({withBar(row("https://a.test/1", "p", EntryState::Paused), 45, "5.59 MB of 12.34 MB")})
+                    .ok());
+    const QByteArray written = readBytes(listPath());
+    EXPECT_TRUE(written.contains("<key>Progress</key>\n\t\t<integer>45</integer>\n\t\t<key>Amount</key>\n\t\t"
+                                 "<string>5.59 MB of 12.34 MB</string>"))
+        << written.toStdString();
+
+    struct Case
+    {
+        const char* what;
+        QByteArray value; // the Progress entry's element; empty for none
+        int bar;
+    };
+    const Case cases[] = {
+        {"no entry (an earlier version)", "", 0},
+        {"integer", "<integer>45</integer>", 45},
+        {"real", "<real>45.7</real>", 45},
+        {"above 100", "<integer>250</integer>", 100},
+        {"below 0", "<integer>-3</integer>", 0},
+        {"text", "<string>45</string>", 0},
+        {"not a number", "<integer>lots</integer>", 0},
+    };
+    QByteArray rows;
+    for (const Case& c : cases)
+        rows += dictOf("<key>Address</key><string>https://a.test/" + QByteArray(c.what).toPercentEncoding() +
+                       "</string><key>State</key><string>Paused</string>" +
+                       (c.value.isEmpty() ? QByteArray() : "<key>Progress</key>" + c.value));
+    writeBytes(listPath(), listOf(rows));
+    const auto loaded = QueueStore(m_support).load();
+    ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
+    ASSERT_EQ(loaded->size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ((*loaded)[i].state, EntryState::Paused);
+        EXPECT_EQ((*loaded)[i].progress, cases[i].bar);
+    }
 }
 
 // A program killed while it wrote the list can leave the new list's temporary file (the list's

@@ -200,11 +200,13 @@ TEST_F(ToolAgainstLocalServer, ThrottledDownloadProgressBecomesRowValues)
     ASSERT_GE(updates.size(), 3) << r.text().toStdString();
     TProgressFields fields;
     QString strPage;
-    static const QRegularExpression amount(QStringLiteral("^\\d+\\.\\d\\d MB of \\d+\\.\\d\\d MB$"));
+    // Every figure is a number with its unit; the amount is in the unit of the size.
+    static const QRegularExpression amount(
+        QStringLiteral("^\\d+\\.\\d\\d (KB of \\d+\\.\\d\\d KB|MB of \\d+\\.\\d\\d MB)$"));
     static const QRegularExpression status(
-        QStringLiteral("^Speed: (\\d+\\.\\d\\d)? KB/s ETA: \\d\\d:\\d\\d(:\\d\\d)?$"));
+        QStringLiteral("^(Speed: \\d+\\.\\d\\d [KM]B/s)?( ?ETA: \\d\\d:\\d\\d(:\\d\\d)?)?$"));
     int bars = 0, amounts = 0, statuses = 0, lastBar = -1;
-    bool kibSpeedSeen = false;
+    bool speedSeen = false;
     for (const QString& u : updates) {
         const TRowProgress row = displayStep(fields, strPage, u'\r' + u, QLocale::c());
         if (row.p1Value) {
@@ -221,14 +223,14 @@ TEST_F(ToolAgainstLocalServer, ThrottledDownloadProgressBecomesRowValues)
             EXPECT_TRUE(status.match(*row.textEta).hasMatch()) << row.textEta->toStdString();
             ++statuses;
         }
-        kibSpeedSeen |= !fields.strSpeed.isEmpty();
+        speedSeen |= !fields.strSpeed.isEmpty();
     }
     EXPECT_GE(bars, 3);
     EXPECT_GE(amounts, 3);
     EXPECT_GE(statuses, 3);
-    EXPECT_TRUE(kibSpeedSeen);
-    EXPECT_EQ(fields.strSize, QStringLiteral("%1").arg(QFileInfo(target).size() / 1048576.0, 0, 'f', 2));
-    EXPECT_EQ(lastBar, 1) << "the closing line \"100% of ...\" reads as 1";
+    EXPECT_TRUE(speedSeen);
+    EXPECT_EQ(fields.strSize, QStringLiteral("%1MiB").arg(QFileInfo(target).size() / 1048576.0, 0, 'f', 2));
+    EXPECT_EQ(lastBar, 100) << "the closing line \"100% of ...\" is the whole file";
 }
 
 TEST_F(ToolAgainstLocalServer, OptionLikeAddressRunsNothing)

@@ -157,6 +157,40 @@ TEST(LinkListModel, RolesShowTheEntry)
     EXPECT_EQ(i.data(TLinkListModel::RowIdRole).toULongLong(), id);
 }
 
+// A conversion's progress shows in the row as a download's does: the bar and how far it is, with
+// the time left once the encoder's pace is known.
+TEST(LinkListModel, AConversionShowsItsProgressAndTimeLeft)
+{
+    DownloadQueue queue;
+    TLinkListModel model(&queue);
+    QueueEntry e;
+    e.title = "clip";
+    e.state = EntryState::Converting;
+    const quint64 id = queue.restore(e);
+    EXPECT_EQ(model.Value(0, "texteta.text").toString(), "Converting");
+    const struct
+    {
+        int percent, secondsLeft;
+        const char* status;
+    } cases[] = {
+        {0, -1, "Converting 0 %"},
+        {42, 13, "Converting 42 %, 0:13 left"},
+        {60, 75, "Converting 60 %, 1:15 left"},
+        {10, 3725, "Converting 10 %, 1:02:05 left"},
+        {103, 0, "Converting 100 %, 0:00 left"}, // the encoder may report more than 100
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        queue.conversionProgress(id, c.percent, c.secondsLeft);
+        EXPECT_EQ(model.Value(0, "texteta.text").toString(), c.status);
+        EXPECT_EQ(model.index(0).data(TLinkListModel::StatusRole).toString(), c.status);
+        EXPECT_EQ(model.Value(0, "p1.value").toInt(), c.percent);
+    }
+    queue.conversionEnded(id, true);
+    EXPECT_EQ(model.Value(0, "texteta.text").toString(), "Done");
+    EXPECT_EQ(model.Value(0, "p1.value").toInt(), 100);
+}
+
 TEST(LinkListModel, QueueChangesReachTheViewAsModelSignals)
 {
     DownloadQueue queue;

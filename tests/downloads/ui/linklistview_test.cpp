@@ -438,3 +438,62 @@ TEST_F(LinkListViewTest, FocusMarkShowsWhenTheKeyboardBringsTheFocus)
     EXPECT_TRUE(view_->FocusMarked());
     EXPECT_GT(CountColour(Grab(), RowRect(1).top(), RowRect(1).bottom(), mark), 100);
 }
+
+// A failed row's reason runs from the amount's place up to the status word, and a reason or a title
+// too long for its place is cut after a whole word; the row's tooltip has both whole.
+TEST_F(LinkListViewTest, LongReasonsAndTitlesUseTheRoomAndAreCutAfterAWholeWord)
+{
+    QueueEntry e;
+    e.title = "Ein sehr langer Titel " + QString("mit vielen Wörtern ").repeated(12) + "am Ende";
+    e.address = "https://example.test/long";
+    e.state = EntryState::Failed;
+    e.reason = "Die Seite wurde nicht gefunden (HTTP 404): die Adresse ist vielleicht veraltet oder falsch "
+               "geschrieben, bitte prüfen Sie sie im Browser";
+    queue_.restore(e);
+    Show(0);
+    const QImage img = Grab();
+    const QRect row = RowRect(0);
+    // Red reason text beyond the amount's place, where there is room before the status word.
+    const QRect amount = TLinkRowDelegate::ProgressTextRect(row);
+    bool redBeyond = false;
+    for (int x = amount.right() + 1; x < TLinkRowDelegate::StatusRect(row).right() - 80 && !redBeyond; ++x)
+        for (int y = amount.top(); y <= amount.bottom() && !redBeyond; ++y) {
+            const QColor c = img.pixelColor(x, y);
+            redBeyond = c.red() > 120 && c.green() < 110 && c.blue() < 110;
+        }
+    EXPECT_TRUE(redBeyond) << "the reason stops at the amount's place";
+
+    const QString tip = model_.index(0).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.startsWith(e.reason + "\n" + e.title + "\n")) << tip.toStdString();
+
+    // The cut: whole words and an ellipsis, the longest that fits; inside a word only when the
+    // first word alone does not fit.
+    const QFontMetrics fm(view_->font());
+    const QString ellipsis(QChar(0x2026));
+    struct Case
+    {
+        const char* what;
+        QString text;
+        int width;
+    };
+    const Case cases[] = {
+        {"reason", e.reason, 300},
+        {"title", e.title, 500},
+        {"one long word", QString("Donaudampfschifffahrtsgesellschaftskapitän"), 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString shown = TLinkRowDelegate::ElidedText(c.text, fm, c.width);
+        ASSERT_TRUE(shown.endsWith(ellipsis)) << shown.toStdString();
+        EXPECT_LE(fm.horizontalAdvance(shown), c.width);
+        const QString head = shown.chopped(1);
+        ASSERT_TRUE(c.text.startsWith(head)) << shown.toStdString();
+        if (c.text.contains(' ')) {
+            EXPECT_TRUE(c.text.at(head.size()).isSpace()) << "cut inside a word: " << shown.toStdString();
+            // The next word would not have fitted.
+            const qsizetype next = c.text.indexOf(' ', head.size() + 1);
+            EXPECT_GT(fm.horizontalAdvance(c.text.left(next) + ellipsis), c.width) << shown.toStdString();
+        }
+    }
+    EXPECT_EQ(TLinkRowDelegate::ElidedText("Kurz", fm, 300), "Kurz");
+}
