@@ -342,8 +342,11 @@ void TFrmMain::AddLink(const Link& link)
 {
     // The picture goes with the entry: the list shows it and the keeper keeps it from there.
     ListModel->BeginBatch();
-    m_queue->add({link.address, link.fileName, link.title, link.picture, link.toolOutput});
+    const quint64 id = m_queue->add({link.address, link.fileName, link.title, link.picture, link.toolOutput});
     ListModel->EndBatch();
+    // The pasted row is shown, also when the list is longer than the window.
+    if (const int row = m_queue->indexOf(id); row >= 0)
+        ListBox1->scrollTo(ListModel->index(row));
 }
 
 void TFrmMain::DoInfoClick(quint64 rowId)

@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include "encoder/ffencoder.h"
 #include "platform/plist.h"
+#include "platform/plistdocument.h"
 #include "platform/process.h"
 #include "platform/supportfolders.h"
 #include "tool/embedded_tool.h"
@@ -94,9 +94,11 @@ void getresource(const QString& appPath)
     const QByteArrayView bytes = resourceData(u"Resource_1");
     // Written to a temporary file and renamed, so an interrupted start never leaves half a tool behind
     // (a file that exists is never replaced, so it would stay broken).
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), bytes.size()) != bytes.size() || !file.commit()) {
-        qCWarning(lcStartup).noquote() << "The downloader tool could not be written to" << target << file.errorString();
+    // A full disk or a file-size limit is reported with the system's reason.
+    const Status written =
+        writeFileAtomically(target, QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (!written) {
+        qCWarning(lcStartup).noquote() << "The downloader tool could not be written to" << target << written.error();
         return;
     }
     runOSX("chmod", "/bin", {"+x", target});

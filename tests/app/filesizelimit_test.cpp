@@ -4,7 +4,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 
 #include "app_fixture.h"
@@ -50,4 +52,6 @@ TEST_F(FileSizeLimitTest, AWriteBeyondTheLimitIsReportedAndTheProgramGoesOn)
                          << (program.exitStatus() == QProcess::CrashExit ? "by a signal" : "normally") << "):\n"
                          << output.toStdString();
     EXPECT_TRUE(output.contains("could not be written")) << output.toStdString();
+    // With the system's reason, not "Unknown error".
+    EXPECT_TRUE(output.contains(strerror(EFBIG))) << output.toStdString();
 }

@@ -194,6 +194,21 @@ TEST_F(AppTest, SaveToShowsTheFolderInUseOnceTheUserLeavesIt)
     EXPECT_EQ(form.Edit7->text(), OutputDir());
 }
 
+// A pasted row is scrolled into view when the list is longer than the window.
+TEST_F(AppTest, PasteShowsTheNewRowInALongList)
+{
+    InstallStandIn();
+    TFrmMain& form = Start();
+    form.show();
+    for (int i = 0; i < 30; ++i)
+        form.queue().add({QStringLiteral("stub://ok/R%1").arg(i), QStringLiteral("R%1-id1.mp4").arg(i), "R"});
+    form.ListBox1->scrollToTop();
+    Paste("stub://ok/Pasted");
+    ASSERT_EQ(Model().Count(), 31);
+    const QRect shown = form.ListBox1->visualRect(Model().index(30));
+    EXPECT_TRUE(form.ListBox1->viewport()->rect().contains(shown));
+}
+
 TEST_F(AppTest, WindowAndAboutBoxShowTheSameIcon)
 {
     TFrmMain& form = Start();
