@@ -23,6 +23,10 @@ struct FailureReason
 // The reason a run with this output failed.
 FailureReason failureReason(const QString& toolOutput);
 
+// The exception a crashed tool stopped on: the last line of a Python traceback in its output
+// ("http.cookiejar.LoadError: ..."), cut to a readable length; empty text when there is none.
+QString toolCrashLine(const QString& output);
+
 // The action as the user sees it: "Use cookies from…", "Update Downloader"; empty for none.
 QString failureActionText(FailureAction action);
 
