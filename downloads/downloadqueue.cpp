@@ -152,7 +152,9 @@ quint64 DownloadQueue::downloadingId() const
 void DownloadQueue::setSimultaneousDownloads(int count)
 {
     m_simultaneous = std::clamp(count, 1, 4);
-    continueQueue();
+    // Only a running queue takes up the new number; an idle one waits for "Download".
+    if (isDownloading())
+        continueQueue();
 }
 
 quint64 DownloadQueue::add(const NewLink& link)

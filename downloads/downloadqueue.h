@@ -83,7 +83,8 @@ public:
     // How many downloads run at once, 1 to 4 (other values are brought into that range). With 1
     // a finished file is converted before the next download starts; with more, conversions run
     // beside the downloads, one at a time in list order. A larger number starts waiting
-    // entries at once; a smaller one lets the running downloads finish.
+    // entries at once while downloads run (an idle queue starts nothing); a smaller one lets the
+    // running downloads finish.
     void setSimultaneousDownloads(int count);
     int simultaneousDownloads() const { return m_simultaneous; }
     // Why the downloads ask the tool for single-file formats only (no ffmpeg program to merge
