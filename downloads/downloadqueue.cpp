@@ -416,8 +416,11 @@ void DownloadQueue::DownloadURL()
         next->targetPath.clear();
         arguments = toolNamedDownloadArguments(next->address, m_outputFolder, m_toolOptions);
     } else {
-        if (!resuming)
+        if (!resuming) {
+            // The sound alone is saved under the sound's format.
+            next->fileName = savedFileName(next->fileName, m_toolOptions);
             next->targetPath = m_outputFolder + "/" + next->fileName;
+        }
         arguments = downloadArguments(next->address, next->targetPath, m_toolOptions);
     }
     run->target = next->targetPath;
