@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 
@@ -201,7 +202,11 @@ private:
     void continueConversions();
     void markPaused(QueueEntry& e);
 
+    // Takes every entry's position afresh.
+    void notePositions() const;
+
     std::vector<QueueEntry> m_entries;
+    mutable QHash<quint64, int> m_positions; // identity -> position, checked on each use
     quint64 m_nextId = 1;
     QString m_toolFolder;
     QString m_outputFolder;

@@ -2,6 +2,7 @@
 
 #include "downloads/failurereason.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <memory>
@@ -12,8 +13,9 @@
 namespace vantelo {
 
 namespace {
-// Rows that join the list in one turn of the event loop.
-constexpr int kRowsPerTurn = 20;
+// How long rows join the list in one turn of the event loop: many rows a turn, so that a long file
+// is listed (and kept) within seconds, while the window goes on drawing between turns.
+constexpr qint64 kTurnNanoseconds = 15'000'000;
 } // namespace
 
 LinkAdder::LinkAdder(DownloadQueue& queue, QObject* parent) : QObject(parent), m_queue(queue)
@@ -165,7 +167,9 @@ void LinkAdder::scheduleRows()
 void LinkAdder::addSomeRows()
 {
     m_rowsScheduled = false;
-    for (int n = 0; n < kRowsPerTurn && !m_pending.empty(); ++n) {
+    QElapsedTimer turn;
+    turn.start();
+    while (!m_pending.empty() && turn.nsecsElapsed() < kTurnNanoseconds) {
         Pending p = std::move(m_pending.front());
         m_pending.pop_front();
         NewLink link;
