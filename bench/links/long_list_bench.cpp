@@ -3,7 +3,8 @@
 // listed a second in the first and in the last two seconds of the listing, the time until every
 // row is listed, and what the kept list's writes put on disk meanwhile (the list file's final size
 // for scale). The lookups that follow each row answer nothing here (a tool that exits at once),
-// so that the listing alone is measured; the playlist is still listed by the real tool.
+// so that the listing alone is measured; the playlist is still listed by the real tool, whose bare
+// listing of the feed is timed after it for scale.
 //   Run: build/Vantelo.app/Contents/MacOS/long_list_bench [addresses] [entries]
 #include <QApplication>
 #include <QDir>
@@ -22,6 +23,8 @@
 #include "downloads/downloadqueue.h"
 #include "downloads/queuekeeper.h"
 #include "links/linkadder.h"
+#include "links/playlistlisting.h"
+#include "platform/process.h"
 #include "support/local_server.h"
 
 using namespace vantelo;
@@ -60,7 +63,8 @@ bool wrapTool(const QString& toolFolder)
 struct Listing
 {
     double seconds = 0;
-    double startRate = 0; // rows a second over the first 2 s
+    double firstRow = 0;  // seconds until the first row
+    double startRate = 0; // rows a second over the 2 s after the first row
     double endRate = 0;   // over the last 2 s before the last row
     bool complete = false;
 };
@@ -89,8 +93,16 @@ Listing watchListing(DownloadQueue& queue, int from, int rows, int timeoutMs)
                 n = count;
         return n;
     };
-    const qint64 early = std::min(end, kWindow);
-    out.startRate = early > 0 ? rowsAt(early) / (early / 1e9) : 0;
+    // The start: the first 2 s after the first row (a listing first waits for the tool).
+    qint64 first = end;
+    for (const auto& [when, count] : samples)
+        if (count > 0) {
+            first = when;
+            break;
+        }
+    const qint64 early = std::min(end, first + kWindow);
+    out.startRate = early > first ? (rowsAt(early) - rowsAt(first)) / ((early - first) / 1e9) : 0;
+    out.firstRow = first / 1e9;
     const qint64 lateFrom = std::max<qint64>(0, end - kWindow);
     out.endRate = end > lateFrom ? (samples.back().second - rowsAt(lateFrom)) / ((end - lateFrom) / 1e9) : 0;
     return out;
@@ -98,8 +110,9 @@ Listing watchListing(DownloadQueue& queue, int from, int rows, int timeoutMs)
 
 void report(const char* what, int rows, const Listing& l, const QueueKeeper& keeper, const QString& listFile)
 {
-    std::printf("%s: %d rows listed in %.1f s%s; rows a second: %.0f at the start, %.0f at the end\n", what, rows,
-                l.seconds, l.complete ? "" : " [not all listed]", l.startRate, l.endRate);
+    std::printf("%s: %d rows listed in %.1f s%s (first row after %.1f s); rows a second: %.0f at the start, %.0f at "
+                "the end\n",
+                what, rows, l.seconds, l.complete ? "" : " [not all listed]", l.firstRow, l.startRate, l.endRate);
     std::printf("  list writes: %d, %.1f MB written; list file now %.1f MB\n", keeper.saver().writes(),
                 keeper.saver().bytesWritten() / 1e6, QFileInfo(listFile).size() / 1e6);
 }
@@ -169,6 +182,16 @@ int main(int argc, char** argv)
         const Listing l = watchListing(window.queue(), 0, entries, 1800000);
         report("playlist", entries, l, window.keeper(), window.paths().SupportPath + "/Queue.plist");
         window.adder().stop();
+        // For scale: the tool's own listing of the feed, alone.
+        QElapsedTimer bare;
+        bare.start();
+        RunLimits limits;
+        limits.deadline = std::chrono::minutes(20);
+        limits.outputCap = 64 * 1024 * 1024;
+        const RunOutput listed = runToEnd({window.paths().appPath + "/youtube-dl.real", window.paths().appPath,
+                                           playlistListingArguments(server.url("/feed.xml")), limits});
+        std::printf("  the tool's bare listing of the feed: %lld lines in %.1f s\n",
+                    static_cast<long long>(listed.out.count('\n')), bare.nsecsElapsed() / 1e9);
     }
     std::printf("load after: %s\n", qPrintable(loadText()));
     return 0;
