@@ -98,7 +98,9 @@ TEST_F(KeptListTest, ABurstOfRowsIsWrittenAtItsStartAndOnceMoreNotOncePerRow)
     EXPECT_EQ(keeper.handedOver(), 1) << "only the first row's change is written at once";
     ASSERT_TRUE(keeper.finish().ok());
     EXPECT_EQ(keeper.handedOver(), 2);
-    EXPECT_EQ(keeper.saver().writes(), 2);
+    // The saver may still have been busy with the first list: then only the newest was written.
+    EXPECT_GE(keeper.saver().writes(), 1);
+    EXPECT_LE(keeper.saver().writes(), 2);
     const qint64 size = QFileInfo(listPath()).size();
     EXPECT_LT(keeper.saver().bytesWritten(), size + 4096) << "the whole list is written once";
     EXPECT_EQ(QueueStore(m_support).load().valueOr({}).size(), size_t(kRows));
