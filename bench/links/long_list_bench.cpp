@@ -1,7 +1,7 @@
 // Long lists in the window (offscreen): 100,000 page addresses from a file, then a 20,000-entry
 // playlist (an RSS feed on the local test server, listed by the packed tool). For each: the rows
 // listed a second in the first and in the last two seconds of the listing, the time until every
-// row is listed, and what the kept list's writes put on disk meanwhile (the list file's final size
+// row is listed, and what the kept list's writes put on disk until 2.5 s later (the list file's size
 // for scale). The lookups that follow each row answer nothing here (a tool that exits at once),
 // so that the listing alone is measured; the playlist is still listed by the real tool, whose bare
 // listing of the feed is timed after it for scale.
@@ -162,6 +162,7 @@ int main(int argc, char** argv)
         }
         window.adder().addFile(listOfLinks);
         const Listing l = watchListing(window.queue(), 0, addresses, 1800000);
+        QTest::qWait(2500); // the rows listed last reach the file within a second or two
         report("links from a file", addresses, l, window.keeper(), window.paths().SupportPath + "/Queue.plist");
         window.adder().stop();
     }
@@ -180,6 +181,7 @@ int main(int argc, char** argv)
         }
         window.adder().addPlaylist(server.url("/feed.xml"));
         const Listing l = watchListing(window.queue(), 0, entries, 1800000);
+        QTest::qWait(2500); // the rows listed last reach the file within a second or two
         report("playlist", entries, l, window.keeper(), window.paths().SupportPath + "/Queue.plist");
         window.adder().stop();
         // For scale: the tool's own listing of the feed, alone.
