@@ -99,10 +99,24 @@ int DownloadQueue::indexOf(quint64 id) const
 {
     if (id == 0)
         return -1;
+    // The positions are noted as entries join. A removal leaves one too many, a move leaves some
+    // in the wrong place: either is seen here and the positions are taken afresh, once.
+    if (m_positions.size() != m_entries.size())
+        notePositions();
+    auto at = m_positions.constFind(id);
+    if (at != m_positions.constEnd() && m_entries[static_cast<size_t>(*at)].id != id) {
+        notePositions();
+        at = m_positions.constFind(id);
+    }
+    return at == m_positions.constEnd() ? -1 : *at;
+}
+
+void DownloadQueue::notePositions() const
+{
+    m_positions.clear();
+    m_positions.reserve(static_cast<qsizetype>(m_entries.size()));
     for (size_t i = 0; i < m_entries.size(); ++i)
-        if (m_entries[i].id == id)
-            return static_cast<int>(i);
-    return -1;
+        m_positions.insert(m_entries[i].id, static_cast<int>(i));
 }
 
 int DownloadQueue::dones() const
@@ -125,7 +139,9 @@ quint64 DownloadQueue::downloadingId() const
 void DownloadQueue::setSimultaneousDownloads(int count)
 {
     m_simultaneous = std::clamp(count, 1, 4);
-    continueQueue();
+    // Only a running queue takes up the new number; an idle one waits for "Download".
+    if (isDownloading())
+        continueQueue();
 }
 
 quint64 DownloadQueue::add(const NewLink& link)
@@ -140,6 +156,7 @@ quint64 DownloadQueue::add(const NewLink& link)
     e.lookingUp = link.lookingUp;
     emit aboutToAdd(count());
     m_entries.push_back(e);
+    m_positions.insert(e.id, count() - 1);
     emit added(count() - 1, e.id);
     return e.id;
 }
@@ -182,6 +199,7 @@ quint64 DownloadQueue::restore(QueueEntry entry, DownloadRecord record)
         m_files.restore(entry.id, entry.targetPath, record, !isFinished(entry.state));
     emit aboutToAdd(count());
     m_entries.push_back(std::move(entry));
+    m_positions.insert(m_entries.back().id, count() - 1);
     emit added(count() - 1, m_entries.back().id);
     return m_entries.back().id;
 }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 
@@ -86,7 +87,8 @@ public:
     // How many downloads run at once, 1 to 4 (other values are brought into that range). With 1
     // a finished file is converted before the next download starts; with more, conversions run
     // beside the downloads, one at a time in list order. A larger number starts waiting
-    // entries at once; a smaller one lets the running downloads finish.
+    // entries at once while downloads run (an idle queue starts nothing); a smaller one lets the
+    // running downloads finish.
     void setSimultaneousDownloads(int count);
     int simultaneousDownloads() const { return m_simultaneous; }
     // Why the downloads ask the tool for single-file formats only (no ffmpeg program to merge
@@ -224,7 +226,11 @@ private:
     void continueConversions();
     void markPaused(QueueEntry& e);
 
+    // Takes every entry's position afresh.
+    void notePositions() const;
+
     std::vector<QueueEntry> m_entries;
+    mutable QHash<quint64, int> m_positions; // identity -> position, checked on each use
     quint64 m_nextId = 1;
     QString m_toolFolder;
     QString m_outputFolder;

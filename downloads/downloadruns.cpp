@@ -37,7 +37,9 @@ void DownloadQueue::DownloadURL()
         // folder changed.
         const bool resuming = !e.targetPath.isEmpty() && m_files.hasUnfinishedFiles(e.id);
         const QString folder = resuming ? QFileInfo(e.targetPath).absolutePath() : m_outputFolder;
-        const QString target = e.fileName.isEmpty() ? QString() : resuming ? e.targetPath : folder + "/" + e.fileName;
+        // The sound alone is saved under the sound's format.
+        const QString name = resuming || e.fileName.isEmpty() ? e.fileName : savedFileName(e.fileName, m_toolOptions);
+        const QString target = name.isEmpty() ? QString() : resuming ? e.targetPath : folder + "/" + name;
         if (!m_files.mayStart(e.id, folder, target)) {
             m_waitingForFiles = true;
             continue;
@@ -63,6 +65,8 @@ void DownloadQueue::startDownload(QueueEntry& e, const QString& folder, const QS
     const QStringList arguments = run->namedByTool ? toolNamedDownloadArguments(e.address, folder, m_toolOptions)
                                                    : downloadArguments(e.address, target, m_toolOptions);
     e.targetPath = target;
+    if (!target.isEmpty())
+        e.fileName = QFileInfo(target).fileName();
     run->target = target;
     m_files.begin(e.id, folder, target);
     const quint64 id = e.id;

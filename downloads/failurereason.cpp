@@ -105,6 +105,15 @@ bool isErrorLine(const QString& line)
     return line.startsWith(QLatin1String("ERROR:"));
 }
 
+// A line of the tool's as a reason: at most 200 characters.
+QString shortened(QString line)
+{
+    constexpr qsizetype kLongest = 200;
+    if (line.size() > kLongest)
+        line = line.left(kLongest - 1) + QChar(0x2026);
+    return line;
+}
+
 // The tool's own error line as a reason: without its "ERROR:" label and without the request to
 // report the problem that the tool adds to unexpected errors.
 QString plainErrorLine(QString line)
@@ -112,10 +121,7 @@ QString plainErrorLine(QString line)
     line = line.mid(6).trimmed();
     if (const qsizetype report = line.indexOf(QLatin1String("; please report this issue")); report > 0)
         line.truncate(report);
-    constexpr qsizetype kLongest = 200;
-    if (line.size() > kLongest)
-        line = line.left(kLongest - 1) + QChar(0x2026);
-    return line;
+    return shortened(line);
 }
 
 } // namespace
@@ -134,6 +140,20 @@ FailureReason failureReason(const QString& toolOutput)
     for (qsizetype i = lines.size() - 1; i >= 0; --i)
         if (isErrorLine(lines[i]))
             return {plainErrorLine(lines[i]), FailureAction::None};
+    return {toolCrashLine(toolOutput), FailureAction::None};
+}
+
+QString toolCrashLine(const QString& output)
+{
+    const QString kept = keptToolOutput(output);
+    const qsizetype traceback = kept.lastIndexOf(QLatin1String("Traceback (most recent call last):"));
+    if (traceback < 0)
+        return {};
+    const QStringList lines = kept.mid(traceback).split(u'\n');
+    for (qsizetype i = lines.size() - 1; i > 0; --i)
+        // The traceback's frames are indented; the exception stands at the start of its line.
+        if (!lines[i].trimmed().isEmpty() && !lines[i].front().isSpace())
+            return shortened(lines[i].trimmed());
     return {};
 }
 

@@ -32,6 +32,10 @@ FailureReason failureReason(const QString& toolOutput);
 // ended it. Empty for a run that ended by itself or was stopped on purpose.
 QString runEndReason(const RunOutput& run, std::chrono::milliseconds silence = std::chrono::minutes(5));
 
+// The exception a crashed tool stopped on: the last line of a Python traceback in its output
+// ("http.cookiejar.LoadError: ..."), cut to a readable length; empty text when there is none.
+QString toolCrashLine(const QString& output);
+
 // The action as the user sees it: "Use cookies from…", "Update Downloader"; empty for none.
 QString failureActionText(FailureAction action);
 

@@ -8,9 +8,20 @@ namespace vantelo {
 
 Q_LOGGING_CATEGORY(lcKeeper, "vantelo.keptlist")
 
+namespace {
+// A kill loses at most the changes of this long.
+constexpr std::chrono::milliseconds kSavePause(1000);
+} // namespace
+
 QueueKeeper::QueueKeeper(DownloadQueue& queue, const QString& supportPath, QObject* parent)
     : QObject(parent), m_queue(queue), m_saver(supportPath)
 {
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(kSavePause);
+    connect(&m_pause, &QTimer::timeout, this, [this] {
+        if (m_due)
+            handOver();
+    });
     connect(&m_saver, &QueueSaver::saveFailed, this, &QueueKeeper::saveFailed);
     connect(&m_queue, &DownloadQueue::added, this, &QueueKeeper::onAdded);
     connect(&m_queue, &DownloadQueue::removed, this, &QueueKeeper::onRemoved);
@@ -101,9 +112,11 @@ Status QueueKeeper::finish()
             k.state = EntryState::Waiting;
             running = true;
         }
+    m_pause.stop();
     // A list that did not change since start-up is on disk already.
     if (!running && !m_saved)
         return {};
+    ++m_handedOver;
     m_saver.save(std::move(list));
     const Status written = m_saver.flush();
     if (!written)
@@ -116,15 +129,27 @@ void QueueKeeper::save()
     if (m_restoring || m_finished)
         return;
     m_saved = true;
-    m_saver.save(entries());
+    if (m_pause.isActive())
+        m_due = true; // handed over with what follows once the pause has passed
+    else
+        handOver();
 }
 
-void QueueKeeper::onAdded(int, quint64 id)
+void QueueKeeper::handOver()
 {
-    if (const QueueEntry* e = m_queue.find(id)) {
-        m_states.insert(id, {e->state, m_queue.downloadRecord(id)});
+    m_due = false;
+    ++m_handedOver;
+    m_saver.save(entries());
+    m_pause.start();
+}
+
+void QueueKeeper::onAdded(int index, quint64 id)
+{
+    if (index >= 0 && index < m_queue.count() && m_queue.at(index).id == id) {
+        const QueueEntry& e = m_queue.at(index);
+        m_states.insert(id, {e.state, m_queue.downloadRecord(id)});
         if (!m_restoring)
-            keepPicture(id, e->picture);
+            keepPicture(id, e.picture);
     }
     save();
 }

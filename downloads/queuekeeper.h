@@ -1,13 +1,18 @@
 #pragma once
 // Keeps the download queue's list across runs: every change a user would miss (a row added,
-// removed, moved, or changing state) hands the whole list to a QueueSaver, which writes it to
-// the support folder off the user-interface thread. Progress ticks are not written. Each row's
+// removed, moved, or changing state) is written by a QueueSaver to the support folder off the
+// user-interface thread. Progress ticks are not written. A change is handed over at once; the
+// changes that follow within a second are handed over together when it has passed, so that a
+// burst (thousands of rows joining) costs one write a second rather than one per row. Each row's
 // picture is kept as a small file and removed with its row. At start-up the kept rows come
 // back into the queue through DownloadQueue::restore.
 
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QTimer>
+
+#include <chrono>
 
 #include <vector>
 
@@ -45,12 +50,20 @@ public:
 
     const QueueStore& store() const { return m_saver.store(); }
 
+    // The least time between two lists handed to the saver (1 s).
+    void setSavePause(std::chrono::milliseconds pause) { m_pause.setInterval(pause); }
+    // Lists handed to the saver so far, and what its writes put on disk.
+    int handedOver() const { return m_handedOver; }
+    const QueueSaver& saver() const { return m_saver; }
+
 signals:
     // A write failed: the message is for the user, told once until a write succeeds again.
     void saveFailed(const QString& message);
 
 private:
+    // A change to be written: at once, or when the pause after the last hand-over has passed.
     void save();
+    void handOver();
     // Keeps a row's picture as a file of its own; the list names it from then on.
     void keepPicture(quint64 id, const QImage& picture);
     void onAdded(int index, quint64 id);
@@ -68,6 +81,9 @@ private:
         bool operator==(const Written&) const = default;
     };
     QHash<quint64, Written> m_states; // row identity -> what was last written of it
+    QTimer m_pause;                   // runs for a second after each hand-over
+    bool m_due = false;               // a change waits for the pause to pass
+    int m_handedOver = 0;             // lists handed to the saver
     bool m_restoring = false;
     bool m_saved = false; // a list was handed to the saver
     bool m_finished = false;

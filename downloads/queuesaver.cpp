@@ -1,5 +1,6 @@
 #include "downloads/queuesaver.h"
 
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMetaObject>
 
@@ -62,6 +63,8 @@ void QueueSaver::run()
             }
         } else {
             m_toldFailure = false;
+            ++m_writes;
+            m_bytes += QFileInfo(m_store.filePath()).size();
         }
 
         lock.lock();

@@ -9,6 +9,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -34,6 +35,10 @@ public:
     // write (success when nothing was ever handed over). For closing the window.
     Status flush();
 
+    // The lists written so far, and the size of the file each wrote, added up.
+    int writes() const { return m_writes; }
+    qint64 bytesWritten() const { return m_bytes; }
+
 signals:
     // A write failed after the previous one had succeeded (or as the first one): the message is
     // for the user, told once until a write succeeds again. Every failure is also logged.
@@ -51,6 +56,8 @@ private:
     bool m_stopping = false;                         // guarded by m_mutex
     Status m_last;                                   // guarded by m_mutex
     bool m_toldFailure = false;                      // the writer thread's own
+    std::atomic<int> m_writes{0};
+    std::atomic<qint64> m_bytes{0};
     std::thread m_thread;
 };
 

@@ -1,5 +1,6 @@
 #include "downloads/queuestore.h"
 
+#include "downloads/failurereason.h"
 #include "platform/plistdocument.h"
 
 #include <QDir>
@@ -98,6 +99,13 @@ const QString kAmount = QStringLiteral("Amount");
 bool keepsItsBar(EntryState state)
 {
     return state == EntryState::Paused || state == EntryState::Downloading;
+}
+
+// The tool's output as a row keeps it, however much an earlier version or another writer left in
+// the list: only its end is worked through, so a huge text costs no more than a small one.
+QString boundedOutput(const QString& text)
+{
+    return keptToolOutput(text.size() > 2 * kToolOutputLimit ? text.right(2 * kToolOutputLimit) : text);
 }
 
 // A name the download can save under inside its folder, and nowhere else.
@@ -238,6 +246,12 @@ Result<KeptEntry> entryOf(const PlistValue& dict, int row)
         return fail(where + QStringLiteral("no Address"));
     if (!haveState)
         return fail(where + QStringLiteral("no State"));
+    // Kept as new rows keep them, so that a huge text is neither held nor written again on every save.
+    e.lookupOutput = boundedOutput(e.lookupOutput);
+    e.toolOutput = boundedOutput(e.toolOutput);
+    if (e.reason.size() > kToolOutputLimit)
+        e.reason.truncate(e.reason.at(kToolOutputLimit - 1).isHighSurrogate() ? kToolOutputLimit - 1
+                                                                              : kToolOutputLimit);
     if (e.state == EntryState::Downloading)
         e.state = EntryState::Paused; // its partial files are continued on "Download"
     else if (e.state == EntryState::Converting)

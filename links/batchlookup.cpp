@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <algorithm>
 
+#include "downloads/failurereason.h"
 #include "links/intake.h"
 #include "platform/process.h"
 
@@ -176,6 +177,8 @@ void BatchLookup::runEnded(Run* run)
         if (!byAddress.contains(item.address) && !unanswered.contains(item.address))
             unanswered << item.address;
     const QStringList errors = toolErrorLines(decodeUtf8Lenient(output.err));
+    // A tool that crashed says why in the last line of its traceback.
+    const QString crash = errors.isEmpty() ? toolCrashLine(decodeUtf8Lenient(output.err)) : QString();
     auto reasonFor = [&](const QString& address) -> QString {
         if (!output.completed())
             return output.end == RunEnd::NotStarted ? output.startError : tr("The lookup took too long.");
@@ -183,6 +186,8 @@ void BatchLookup::runEnded(Run* run)
             return errors.value(static_cast<int>(unanswered.indexOf(address)));
         if (!errors.isEmpty())
             return errors.last();
+        if (!crash.isEmpty())
+            return crash;
         return tr("The downloader tool gave no answer for this address.");
     };
 

@@ -3,6 +3,7 @@
 #include "downloads/failurereason.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QTimer>
 
@@ -14,10 +15,11 @@
 namespace vantelo {
 
 namespace {
-// Rows that join the list in one turn of the event loop.
-constexpr int kRowsPerTurn = 20;
 // How long stopping waits for a file that is being read.
 constexpr int kReaderWait = 2000; // ms
+// How long rows join the list in one turn of the event loop: many rows a turn, so that a long file
+// is listed (and kept) within seconds, while the window goes on drawing between turns.
+constexpr qint64 kTurnNanoseconds = 15'000'000;
 } // namespace
 
 LinkAdder::LinkAdder(DownloadQueue& queue, QObject* parent) : QObject(parent), m_queue(queue)
@@ -179,7 +181,9 @@ void LinkAdder::scheduleRows()
 void LinkAdder::addSomeRows()
 {
     m_rowsScheduled = false;
-    for (int n = 0; n < kRowsPerTurn && !m_pending.empty(); ++n) {
+    QElapsedTimer turn;
+    turn.start();
+    while (!m_pending.empty() && turn.nsecsElapsed() < kTurnNanoseconds) {
         Pending p = std::move(m_pending.front());
         m_pending.pop_front();
         NewLink link;

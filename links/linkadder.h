@@ -32,7 +32,7 @@ public:
     PlaylistListing& listing() { return m_listing; }
 
     // Each new address becomes a row, in order, after those of the files and addresses given
-    // before; rows join a few at a time so the event loop keeps turning.
+    // before; rows join in turns of a few milliseconds so the event loop keeps turning.
     void addAddresses(const QStringList& addresses);
     // Reads the file of links off this thread, then adds its addresses in their turn.
     void addFile(const QString& path);

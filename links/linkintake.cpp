@@ -14,7 +14,7 @@ struct LinkIntake::Lookup
     Link link;
     QString pictureStem; // the GUID the thumbnail is written under
     NameChoice choice;
-    bool failed = false; // the query was cut off: its output is no answer
+    bool failed = false; // the query was cut off or did not succeed: its output is no answer
 };
 
 LinkIntake::LinkIntake(QObject* parent) : QObject(parent) {}
@@ -80,10 +80,11 @@ void LinkIntake::queryEnded()
     // The run is inside its own signal: it goes once the signal has returned.
     m_run.release()->deleteLater();
     m_lookup->link.toolOutput = output.text();
-    // A query that hangs past its deadline or floods its output cap was cut off, and one that
-    // failed without a word on standard output wrote only its error: neither is a name. The link
-    // joins with its address as its title and no picture.
-    if (!output.completed() || (output.exitStatus != 0 && output.out.trimmed().isEmpty())) {
+    if (!output.completed() || output.exitStatus != 0) {
+        // A query that hangs past its deadline or floods its output cap was cut off, and one that
+        // failed or crashed (an error, a Python traceback) ended without an answer: what it wrote
+        // is no name. The link joins with its address as its title and no picture, and its
+        // download names the file itself.
         m_lookup->failed = true;
         finishLookup();
         return;

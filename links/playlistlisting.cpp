@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "downloads/failurereason.h"
 #include "links/batchlookup.h"
 #include "platform/process.h"
 #include "tool/commands.h"
@@ -197,7 +198,9 @@ void PlaylistListing::runEnded()
     m_runOk = output.completed() && (output.exitStatus == 0 || listedSome);
     if (!m_runOk) {
         const QStringList errors = toolErrorLines(decodeUtf8Lenient(output.err));
+        const QString crash = toolCrashLine(decodeUtf8Lenient(output.err));
         m_runReason = !errors.isEmpty()                  ? errors.last()
+                      : !crash.isEmpty()                 ? crash
                       : output.completed()               ? tr("The downloader tool could not list this address.")
                       : output.end == RunEnd::NotStarted ? output.startError
                                                          : tr("The listing took too long.");

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "tool/filenames.h"
+
 namespace vantelo {
 
 QStringList nameQueryArguments(const QString& url)
@@ -62,10 +64,44 @@ QString escapeOutputTemplate(const QString& path)
     return out;
 }
 
+namespace {
+
+// Whether a whole file named after the target's stem with another extension is in its folder:
+// the tool would take it for its own download of the same stem.
+bool stemTaken(const QString& targetPath)
+{
+    const QFileInfo target(targetPath);
+    const QString stem = target.completeBaseName();
+    if (stem.isEmpty())
+        return false;
+    for (const QString& entry : target.dir().entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (entry == target.fileName() || !entry.startsWith(stem + u'.'))
+            continue;
+        const QString ext = entry.mid(stem.size() + 1);
+        if (!ext.isEmpty() && !ext.contains(u'.'))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QStringList downloadArguments(const QString& url, const QString& outputPath, const ToolOptions& options)
 {
-    return QStringList{QStringLiteral("--no-playlist"), QStringLiteral("-o"), escapeOutputTemplate(outputPath)}
-           << toolOptionArguments(options) << QStringLiteral("--") << url;
+    QStringList args{QStringLiteral("--no-playlist"), QStringLiteral("-o"), escapeOutputTemplate(outputPath)};
+    args << toolOptionArguments(options);
+    if (!options.audioFormat.isEmpty() && stemTaken(outputPath))
+        args << QStringLiteral("--keep-video");
+    return args << QStringLiteral("--") << url;
+}
+
+QString savedFileName(const QString& fileName, const ToolOptions& options)
+{
+    if (options.audioFormat.isEmpty() || fileName.isEmpty())
+        return fileName;
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? fileName.left(dot) : fileName;
+    return safeFileComponent(stem + u'.' + options.audioFormat);
 }
 
 QStringList toolNamedDownloadArguments(const QString& url, const QString& outputFolder, const ToolOptions& options)

@@ -25,8 +25,16 @@ QStringList thumbnailQueryArguments(const QString& url, const QString& imageName
 // fetching the video; warnings are left out.
 QStringList intakeQueryArguments(const QString& url, const QString& pictureStem, const ToolOptions& options = {});
 // Download: saves the video at exactly outputPath. The -o value is a template for the tool,
-// so every "%" of the path is written "%%".
+// so every "%" of the path is written "%%". When the sound alone is kept (options.audioFormat),
+// outputPath is to end in that format (savedFileName): the tool downloads beside it under the
+// same stem with the downloaded file's own extension and takes the sound out into outputPath.
+// The tool takes a file of that stem that is already there for its download and would delete it
+// afterwards: such a file is kept.
 QStringList downloadArguments(const QString& url, const QString& outputPath, const ToolOptions& options = {});
+
+// The name a download of a looked-up file name saves under with these options: with the sound
+// alone, the name with the sound's format as its extension; otherwise the name itself.
+QString savedFileName(const QString& fileName, const ToolOptions& options);
 
 // Download of an entry that has no file name: the tool names the file itself, by
 // kToolNamePattern inside outputFolder, and prints the path it saves under on a line of its own

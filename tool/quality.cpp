@@ -65,7 +65,8 @@ QString qualityLabel(Quality quality)
 QString formatSelection(Quality quality, bool canMerge)
 {
     if (quality == Quality::AudioOnly)
-        return QStringLiteral("bestaudio");
+        // Most pages serve one file holding picture and sound: its sound is taken out of it.
+        return canMerge ? QStringLiteral("bestaudio/best") : QStringLiteral("bestaudio");
     const int height = heightOf(quality);
     // "<=?" keeps formats whose height the page does not tell.
     const QString limit = height > 0 ? QStringLiteral("[height<=?%1]").arg(height) : QString();
@@ -94,6 +95,7 @@ void applyQuality(ToolOptions& options, Quality quality, const QString& ffmpegPr
     options.format = formatSelection(quality, !ffmpegProgram.isEmpty());
     // The tool's own choice keeps the plain command line: the tool finds the same program on PATH.
     options.ffmpegLocation = options.format.isEmpty() ? QString() : ffmpegProgram;
+    options.audioFormat = quality == Quality::AudioOnly && !ffmpegProgram.isEmpty() ? kAudioFormat : QString();
 }
 
 } // namespace vantelo

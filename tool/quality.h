@@ -22,8 +22,9 @@ Quality qualityFromWord(const QString& word);
 QString qualityLabel(Quality quality);
 
 // The tool's format selection (-f) for a choice. canMerge says whether an ffmpeg program is there
-// to merge a separate video and audio; without one only formats that hold both in one file are
-// asked for. Empty text leaves the choice to the tool.
+// to merge a separate video and audio (or take the sound out of a file); without one only formats
+// that hold both in one file are asked for, and for the sound alone only sound formats. Empty text
+// leaves the choice to the tool.
 QString formatSelection(Quality quality, bool canMerge);
 // Why the choice gets less than it could without an ffmpeg program, for the rows to say; empty
 // when nothing is held back.
@@ -32,8 +33,13 @@ QString formatNote(Quality quality, bool canMerge);
 // The ffmpeg program on PATH, or empty text.
 QString findFfmpeg();
 
-// Fills the format and the ffmpeg location of options for a choice, leaving the rest as it is. The
-// tool's own choice with an ffmpeg program there adds nothing to the command line.
+// The format the sound alone is saved in: AAC sound, as most pages serve it, is copied unchanged.
+inline const QString kAudioFormat = QStringLiteral("m4a");
+
+// Fills the format, the ffmpeg location and the sound's format of options for a choice, leaving the
+// rest as it is. The tool's own choice with an ffmpeg program there adds nothing to the command
+// line; the sound alone with one there asks for the best sound, or else the best file, and keeps
+// only its sound (as kAudioFormat).
 void applyQuality(ToolOptions& options, Quality quality, const QString& ffmpegProgram);
 
 } // namespace vantelo

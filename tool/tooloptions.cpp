@@ -38,6 +38,8 @@ QStringList toolOptionArguments(const ToolOptions& options)
         args << QStringLiteral("-f") << options.format;
     if (!options.ffmpegLocation.isEmpty())
         args << QStringLiteral("--ffmpeg-location") << options.ffmpegLocation;
+    if (!options.audioFormat.isEmpty())
+        args << QStringLiteral("--extract-audio") << QStringLiteral("--audio-format") << options.audioFormat;
     return args;
 }
 

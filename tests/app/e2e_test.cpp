@@ -5,7 +5,9 @@
 #include <QGuiApplication>
 
 #include "app_fixture.h"
+#include "downloads/downloadsettings.h"
 #include "support/local_server.h"
+#include "tool/quality.h"
 
 using vantelo::test::LocalHttpServer;
 
@@ -155,4 +157,39 @@ TEST_F(EndToEndTest, HostileInputStaysInsideTheOutputFolder)
     ASSERT_EQ(added.size(), 1) << added.join(", ").toStdString();
     EXPECT_TRUE(added.first().startsWith("Documents/Vantelo/")) << added.first().toStdString();
     EXPECT_EQ(added.first().count('/'), 2) << added.first().toStdString();
+}
+
+// "Audio only" on pages that serve one file holding picture and sound: the row keeps the page's
+// title, the saved file holds the sound alone, and a download that fails is run once.
+TEST_F(EndToEndTest, AudioOnlyTakesTheSoundOutOfASingleFile)
+{
+    AddPage("song.html", "My Song", "/thumb.jpg", "/clip1.mp4");
+    AddPage("gone.html", "Gone Song", "/thumb.jpg", "/gone.mp4"); // its file is missing
+    FForm->SetDownloadPreferences({1, Quality::AudioOnly});
+    Paste(FServer->url("/song.html"));
+    Paste(FServer->url("/gone.html"));
+    ASSERT_EQ(Model().Count(), 2);
+    EXPECT_EQ(Model().Value(0, "depth").toString(), "My Song");
+    EXPECT_EQ(Model().Value(1, "depth").toString(), "Gone Song");
+    FForm->CornerButton2Click(nullptr);
+    ASSERT_TRUE(WaitIdle(kIdleTimeoutMs));
+    ASSERT_EQ(Status(0), "Done") << FForm->queue().at(0).toolOutput.toStdString();
+    EXPECT_EQ(Status(1), "Failed");
+    EXPECT_EQ(Model().Value(0, "depth").toString(), "My Song");
+    EXPECT_EQ(Model().Value(1, "depth").toString(), "Gone Song");
+    const QString saved = FForm->queue().at(0).targetPath;
+    EXPECT_EQ(saved, OutputDir() + "/My Song-clip1.m4a");
+    const vantelo::test::ProcessResult probe = vantelo::test::RunProgram(
+        "ffprobe", {"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", saved});
+    ASSERT_EQ(probe.exitCode, 0) << probe.text().toStdString();
+    EXPECT_EQ(QString::fromUtf8(probe.out).split('\n', Qt::SkipEmptyParts), QStringList{"audio"});
+    EXPECT_EQ(FilesBelow(OutputDir()), QStringList{"My Song-clip1.m4a"});
+    // Each tool run reads the page once: the lookup and one download.
+    const QStringList requests = FServer->requests();
+    const auto count = [&](const QString& path) {
+        return std::count_if(requests.begin(), requests.end(),
+                             [&](const QString& r) { return r.section(u' ', 1, 1) == path; });
+    };
+    EXPECT_EQ(count("/gone.html"), 2) << requests.join('\n').toStdString();
+    EXPECT_EQ(count("/song.html"), 2) << requests.join('\n').toStdString();
 }

@@ -6,15 +6,18 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 
 #include "app/frmdetails.h"
 #include "app/frmpreferences.h"
 #include "app_fixture.h"
+#include "downloads/downloadsettings.h"
 #include "downloads/ui/linklistview.h"
 #include "downloads/ui/linkrowdelegate.h"
 #include "platform/settings.h"
 #include "support/browser_profile.h"
 #include "support/local_server.h"
+#include "tool/quality.h"
 
 using vantelo::test::LocalHttpServer;
 
@@ -270,3 +273,48 @@ TEST_F(ReasonsWindowTest, ACookiesFileThatIsNoFileIsLeftOutAndSaid)
     ASSERT_TRUE(WaitFor([&] { return !notices.isEmpty(); }, 10000));
     EXPECT_TRUE(notices[0].contains("/dev/zero")) << notices[0].toStdString();
 }
+
+// Accepting Preferences with other download settings starts nothing: only "Download" (or Resume
+// of chosen rows) does. A running queue takes up a larger number at once.
+struct DownloadChange
+{
+    const char* what;
+    int simultaneous;
+    Quality quality;
+};
+
+class PreferencesOnAnIdleQueueTest : public ReasonsWindowTest, public ::testing::WithParamInterface<DownloadChange>
+{};
+
+TEST_P(PreferencesOnAnIdleQueueTest, StartNoDownload)
+{
+    const DownloadChange& c = GetParam();
+    InstallStandIn();
+    Start();
+    FForm->show();
+    for (int i = 0; i < 3; ++i)
+        FForm->queue().add({QStringLiteral("stub://ok/Row%1").arg(i), QStringLiteral("Row%1-id1.mp4").arg(i), "Row"});
+    TfrmPreferences* preferences = OpenPreferences();
+    ASSERT_NE(preferences, nullptr);
+    preferences->SpinSimultaneous->setValue(c.simultaneous);
+    preferences->ComboQuality->setCurrentIndex(preferences->ComboQuality->findData(static_cast<int>(c.quality)));
+    preferences->Buttons->button(QDialogButtonBox::Ok)->click();
+    ASSERT_EQ(FForm->DownloadPreferences(), (DownloadSettings{c.simultaneous, c.quality})) << "the change is kept";
+    EXPECT_EQ(FForm->queue().simultaneousDownloads(), c.simultaneous);
+    QTest::qWait(300);
+    EXPECT_FALSE(FForm->queue().isDownloading());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Status(i), "Waiting") << i;
+    EXPECT_EQ(CallsWith("stub://ok/Row0"), 0);
+
+    FForm->CornerButton2->click();
+    ASSERT_TRUE(WaitIdle());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Status(i), "Done") << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, PreferencesOnAnIdleQueueTest,
+                         ::testing::Values(DownloadChange{"Quality", 1, Quality::UpTo720},
+                                           DownloadChange{"Number", 3, Quality::Best},
+                                           DownloadChange{"Both", 2, Quality::AudioOnly}),
+                         [](const auto& info) { return std::string(info.param.what); });

@@ -1,5 +1,6 @@
 // The kept list in a real support folder under a temporary HOME: round trips, files from other
 // writers, file names and target paths, bad files set aside, and failed writes.
+#include "downloads/failurereason.h"
 #include "downloads/queuestore.h"
 #include "keptlist_fixture.h"
 #include "platform/plist.h"
@@ -407,6 +408,52 @@ TEST_F(KeptListTest, ARowThatNamesAPlaceOutsideItsFolderComesBackFailedWithTheRe
     ASSERT_TRUE(store.save(*loaded).ok());
     EXPECT_EQ(QueueStore(m_support).load().valueOr({}), *loaded);
 }
+
+// ---- huge texts ------------------------------------------------------------------------------
+
+// A list from an earlier version (or edited by hand) may hold any amount of the tool's output or a
+// reason of any length: the row keeps as much as a new row keeps, and the next save writes no more.
+struct HugeTextCase
+{
+    const char* key;
+    QString KeptEntry::*field;
+    bool keepsTheEnd; // output keeps its newest lines; a reason its beginning
+};
+
+class HugeTextTest : public KeptListTest, public ::testing::WithParamInterface<HugeTextCase>
+{};
+
+TEST_P(HugeTextTest, IsBoundedWhenReadAndNotWrittenAgainWhole)
+{
+    const HugeTextCase& c = GetParam();
+    const QByteArray line = "[download]  12.5% of 3.00MiB at 1.00MiB/s ETA 00:02 and some more words here\n";
+    const QByteArray huge = "the first line\n" + line.repeated(8 * 1024 * 1024 / line.size()) + "the last line";
+    writeBytes(listPath(),
+               listOf(dictOf("<key>Address</key><string>https://a.test/1</string><key>State</key><string>Failed"
+                             "</string><key>" +
+                             QByteArray(c.key) + "</key><string>" + huge + "</string>")));
+    QueueStore store(m_support);
+    const auto loaded = store.load();
+    ASSERT_TRUE(loaded.ok()) << loaded.error().toStdString();
+    ASSERT_EQ(loaded->size(), 1u);
+    const QString kept = (*loaded)[0].*c.field;
+    EXPECT_LE(kept.size(), vantelo::kToolOutputLimit);
+    EXPECT_GT(kept.size(), vantelo::kToolOutputLimit / 2);
+    if (c.keepsTheEnd) {
+        EXPECT_TRUE(kept.endsWith("the last line"));
+        EXPECT_TRUE(kept.startsWith("[download]")) << "it starts on a whole line";
+    } else {
+        EXPECT_TRUE(kept.startsWith("the first line"));
+    }
+    ASSERT_TRUE(store.save(*loaded).ok());
+    EXPECT_LT(QFileInfo(listPath()).size(), 2 * vantelo::kToolOutputLimit + 4096);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HugeTextTest,
+                         ::testing::Values(HugeTextCase{"ToolOutput", &KeptEntry::toolOutput, true},
+                                           HugeTextCase{"LookupOutput", &KeptEntry::lookupOutput, true},
+                                           HugeTextCase{"Reason", &KeptEntry::reason, false}),
+                         [](const auto& info) { return std::string(info.param.key); });
 
 // ---- bad files ------------------------------------------------------------------------------
 

@@ -1,4 +1,6 @@
 #include "links/intake.h"
+#include "links/linkintake.h"
+#include "links_fixture.h"
 #include "support/local_server.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+
+#include <optional>
 
 using namespace vantelo;
 using vantelo::test::ProcessResult;
@@ -283,5 +287,72 @@ TEST_F(StandInTool, NameOnStandardOutputOnly)
     EXPECT_EQ(title, QStringLiteral("Clip Name"));
     EXPECT_FALSE(needsNameRetry(fileName));
 }
+
+// ------------------------------------------------------------------------------------------
+// The paste's lookup: only a tool that ends with status 0 gives a name. One that fails or
+// crashes (a Python traceback) leaves the link without a name, its address as its title, so
+// that its download names the file itself.
+
+struct LookupEndCase
+{
+    const char* what;
+    bool packedTool;    // the packed tool against the local site; else the stand-in
+    const char* page;   // the stand-in's address, or the name of the local page ("missing": none)
+    bool brokenCookies; // a cookies file that is not one
+    const char* title;  // the title of a named link; nullptr: no name
+};
+
+class PasteLookup : public ::testing::TestWithParam<LookupEndCase>
+{};
+
+TEST_P(PasteLookup, OnlyASucceedingToolGivesAName)
+{
+    const LookupEndCase& c = GetParam();
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    std::unique_ptr<vantelo::test::LinkSite> site;
+    QString address = QString::fromUtf8(c.page);
+    if (c.packedTool) {
+        site = std::make_unique<vantelo::test::LinkSite>();
+        ASSERT_TRUE(site->ok());
+        ASSERT_TRUE(vantelo::test::linkPackedTool(tools.path()));
+        address = address == u"missing" ? site->url("/missing.html") : site->addPage(address, "Page Title");
+    } else {
+        ASSERT_TRUE(vantelo::test::installStandIn(tools.path()));
+    }
+    LinkIntake intake;
+    intake.setToolFolder(tools.path());
+    if (c.brokenCookies) {
+        const QString cookies = tools.filePath("cookies.txt");
+        ASSERT_TRUE(vantelo::test::writeBytes(cookies, "this is no cookies file\n"));
+        ToolOptions options;
+        options.cookiesFile = cookies;
+        intake.setToolOptions(options);
+    }
+    std::optional<Link> link;
+    QObject::connect(&intake, &LinkIntake::linkReady, [&](const Link& l) { link = l; });
+    ASSERT_TRUE(intake.paste(address));
+    ASSERT_TRUE(vantelo::test::waitFor([&] { return link.has_value(); }));
+    if (c.title) {
+        EXPECT_EQ(link->title, QString::fromUtf8(c.title));
+        EXPECT_TRUE(link->fileName.startsWith(link->title + u'-')) << link->fileName.toStdString();
+    } else {
+        EXPECT_TRUE(link->fileName.isEmpty()) << link->fileName.toStdString();
+        EXPECT_EQ(link->title, address);
+        EXPECT_TRUE(link->picture.isNull());
+        EXPECT_FALSE(link->toolOutput.isEmpty()) << "the tool's words are kept for the row";
+    }
+    if (c.brokenCookies)
+        EXPECT_TRUE(link->toolOutput.contains("Traceback")) << link->toolOutput.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, PasteLookup,
+                         ::testing::Values(LookupEndCase{"StandInAnswers", false, "stub://ok/Clip", false, "Clip"},
+                                           LookupEndCase{"StandInCrashes", false, "stub://crash/Clip", false, nullptr},
+                                           LookupEndCase{"PackedToolAnswers", true, "v1", false, "Page Title"},
+                                           LookupEndCase{"PackedToolOnAMissingPage", true, "missing", false, nullptr},
+                                           LookupEndCase{"PackedToolWithABrokenCookiesFile", true, "v1", true,
+                                                         nullptr}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace

@@ -17,6 +17,7 @@ page address that follows "--":  stub://<scenario>/<name>
           <stem>.f140.m4a.part while "hold" lies beside this script, and merges them into the target
   flood   the intake's query prints its name, then far more lines than a run may keep
   astray  like ok, but a download named by the tool saves beside this script and says so
+  crash   every run (lookups and download) crashes as Python does: a traceback on stderr, status 1
   say     the download prints the tool's opening line, then writes the text of "say.txt" beside
           this script to stderr and fails; stub://say/late waits a second in between (ticks pass)
 A download whose -o path holds a name template ("%(title)s...") saves under the name the
@@ -57,6 +58,14 @@ def thumbnail_source():
             return path, ext
     return None, None
 
+
+if scenario == "crash":
+    # What a broken cookies file gives: the tool stops before any answer.
+    sys.stderr.write('Traceback (most recent call last):\n'
+                     '  File "<frozen runpy>", line 198, in _run_module_as_main\n'
+                     '  File "<frozen runpy>", line 88, in _run_code\n'
+                     "http.cookiejar.LoadError: 'cookies.txt' does not look like a Netscape format cookies file\n")
+    sys.exit(1)
 
 if "--print" in args and "original_url" in (option("--print") or ""):
     urls = args[args.index("--") + 1:]

@@ -6,6 +6,7 @@
 #include "support/local_server.h"
 #include "tool/commands.h"
 #include "tool/tooloptions.h"
+#include "tool/quality.h"
 
 #include <gtest/gtest.h>
 
@@ -388,5 +389,69 @@ INSTANTIATE_TEST_SUITE_P(
                       CookiesCase{"beyond_the_bound",
                                   [](const QString& dir) { return sizedFile(dir, kMaxCookiesFileBytes + 1); }, false}),
     [](const ::testing::TestParamInfo<CookiesCase>& info) { return std::string(info.param.name); });
+
+
+// "Audio only" on a page that serves one file holding picture and sound: the tool takes the sound
+// out into the name the download is given. A file of the same stem that was there before (an
+// earlier download of the video) is the tool's "already downloaded" file: it is kept.
+struct AudioAloneCase
+{
+    const char* what;
+    bool videoThere;
+};
+
+class AudioAlone : public ToolAgainstLocalServer, public ::testing::WithParamInterface<AudioAloneCase>
+{};
+
+TEST_P(AudioAlone, SavesTheSoundUnderTheGivenName)
+{
+    ToolOptions options;
+    applyQuality(options, Quality::AudioOnly, findFfmpeg());
+    ASSERT_FALSE(options.audioFormat.isEmpty()) << "the ffmpeg program is needed";
+    const QString clip = QDir(root_->path()).filePath("clip.mp4");
+    const QString video = QDir(outputFolder()).filePath("My Clip-clip.mp4");
+    if (GetParam().videoThere)
+        ASSERT_TRUE(QFile::copy(clip, video));
+    const QString target = QDir(outputFolder()).filePath(savedFileName("My Clip-clip.mp4", options));
+    ASSERT_EQ(QFileInfo(target).fileName(), "My Clip-clip.m4a");
+
+    const ProcessResult r = tool(downloadArguments(server_->url("/index.html"), target, options));
+    ASSERT_TRUE(QFileInfo(target).isFile()) << r.text().toStdString();
+    const ProcessResult probe =
+        RunProgram("ffprobe", {"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", target});
+    ASSERT_EQ(probe.exitCode, 0) << probe.text().toStdString();
+    EXPECT_EQ(QString::fromUtf8(probe.out).split('\n', Qt::SkipEmptyParts), QStringList{"audio"});
+    if (GetParam().videoThere) {
+        EXPECT_EQ(folderEntries(outputFolder()), (QStringList{"My Clip-clip.m4a", "My Clip-clip.mp4"}));
+        EXPECT_EQ(readFile(video), readFile(clip));
+    } else {
+        EXPECT_EQ(folderEntries(outputFolder()), QStringList{"My Clip-clip.m4a"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, AudioAlone,
+                         ::testing::Values(AudioAloneCase{"EmptyFolder", false},
+                                           AudioAloneCase{"TheVideoDownloadedBefore", true}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST(Arguments, TheSoundAloneIsSavedUnderItsFormat)
+{
+    ToolOptions audio;
+    audio.audioFormat = QStringLiteral("m4a");
+    const struct
+    {
+        const char* name;
+        const char* saved;
+    } cases[] = {{"My Clip-clip.mp4", "My Clip-clip.m4a"},
+                 {"a.b-c.webm", "a.b-c.m4a"},
+                 {"Song-x.m4a", "Song-x.m4a"},
+                 {"no extension", "no extension.m4a"},
+                 {"", ""}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(savedFileName(c.name, audio), c.saved) << c.name;
+        EXPECT_EQ(savedFileName(c.name, ToolOptions{}), c.name) << c.name;
+    }
+    EXPECT_EQ(toolOptionArguments(audio), (QStringList{"--extract-audio", "--audio-format", "m4a"}));
+}
 
 } // namespace

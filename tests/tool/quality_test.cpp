@@ -52,9 +52,12 @@ TEST_P(QualityChoice, GivesTheFormatSelection)
     EXPECT_EQ(options.format, c.withFfmpeg);
     EXPECT_EQ(options.ffmpegLocation, c.quality == Quality::Best ? "" : "/usr/bin/ffmpeg");
     EXPECT_EQ(options.cookiesFile, "/c.txt");
+    // The sound alone is taken out of whatever file comes, into one known format.
+    EXPECT_EQ(options.audioFormat, c.quality == Quality::AudioOnly ? "m4a" : "");
     applyQuality(options, c.quality, "");
     EXPECT_EQ(options.format, c.withoutFfmpeg);
     EXPECT_TRUE(options.ffmpegLocation.isEmpty());
+    EXPECT_TRUE(options.audioFormat.isEmpty()) << "nothing takes the sound out without ffmpeg";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "best[height<=?720]", true},
                       QualityCase{Quality::UpTo480, "480p", "bestvideo[height<=?480]+bestaudio/best[height<=?480]",
                                   "best[height<=?480]", true},
-                      QualityCase{Quality::AudioOnly, "Audio", "bestaudio", "bestaudio", false}),
+                      QualityCase{Quality::AudioOnly, "Audio", "bestaudio/best", "bestaudio", false}),
     [](const ::testing::TestParamInfo<QualityCase>& info) {
         return std::string(info.param.word[0] >= '0' && info.param.word[0] <= '9' ? "UpTo" : "") + info.param.word;
     });
