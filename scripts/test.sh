@@ -9,6 +9,10 @@
 # Any failure stops the run with a non-zero status. Each stage prints its own time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The tests run the downloader tool (a python3 program) hundreds of times: with Debian's python3,
+# which the package depends on, rather than a version manager's shim that may stand before it on
+# PATH and costs several times the start of the interpreter itself.
+export PATH="/usr/bin:$PATH"
 start=$(date +%s)
 last=$start
 stage() {
