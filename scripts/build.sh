@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Configures and builds Vantelo into build/ (or $VANTELO_BUILD_DIR).
+# Configures and builds Vantelo into build/ (or $VANTELO_BUILD_DIR): everything, or only the
+# targets named as arguments (the test command builds the program and the benchmarks here and
+# the test programs in its instrumented build folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${VANTELO_BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+if [ $# -gt 0 ]; then
+  cmake --build "$BUILD_DIR" -j "$(nproc)" --target "$@"
+else
+  cmake --build "$BUILD_DIR" -j "$(nproc)"
+fi

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Builds the test programs and the libraries they use with AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-asan/ (or $VANTELO_ASAN_BUILD_DIR) and runs the tests
-# there. Any finding (memory error, leak, undefined behaviour) fails the run. The encodes of
-# every shipped preset stay out of this pass: they exercise FFmpeg far more than our code
-# and take most of the time.
+# The suite: builds the test programs and the libraries they use with AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan/ (or $VANTELO_ASAN_BUILD_DIR) and runs every test
+# there once. Any failing test and any finding (memory error, leak, undefined behaviour) fails
+# the run. The plain build in build/ is kept for the program, its package and the benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${VANTELO_ASAN_BUILD_DIR:-build-asan}
@@ -15,6 +14,8 @@ start=$(date +%s)
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DVANTELO_SANITIZE=ON >/dev/null
 cmake --build "$BUILD_DIR" --target vantelo_test_programs -j "$JOBS"
+built=$(date +%s)
+echo "Suite build: $((built - start)) s"
 
 SUPP="$PWD/tests/sanitizers/lsan.supp"
 export QT_QPA_PLATFORM=offscreen
@@ -22,7 +23,7 @@ export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string
 export LSAN_OPTIONS="suppressions=$SUPP:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Most tests spend their time waiting on the downloader tool and on throttled local pages, so
-# the pass runs two more tests at once than there are cores.
-ctest --test-dir "$BUILD_DIR" --no-tests=error --output-on-failure -j "$((JOBS + 2))" --timeout 600 -E '^Shipped/'
+# the suite runs two more tests at once than there are cores.
+ctest --test-dir "$BUILD_DIR" --no-tests=error --output-on-failure -j "$((JOBS + 2))" --timeout 600
 
-echo "Sanitizer pass: $(( $(date +%s) - start )) s"
+echo "Suite run: $(($(date +%s) - built)) s"

@@ -1,30 +1,38 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test (headless):
-#   1. the suite (CTest) on the normal build in build/
-#   2. the Debian package: built, validated, unpacked and started once
-#   3. the runner on its portable POSIX path (the path macOS takes), in build-portable/
-#   4. the suite's programs under AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/
-#   5. each fuzzer for 30 s on its stored corpus, in build-fuzz/
-# Any failure stops the run with a non-zero status.
+#   1. the program, the benchmarks and the demos: the plain build in build/
+#   2. the suite (CTest), built with AddressSanitizer and UndefinedBehaviorSanitizer in
+#      build-asan/ and run there once: every test, any finding fails it
+#   3. the Debian package from build/: built, validated, unpacked and started once
+#   4. the runner on its portable POSIX path (the path macOS takes), in build-portable/
+#   5. each fuzzer for 15 s on its stored corpus, in build-fuzz/
+# Any failure stops the run with a non-zero status. Each stage prints its own time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The tests run the downloader tool (a python3 program) hundreds of times: with Debian's python3,
+# which the package depends on, rather than a version manager's shim that may stand before it on
+# PATH and costs several times the start of the interpreter itself.
+export PATH="/usr/bin:$PATH"
 start=$(date +%s)
-stage() { echo "== $1 ($(( $(date +%s) - start )) s so far)"; }
+last=$start
+stage() {
+  local now
+  now=$(date +%s)
+  [ "$now" -eq "$start" ] || echo "== stage took $((now - last)) s"
+  last=$now
+  echo "== $1 ($((now - start)) s so far)"
+}
 
 stage "dependencies"
 ./scripts/install-deps.sh
-stage "build"
-./scripts/build.sh
-stage "suite"
-export QT_QPA_PLATFORM=offscreen
-# Most tests wait on the downloader tool or on throttled local pages: two more than the cores run at once.
-ctest --test-dir "${VANTELO_BUILD_DIR:-build}" --no-tests=error --output-on-failure -j "$(( $(nproc) + 2 ))" --timeout 300
+stage "build (program, benchmarks, demos)"
+./scripts/build.sh Vantelo vantelo_bundle_resources vantelo_bench_programs
+stage "suite (under AddressSanitizer and UndefinedBehaviorSanitizer)"
+./scripts/test-sanitizers.sh
 stage "package"
 ./scripts/check-package.sh
 stage "portable runner"
 ./scripts/test-portable.sh
-stage "sanitizers"
-./scripts/test-sanitizers.sh
 stage "fuzzers"
 ./scripts/fuzz.sh 15
 stage "all passed"
