@@ -169,7 +169,8 @@ TEST_F(KeptListTest, TheFileIsAPropertyListThatPythonsPlistlibReads)
         QStringList keys{"Address", "FileName", "Picture", "State", "TargetPath", "Title"};
         const vantelo::DownloadRecord& files = cases[i].readBack.files;
         if (files.begun) {
-            keys << "Formats" << "FoundBefore";
+            keys << "Formats"
+                 << "FoundBefore";
             EXPECT_EQ(r["Formats"].toString(), files.formatIds.join('+'));
             EXPECT_EQ(r["FoundBefore"].toVariant().toStringList(), files.foundBefore);
         }

@@ -5,8 +5,8 @@
 #include "links/intake.h"
 #include "support/local_server.h"
 #include "tool/commands.h"
-#include "tool/tooloptions.h"
 #include "tool/quality.h"
+#include "tool/tooloptions.h"
 
 #include <gtest/gtest.h>
 
@@ -389,7 +389,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CookiesCase{"beyond_the_bound",
                                   [](const QString& dir) { return sizedFile(dir, kMaxCookiesFileBytes + 1); }, false}),
     [](const ::testing::TestParamInfo<CookiesCase>& info) { return std::string(info.param.name); });
-
 
 // "Audio only" on a page that serves one file holding picture and sound: the tool takes the sound
 // out into the name the download is given. A file of the same stem that was there before (an
