@@ -1,5 +1,7 @@
 #include "downloads/progress.h"
 
+#include <QCoreApplication>
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -281,17 +283,19 @@ QString speedText(double bytesPerSecond, const QLocale& locale)
 
 QString amountText(double amountBytes, double sizeBytes, bool estimated, const QLocale& locale)
 {
-    return sizeTextIn(amountBytes, sizeBytes, locale) + QStringLiteral(" of ") +
-           (estimated ? QStringLiteral("~") : QString()) + sizeText(sizeBytes, locale);
+    // "5.55 MB of 12.34 MB", in the user's language.
+    return QCoreApplication::translate("Progress", "%1 of %2")
+        .arg(sizeTextIn(amountBytes, sizeBytes, locale),
+             (estimated ? QStringLiteral("~") : QString()) + sizeText(sizeBytes, locale));
 }
 
 QString statusText(const TProgressFields& fields, const QLocale& locale)
 {
     QStringList parts;
     if (const auto speed = toolBytes(fields.strSpeed))
-        parts << QStringLiteral("Speed: ") + speedText(*speed, locale);
+        parts << QCoreApplication::translate("Progress", "Speed: %1").arg(speedText(*speed, locale));
     if (!fields.strETA.isEmpty())
-        parts << QStringLiteral("ETA: ") + fields.strETA;
+        parts << QCoreApplication::translate("Progress", "ETA: %1").arg(fields.strETA);
     return parts.join(u' ');
 }
 

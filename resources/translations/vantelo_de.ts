@@ -109,6 +109,21 @@
     </message>
 </context>
 <context>
+    <name>Progress</name>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>Speed: %1</source>
+        <translation>Tempo: %1</translation>
+    </message>
+    <message>
+        <source>ETA: %1</source>
+        <translation>Restzeit: %1</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>%1 could not be renamed to %2: %3</source>
@@ -205,6 +220,78 @@
     <message>
         <source>The release&apos;s checksum list failed the signature check: %1.</source>
         <translation>Die Prüfsummenliste der Veröffentlichung hat die Signaturprüfung nicht bestanden: %1.</translation>
+    </message>
+    <message>
+        <source>%1 MiB</source>
+        <translation>%1 MiB</translation>
+    </message>
+    <message>
+        <source>%1 KiB</source>
+        <translation>%1 KiB</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Bytes</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file.</source>
+        <translation>%1 ist keine gewöhnliche Datei.</translation>
+    </message>
+    <message>
+        <source>%1 is larger than the %2 bytes allowed for it.</source>
+        <translation>%1 ist größer als die dafür erlaubten %2 Bytes.</translation>
+    </message>
+    <message>
+        <source>The published checksum file names %1 twice with different checksums.</source>
+        <translation>Die veröffentlichte Prüfsummendatei nennt %1 zweimal mit verschiedenen Prüfsummen.</translation>
+    </message>
+    <message>
+        <source>The published checksum file has no checksum for %1.</source>
+        <translation>Die veröffentlichte Prüfsummendatei enthält keine Prüfsumme für %1.</translation>
+    </message>
+    <message>
+        <source>The published checksum file has several checksums and none named %1.</source>
+        <translation>Die veröffentlichte Prüfsummendatei enthält mehrere Prüfsummen, aber keine für %1.</translation>
+    </message>
+    <message>
+        <source>The signing key is not an OpenPGP public key.</source>
+        <translation>Der Signaturschlüssel ist kein öffentlicher OpenPGP-Schlüssel.</translation>
+    </message>
+    <message>
+        <source>The signing key is of an OpenPGP version that is not supported (%1).</source>
+        <translation>Der Signaturschlüssel hat eine nicht unterstützte OpenPGP-Version (%1).</translation>
+    </message>
+    <message>
+        <source>The release&apos;s checksum list failed the signature check: it was made by another key than the trusted one (%1, not %2).</source>
+        <translation>Die Prüfsummenliste der Version hat die Signaturprüfung nicht bestanden: Sie wurde mit einem anderen als dem vertrauenswürdigen Schlüssel signiert (%1, nicht %2).</translation>
+    </message>
+    <message>
+        <source>The archive %1 is damaged or not a zip archive.</source>
+        <translation>Das Archiv %1 ist beschädigt oder kein ZIP-Archiv.</translation>
+    </message>
+    <message>
+        <source>The archive %1 holds no file named %2.</source>
+        <translation>Das Archiv %1 enthält keine Datei namens %2.</translation>
+    </message>
+    <message>
+        <source>The archive %1 is encrypted.</source>
+        <translation>Das Archiv %1 ist verschlüsselt.</translation>
+    </message>
+    <message>
+        <source>The archive %1 is packed with a method that cannot be unpacked here (%2).</source>
+        <translation>Das Archiv %1 ist mit einem Verfahren gepackt, das hier nicht entpackt werden kann (%2).</translation>
+    </message>
+    <message>
+        <source>The archive %1 cannot be unpacked: the decompressor did not start.</source>
+        <translation>Das Archiv %1 kann nicht entpackt werden: Der Entpacker ist nicht gestartet.</translation>
+    </message>
+    <message>
+        <source>The unpacking was cancelled.</source>
+        <translation>Das Entpacken wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The archive %1 unpacks to more than the %2 allowed for it.</source>
+        <translation>Das Archiv %1 entpackt sich zu mehr als den dafür erlaubten %2.</translation>
     </message>
 </context>
 <context>
@@ -700,6 +787,10 @@
         <source>The downloaded Deno does not work (%1).</source>
         <translation>Das heruntergeladene Deno funktioniert nicht (%1).</translation>
     </message>
+    <message>
+        <source>The archive could not be unpacked: %1</source>
+        <translation>Das Archiv konnte nicht entpackt werden: %1</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::DownloadQueue</name>
@@ -757,6 +848,10 @@
     <message>
         <source>The download of %1 failed: %2</source>
         <translation>Der Download von %1 ist fehlgeschlagen: %2</translation>
+    </message>
+    <message>
+        <source>%1 is larger than the %2 allowed for it; the download was stopped.</source>
+        <translation>%1 ist größer als die dafür erlaubten %2; der Download wurde abgebrochen.</translation>
     </message>
 </context>
 <context>
@@ -928,6 +1023,34 @@
     <message>
         <source>The new downloader does not work (%1)%2; the current one stays.</source>
         <translation>Der neue Downloader funktioniert nicht (%1)%2; der aktuelle bleibt.</translation>
+    </message>
+    <message>
+        <source>The signing key could not be read: %1</source>
+        <translation>Der Signaturschlüssel konnte nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>The release&apos;s update rules (%1) do not match their checksum in the signed list.</source>
+        <translation>Die Aktualisierungsregeln der Version (%1) passen nicht zu ihrer Prüfsumme in der signierten Liste.</translation>
+    </message>
+    <message>
+        <source>The release&apos;s version could not be learned.</source>
+        <translation>Die Versionsnummer der Veröffentlichung konnte nicht ermittelt werden.</translation>
+    </message>
+    <message>
+        <source>The release&apos;s update rules do not allow version %1 on this system; the downloader stays as it is.</source>
+        <translation>Die Aktualisierungsregeln der Version erlauben Version %1 auf diesem System nicht; der Downloader bleibt, wie er ist.</translation>
+    </message>
+    <message>
+        <source>The release&apos;s update rules keep this system at version %1 (the release is %2); the downloader stays as it is.</source>
+        <translation>Die Aktualisierungsregeln halten dieses System bei Version %1 (die Veröffentlichung ist %2); der Downloader bleibt, wie er ist.</translation>
+    </message>
+    <message>
+        <source>The release&apos;s downloader (%1) is older than the one in place (%2); nothing was changed. Restore Previous Downloader brings back the kept one.</source>
+        <translation>Der Downloader der Veröffentlichung (%1) ist älter als der vorhandene (%2); nichts wurde geändert. „Vorherigen Downloader wiederherstellen“ holt den aufbewahrten zurück.</translation>
+    </message>
+    <message>
+        <source>The downloader is already at version %1.</source>
+        <translation>Der Downloader ist bereits auf Version %1.</translation>
     </message>
 </context>
 </TS>

@@ -109,6 +109,21 @@
     </message>
 </context>
 <context>
+    <name>Progress</name>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 sur %2</translation>
+    </message>
+    <message>
+        <source>Speed: %1</source>
+        <translation>Vitesse : %1</translation>
+    </message>
+    <message>
+        <source>ETA: %1</source>
+        <translation>Reste : %1</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>%1 could not be renamed to %2: %3</source>
@@ -205,6 +220,78 @@
     <message>
         <source>The release&apos;s checksum list failed the signature check: %1.</source>
         <translation>La liste des sommes de contrôle de la version publiée a échoué à la vérification de signature : %1.</translation>
+    </message>
+    <message>
+        <source>%1 MiB</source>
+        <translation>%1 Mio</translation>
+    </message>
+    <message>
+        <source>%1 KiB</source>
+        <translation>%1 Kio</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 octets</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file.</source>
+        <translation>%1 n&apos;est pas un fichier ordinaire.</translation>
+    </message>
+    <message>
+        <source>%1 is larger than the %2 bytes allowed for it.</source>
+        <translation>%1 dépasse les %2 octets permis.</translation>
+    </message>
+    <message>
+        <source>The published checksum file names %1 twice with different checksums.</source>
+        <translation>Le fichier de sommes de contrôle publié nomme %1 deux fois avec des sommes différentes.</translation>
+    </message>
+    <message>
+        <source>The published checksum file has no checksum for %1.</source>
+        <translation>Le fichier de sommes de contrôle publié ne contient aucune somme pour %1.</translation>
+    </message>
+    <message>
+        <source>The published checksum file has several checksums and none named %1.</source>
+        <translation>Le fichier de sommes de contrôle publié contient plusieurs sommes, mais aucune pour %1.</translation>
+    </message>
+    <message>
+        <source>The signing key is not an OpenPGP public key.</source>
+        <translation>La clé de signature n&apos;est pas une clé publique OpenPGP.</translation>
+    </message>
+    <message>
+        <source>The signing key is of an OpenPGP version that is not supported (%1).</source>
+        <translation>La clé de signature est d&apos;une version OpenPGP non prise en charge (%1).</translation>
+    </message>
+    <message>
+        <source>The release&apos;s checksum list failed the signature check: it was made by another key than the trusted one (%1, not %2).</source>
+        <translation>La liste de sommes de contrôle de la version a échoué à la vérification de signature : elle a été signée par une autre clé que la clé de confiance (%1, pas %2).</translation>
+    </message>
+    <message>
+        <source>The archive %1 is damaged or not a zip archive.</source>
+        <translation>L&apos;archive %1 est endommagée ou n&apos;est pas une archive zip.</translation>
+    </message>
+    <message>
+        <source>The archive %1 holds no file named %2.</source>
+        <translation>L&apos;archive %1 ne contient aucun fichier nommé %2.</translation>
+    </message>
+    <message>
+        <source>The archive %1 is encrypted.</source>
+        <translation>L&apos;archive %1 est chiffrée.</translation>
+    </message>
+    <message>
+        <source>The archive %1 is packed with a method that cannot be unpacked here (%2).</source>
+        <translation>L&apos;archive %1 est compressée avec une méthode qui ne peut pas être décompressée ici (%2).</translation>
+    </message>
+    <message>
+        <source>The archive %1 cannot be unpacked: the decompressor did not start.</source>
+        <translation>L&apos;archive %1 ne peut pas être décompressée : le décompresseur n&apos;a pas démarré.</translation>
+    </message>
+    <message>
+        <source>The unpacking was cancelled.</source>
+        <translation>La décompression a été annulée.</translation>
+    </message>
+    <message>
+        <source>The archive %1 unpacks to more than the %2 allowed for it.</source>
+        <translation>L&apos;archive %1 se décompresse en plus que les %2 permis.</translation>
     </message>
 </context>
 <context>
@@ -700,6 +787,10 @@
         <source>The downloaded Deno does not work (%1).</source>
         <translation>Le Deno téléchargé ne fonctionne pas (%1).</translation>
     </message>
+    <message>
+        <source>The archive could not be unpacked: %1</source>
+        <translation>L&apos;archive n&apos;a pas pu être décompressée : %1</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::DownloadQueue</name>
@@ -757,6 +848,10 @@
     <message>
         <source>The download of %1 failed: %2</source>
         <translation>Le téléchargement de %1 a échoué : %2</translation>
+    </message>
+    <message>
+        <source>%1 is larger than the %2 allowed for it; the download was stopped.</source>
+        <translation>%1 dépasse les %2 permis ; le téléchargement a été arrêté.</translation>
     </message>
 </context>
 <context>
@@ -928,6 +1023,34 @@
     <message>
         <source>The new downloader does not work (%1)%2; the current one stays.</source>
         <translation>Le nouvel outil de téléchargement ne fonctionne pas (%1)%2 ; l&apos;outil actuel est conservé.</translation>
+    </message>
+    <message>
+        <source>The signing key could not be read: %1</source>
+        <translation>La clé de signature n&apos;a pas pu être lue : %1</translation>
+    </message>
+    <message>
+        <source>The release&apos;s update rules (%1) do not match their checksum in the signed list.</source>
+        <translation>Les règles de mise à jour de la version (%1) ne correspondent pas à leur somme de contrôle dans la liste signée.</translation>
+    </message>
+    <message>
+        <source>The release&apos;s version could not be learned.</source>
+        <translation>La version de la publication n&apos;a pas pu être déterminée.</translation>
+    </message>
+    <message>
+        <source>The release&apos;s update rules do not allow version %1 on this system; the downloader stays as it is.</source>
+        <translation>Les règles de mise à jour n&apos;autorisent pas la version %1 sur ce système ; l&apos;outil de téléchargement reste tel quel.</translation>
+    </message>
+    <message>
+        <source>The release&apos;s update rules keep this system at version %1 (the release is %2); the downloader stays as it is.</source>
+        <translation>Les règles de mise à jour maintiennent ce système à la version %1 (la publication est %2) ; l&apos;outil de téléchargement reste tel quel.</translation>
+    </message>
+    <message>
+        <source>The release&apos;s downloader (%1) is older than the one in place (%2); nothing was changed. Restore Previous Downloader brings back the kept one.</source>
+        <translation>L&apos;outil de téléchargement de la publication (%1) est plus ancien que celui en place (%2) ; rien n&apos;a été modifié. « Restaurer l&apos;outil de téléchargement précédent » ramène celui qui a été conservé.</translation>
+    </message>
+    <message>
+        <source>The downloader is already at version %1.</source>
+        <translation>L&apos;outil de téléchargement est déjà à la version %1.</translation>
     </message>
 </context>
 </TS>

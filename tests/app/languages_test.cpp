@@ -10,6 +10,7 @@
 
 #include "app/languages.h"
 #include "app_fixture.h"
+#include "downloads/progress.h"
 #include "downloads/ui/linklistview.h"
 
 #include <QDialogButtonBox>
@@ -186,4 +187,19 @@ TEST(QtTexts, FollowTheLanguage)
     QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Close);
     EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), "Abbrechen");
     EXPECT_EQ(box.button(QDialogButtonBox::Close)->text(), QString::fromUtf8("Schließen"));
+}
+
+// The row's progress line follows the language: its words and its decimal mark.
+TEST(ProgressTexts, FollowTheLanguage)
+{
+    QTranslator german;
+    ASSERT_TRUE(german.load(":/translations/vantelo_de.qm"));
+    QCoreApplication::installTranslator(&german);
+    const QLocale locale(QLocale::German, QLocale::Germany);
+    vantelo::TProgressFields fields;
+    fields.strSpeed = "1.50MiB/s";
+    fields.strETA = "00:10";
+    EXPECT_EQ(vantelo::statusText(fields, locale), "Tempo: 1,50 MB/s Restzeit: 00:10");
+    EXPECT_EQ(vantelo::amountText(5.5 * 1024 * 1024, 12.25 * 1024 * 1024, false, locale), "5,50 MB von 12,25 MB");
+    QCoreApplication::removeTranslator(&german);
 }

@@ -341,8 +341,10 @@ TEST_F(ConvertQueueTest, ClosingWhileOnlyAConversionRunsSaysSo)
     });
     Form().show();
     Form().CornerButton2Click(nullptr);
-    ASSERT_TRUE(WaitFor([&] { return Status(0) == "Converting"; }));
-    ASSERT_FALSE(Form().queue().isDownloading());
+    ASSERT_TRUE(WaitFor([&] { return Status(0).startsWith("Converting"); }));
+    // The finished download's tool has ended once its files are settled.
+    ASSERT_TRUE(WaitFor([&] { return !Form().queue().isDownloading(); }, 10000));
+    ASSERT_EQ(Status(0).left(10), "Converting");
     EXPECT_FALSE(Form().close());
     EXPECT_EQ(asked, QStringList{"A conversion is in progress. Quit Vantelo?"});
     Form().DoInfoClick(Model().RowId(0));
