@@ -116,6 +116,10 @@ TFrmMain::TFrmMain(QWidget* parent)
 
 TFrmMain::~TFrmMain()
 {
+    // The focus leaves "Save to:" while the widgets are taken down: its handler must not run on a
+    // window that is partly gone.
+    if (Edit7)
+        Edit7->disconnect(this);
     StopWork();
 }
 
