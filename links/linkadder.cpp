@@ -29,6 +29,17 @@ LinkAdder::LinkAdder(DownloadQueue& queue, QObject* parent) : QObject(parent), m
     connect(&m_listing, &PlaylistListing::manyEntries, this, &LinkAdder::manyEntries);
     connect(&m_listing, &PlaylistListing::singleVideo, this, &LinkAdder::singleVideo);
     connect(&m_listing, &PlaylistListing::finished, this, &LinkAdder::listingEnded);
+    // The addresses in the list, as it changes: a row removed while others are still joining
+    // may be added again at once.
+    for (int i = 0; i < m_queue.count(); ++i)
+        ++m_listed[m_queue.at(i).address.trimmed()];
+    connect(&m_queue, &DownloadQueue::added, this,
+            [this](int index, quint64) { ++m_listed[m_queue.at(index).address.trimmed()]; });
+    connect(&m_queue, &DownloadQueue::aboutToRemove, this, [this](int index, quint64) {
+        const QString address = m_queue.at(index).address.trimmed();
+        if (auto it = m_listed.find(address); it != m_listed.end() && --*it <= 0)
+            m_listed.erase(it);
+    });
 }
 
 LinkAdder::~LinkAdder()
@@ -58,6 +69,7 @@ void LinkAdder::stop()
     m_listing.stop();
     m_lookup.stop();
     m_pending.clear();
+    m_waiting.clear();
     m_heldLookups.clear();
     for (Source& source : m_sources) {
         if (!source.reader)
@@ -76,16 +88,10 @@ void LinkAdder::stop()
 
 bool LinkAdder::enqueue(const QString& address, const QString& title, bool fromPlaylist)
 {
-    if (m_pending.empty()) {
-        // The list may have changed since the last addition: know its addresses afresh.
-        m_known.clear();
-        for (int i = 0; i < m_queue.count(); ++i)
-            m_known.insert(m_queue.at(i).address.trimmed());
-    }
     const QString a = address.trimmed();
-    if (m_known.contains(a))
+    if (m_listed.contains(a) || m_waiting.contains(a))
         return false;
-    m_known.insert(a);
+    m_waiting.insert(a);
     m_pending.push_back({a, title, fromPlaylist});
     return true;
 }
@@ -186,6 +192,7 @@ void LinkAdder::addSomeRows()
     while (!m_pending.empty() && turn.nsecsElapsed() < kTurnNanoseconds) {
         Pending p = std::move(m_pending.front());
         m_pending.pop_front();
+        m_waiting.remove(p.address);
         NewLink link;
         link.address = p.address;
         link.title = p.title.isEmpty() ? p.address : p.title;

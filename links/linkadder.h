@@ -3,6 +3,7 @@
 // queue in order, listed at once ("Looking up…") and filled in by batched lookups. An address
 // already in the list is not added again; how many were passed over is said once per addition.
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -78,7 +79,8 @@ private:
     BatchLookup m_lookup;
     PlaylistListing m_listing;
     std::deque<Pending> m_pending;
-    QSet<QString> m_known;                                  // addresses in the list or waiting to join it
+    QHash<QString, int> m_listed;                           // addresses in the list, with their rows' count
+    QSet<QString> m_waiting;                                // addresses waiting to join it
     QSet<quint64> m_keepTitle;                              // rows whose title came from a listing
     std::vector<std::pair<quint64, QString>> m_heldLookups; // playlist rows, looked up once the listing ends
     bool m_rowsScheduled = false;

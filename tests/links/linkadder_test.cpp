@@ -186,6 +186,28 @@ TEST_F(LinkAdderTest, AddressesAreListedAtOnceLookedUpAndFailuresKeepTheirAddres
     EXPECT_TRUE(queue.at(1).fileName.isEmpty());
 }
 
+// A row removed while other addresses are still joining the list may be added again at once;
+// one still in the list, or still waiting to join it, may not.
+TEST_F(LinkAdderTest, ARemovedRowsAddressMayJoinAgainWhileOthersAreJoining)
+{
+    const QString kept = site.url("/kept.html");
+    const QString removed = site.url("/removed.html");
+    queue.add({kept, {}, kept});
+    const quint64 removedId = queue.add({removed, {}, removed});
+    QStringList joining;
+    for (int i = 0; i < 50; ++i)
+        joining << site.url(QStringLiteral("/joining%1.html").arg(i));
+    adder.addAddresses(joining);
+    ASSERT_TRUE(adder.isBusy()) << "the addresses have not all joined yet";
+    ASSERT_TRUE(queue.remove(removedId));
+    adder.addAddresses({removed, kept, joining.first()});
+    ASSERT_TRUE(waitFor([&] { return queue.count() == 52; }));
+    EXPECT_EQ(addresses().count(removed), 1);
+    EXPECT_EQ(addresses().count(kept), 1);
+    EXPECT_EQ(skipped, QList<int>{2}) << "the kept row's address and a joining one are passed over";
+    adder.stop();
+}
+
 TEST_F(LinkAdderTest, UnreadableFileIsAProblemNotARow)
 {
     adder.addFile(tools.filePath("no-such-file.txt"));
