@@ -13,9 +13,9 @@ Writes, below the output folder:
   broken/                a tool whose --version fails, correctly listed and signed
   older/                 the tool answering 2021.01.01, correctly listed and signed
   releases/download/<v>/ good/ and older/ again, where the channel's redirect to a release leads
-  locked/                good/ with update rules (_update_spec, listed) that keep every system at 2030.01.01
+  locked/                good/ with update rules (the channel's rules file, listed) that keep every system at 2030.01.01
   locked-elsewhere/      good/ with update rules for other systems only
-  spec-changed/          locked/ with its update rules changed after the list was signed
+  rules-changed/          locked/ with its update rules changed after the list was signed
   big-list/              good/ with a signed list over its 1 MiB bound
   big-sig/               good/ with a signature over its 64 KiB bound
   big-tool/              a 65 MiB tool (sparse zeros), correctly listed and signed
@@ -31,6 +31,9 @@ import shutil
 import subprocess
 import sys
 import zipfile
+
+# The release channel publishes its update rules under this name.
+RULES_FILE = "_update_spec"
 
 ASSET = "yt-dlp"
 
@@ -82,21 +85,21 @@ def write(path, data):
         os.chmod(path, 0o755)
 
 
-def release(folder, tool_bytes, listed_bytes, home, key, change_after_signing=False, spec=None, padding=0):
+def release(folder, tool_bytes, listed_bytes, home, key, change_after_signing=False, update_rules=None, padding=0):
     write(os.path.join(folder, ASSET), tool_bytes)
     sums = "%s  %s\n%s  %s\n" % (hashlib.sha256(listed_bytes).hexdigest(), ASSET,
                                  hashlib.sha256(b"other").hexdigest(), "yt-dlp_macos")
-    if spec is not None:
-        write(os.path.join(folder, "_update_spec"), spec.encode())
-        sums += "%s  %s\n" % (hashlib.sha256(spec.encode()).hexdigest(), "_update_spec")
+    if update_rules is not None:
+        write(os.path.join(folder, RULES_FILE), update_rules.encode())
+        sums += "%s  %s\n" % (hashlib.sha256(update_rules.encode()).hexdigest(), RULES_FILE)
     # Lines that name no file: a list grows without changing what it says.
     line = "0" * 64 + "  padding\n"
     sums += line * (padding // len(line) + (1 if padding else 0))
     write(os.path.join(folder, "SHA2-256SUMS"), sums.encode())
     gpg(home, "--local-user", key, "--output", os.path.join(folder, "SHA2-256SUMS.sig"),
         "--detach-sign", os.path.join(folder, "SHA2-256SUMS"))
-    if change_after_signing and spec is not None:
-        write(os.path.join(folder, "_update_spec"), spec.replace("2030.01.01", "2031.01.01").encode())
+    if change_after_signing and update_rules is not None:
+        write(os.path.join(folder, RULES_FILE), update_rules.replace("2030.01.01", "2031.01.01").encode())
     elif change_after_signing:
         write(os.path.join(folder, "SHA2-256SUMS"), sums.replace(ASSET + "\n", ASSET + " \n").encode() + b"\n")
 
@@ -122,11 +125,11 @@ def main():
     shutil.copytree(os.path.join(out, "good"), os.path.join(out, "releases", "download", version))
     shutil.copytree(os.path.join(out, "older"), os.path.join(out, "releases", "download", "2021.01.01"))
     rules = "# This file is used for regulating self-update\n"
-    release(os.path.join(out, "locked"), good, good, home, trusted, spec=rules + "lock 2030.01.01 zip .+\n")
+    release(os.path.join(out, "locked"), good, good, home, trusted, update_rules=rules + "lock 2030.01.01 zip .+\n")
     release(os.path.join(out, "locked-elsewhere"), good, good, home, trusted,
-            spec=rules + "lock 2030.01.01 win_x86_exe .+\nlock 2030.01.02 .+ Python 2\\.7\n")
-    release(os.path.join(out, "spec-changed"), good, good, home, trusted, change_after_signing=True,
-            spec=rules + "lock 2030.01.01 win_exe .+\n")
+            update_rules=rules + "lock 2030.01.01 win_x86_exe .+\nlock 2030.01.02 .+ Python 2\\.7\n")
+    release(os.path.join(out, "rules-changed"), good, good, home, trusted, change_after_signing=True,
+            update_rules=rules + "lock 2030.01.01 win_exe .+\n")
     release(os.path.join(out, "big-list"), good, good, home, trusted, padding=1536 * 1024)
     release(os.path.join(out, "big-sig"), good, good, home, trusted)
     with open(os.path.join(out, "big-sig", "SHA2-256SUMS.sig"), "ab") as f:

@@ -103,28 +103,28 @@ TEST(SigningKey, DamagedArmorIsRefused)
     EXPECT_FALSE(dearmorPublicKey(shippedSigningKey().left(600)).ok()); // no end line
 }
 
-struct SpecCase
+struct RulesCase
 {
     const char* name;
-    const char* spec;
+    const char* rules;
     const char* identifier;
     UpdateHold::Kind kind;
     const char* version;
 };
 
-void PrintTo(const SpecCase& c, std::ostream* os)
+void PrintTo(const RulesCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class UpdateSpecTest : public ::testing::TestWithParam<SpecCase>
+class UpdateRulesTest : public ::testing::TestWithParam<RulesCase>
 {};
 
-TEST_P(UpdateSpecTest, TheFirstMatchingRuleDecides)
+TEST_P(UpdateRulesTest, TheFirstMatchingRuleDecides)
 {
-    const SpecCase& c = GetParam();
-    const UpdateHold hold = applyUpdateSpec(QString::fromUtf8(c.spec), QStringLiteral("yt-dlp/yt-dlp"),
-                                            QString::fromUtf8(c.identifier), QStringLiteral("2026.06.09"));
+    const RulesCase& c = GetParam();
+    const UpdateHold hold = applyUpdateRules(QString::fromUtf8(c.rules), QStringLiteral("yt-dlp/yt-dlp"),
+                                             QString::fromUtf8(c.identifier), QStringLiteral("2026.06.09"));
     EXPECT_EQ(hold.kind, c.kind);
     EXPECT_EQ(hold.version, QString::fromUtf8(c.version));
 }
@@ -139,34 +139,34 @@ const char kChannelRules[] = "# This file is used for regulating self-update\n"
                              "lock 2025.08.11 darwin_legacy_exe .+\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    Rules, UpdateSpecTest,
+    Rules, UpdateRulesTest,
     ::testing::Values(
-        SpecCase{"NoRules", "", kLinux, UpdateHold::Kind::None, ""},
-        SpecCase{"NoRuleForThisSystem", kChannelRules, kLinux, UpdateHold::Kind::None, ""},
-        SpecCase{"OldPythonHeld", kChannelRules, kOldPython, UpdateHold::Kind::HeldAt, "2024.10.22"},
-        SpecCase{"PatternMatchesFromTheStartOnly", "lock 2024.10.22 Python 3\\.8\n", kOldPython, UpdateHold::Kind::None,
-                 ""},
-        SpecCase{"FirstMatchWins", "lock 2023.11.16 zip .+\nlock 2024.10.22 zip .+\n", kLinux, UpdateHold::Kind::HeldAt,
-                 "2023.11.16"},
-        SpecCase{"SecondVersionReadAloneWhenPresent",
-                 "lock 2024.10.22 zip .+\nlockV2 yt-dlp/yt-dlp 2025.01.01 win_exe .+\n", kLinux, UpdateHold::Kind::None,
-                 ""},
-        SpecCase{"SecondVersionForThisRepository",
-                 "lockV2 yt-dlp/yt-dlp-nightly-builds 2023.11.15.232826 zip .+\nlockV2 yt-dlp/yt-dlp 2024.10.22 zip "
-                 ".+\n",
-                 kLinux, UpdateHold::Kind::HeldAt, "2024.10.22"},
-        SpecCase{"OtherTagPassedOver", "lock pr1234 zip .+\n", kLinux, UpdateHold::Kind::None, ""},
-        SpecCase{"HeldAtThisRelease", "lockV2 yt-dlp/yt-dlp 2026.06.09 zip .+\n", kLinux, UpdateHold::Kind::HeldAt,
-                 "2026.06.09"},
-        SpecCase{"BrokenPatternPassedOver", "lock 2024.10.22 zip (\nlock 2025.01.01 zip .+\n", kLinux,
-                 UpdateHold::Kind::HeldAt, "2025.01.01"},
-        SpecCase{"CrLfLines", "lock 2024.10.22 zip .+\r\n", kLinux, UpdateHold::Kind::HeldAt, "2024.10.22"}),
+        RulesCase{"NoRules", "", kLinux, UpdateHold::Kind::None, ""},
+        RulesCase{"NoRuleForThisSystem", kChannelRules, kLinux, UpdateHold::Kind::None, ""},
+        RulesCase{"OldPythonHeld", kChannelRules, kOldPython, UpdateHold::Kind::HeldAt, "2024.10.22"},
+        RulesCase{"PatternMatchesFromTheStartOnly", "lock 2024.10.22 Python 3\\.8\n", kOldPython,
+                  UpdateHold::Kind::None, ""},
+        RulesCase{"FirstMatchWins", "lock 2023.11.16 zip .+\nlock 2024.10.22 zip .+\n", kLinux,
+                  UpdateHold::Kind::HeldAt, "2023.11.16"},
+        RulesCase{"SecondVersionReadAloneWhenPresent",
+                  "lock 2024.10.22 zip .+\nlockV2 yt-dlp/yt-dlp 2025.01.01 win_exe .+\n", kLinux,
+                  UpdateHold::Kind::None, ""},
+        RulesCase{"SecondVersionForThisRepository",
+                  "lockV2 yt-dlp/yt-dlp-nightly-builds 2023.11.15.232826 zip .+\nlockV2 yt-dlp/yt-dlp 2024.10.22 zip "
+                  ".+\n",
+                  kLinux, UpdateHold::Kind::HeldAt, "2024.10.22"},
+        RulesCase{"OtherTagPassedOver", "lock pr1234 zip .+\n", kLinux, UpdateHold::Kind::None, ""},
+        RulesCase{"HeldAtThisRelease", "lockV2 yt-dlp/yt-dlp 2026.06.09 zip .+\n", kLinux, UpdateHold::Kind::HeldAt,
+                  "2026.06.09"},
+        RulesCase{"BrokenPatternPassedOver", "lock 2024.10.22 zip (\nlock 2025.01.01 zip .+\n", kLinux,
+                  UpdateHold::Kind::HeldAt, "2025.01.01"},
+        RulesCase{"CrLfLines", "lock 2024.10.22 zip .+\r\n", kLinux, UpdateHold::Kind::HeldAt, "2024.10.22"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(UpdateSpec, ANonVersionTagNamingTheReleaseRefusesIt)
+TEST(UpdateRules, ANonVersionTagNamingTheReleaseRefusesIt)
 {
-    const UpdateHold hold = applyUpdateSpec(QStringLiteral("lock nightly zip .+\n"), QStringLiteral("yt-dlp/yt-dlp"),
-                                            QString::fromUtf8(kLinux), QStringLiteral("nightly"));
+    const UpdateHold hold = applyUpdateRules(QStringLiteral("lock nightly zip .+\n"), QStringLiteral("yt-dlp/yt-dlp"),
+                                             QString::fromUtf8(kLinux), QStringLiteral("nightly"));
     EXPECT_EQ(hold.kind, UpdateHold::Kind::Refused);
 }
 

@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRelease{"ToolOverItsBound", "big-tool", "", "larger than the 64 MiB"},
                       BadRelease{"HeldByTheReleasesUpdateRules", "locked", "",
                                  "keep this system at version 2030.01.01"},
-                      BadRelease{"UpdateRulesChangedAfterSigning", "spec-changed", "", "do not match their checksum"}),
+                      BadRelease{"UpdateRulesChangedAfterSigning", "rules-changed", "", "do not match their checksum"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ToolUpdaterTest, AnOlderSignedReleaseIsNeitherOfferedNorInstalled)

@@ -284,9 +284,9 @@ struct UpdateRule
     QString pattern;
 };
 
-QList<UpdateRule> updateRules(const QString& spec, const QString& repository)
+QList<UpdateRule> updateRules(const QString& text, const QString& repository)
 {
-    const QStringList lines = spec.split(u'\n');
+    const QStringList lines = text.split(u'\n');
     const bool second = std::any_of(lines.begin(), lines.end(),
                                     [](const QString& l) { return l.startsWith(QStringLiteral("lockV2 ")); });
     const QString prefix = second ? QStringLiteral("lockV2 ") + repository + u' ' : QStringLiteral("lock ");
@@ -306,17 +306,17 @@ QList<UpdateRule> updateRules(const QString& spec, const QString& repository)
 
 } // namespace
 
-bool updateSpecHasRules(const QString& spec)
+bool hasUpdateRules(const QString& text)
 {
-    return !updateRules(spec, QStringLiteral("yt-dlp/yt-dlp")).isEmpty() || spec.contains(QStringLiteral("lockV2 ")) ||
-           spec.contains(QStringLiteral("lock "));
+    return !updateRules(text, QStringLiteral("yt-dlp/yt-dlp")).isEmpty() || text.contains(QStringLiteral("lockV2 ")) ||
+           text.contains(QStringLiteral("lock "));
 }
 
-UpdateHold applyUpdateSpec(const QString& spec, const QString& repository, const QString& identifier,
-                           const QString& releaseTag)
+UpdateHold applyUpdateRules(const QString& text, const QString& repository, const QString& identifier,
+                            const QString& releaseTag)
 {
     static const QRegularExpression versionTag(QStringLiteral("^(?:\\d+\\.)*\\d+$"));
-    for (const UpdateRule& rule : updateRules(spec, repository)) {
+    for (const UpdateRule& rule : updateRules(text, repository)) {
         const QRegularExpression pattern(rule.pattern);
         if (!pattern.isValid())
             continue;

@@ -61,10 +61,10 @@ struct UpdateHold
     Kind kind = Kind::None;
     QString version; // HeldAt: the version the system is kept at
 };
-UpdateHold applyUpdateSpec(const QString& spec, const QString& repository, const QString& identifier,
-                           const QString& releaseTag);
+UpdateHold applyUpdateRules(const QString& text, const QString& repository, const QString& identifier,
+                            const QString& releaseTag);
 // Whether a release's update rules have any rule at all (the identifier is then worth asking for).
-bool updateSpecHasRules(const QString& spec);
+bool hasUpdateRules(const QString& text);
 
 // Whether a tool of that release takes `--js-runtimes`.
 bool toolTakesJsRuntimes(const QDate& release);

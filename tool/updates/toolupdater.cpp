@@ -22,12 +22,13 @@ namespace {
 
 const QString kSums = QStringLiteral("SHA2-256SUMS");
 const QString kSumsSignature = QStringLiteral("SHA2-256SUMS.sig");
-const QString kUpdateSpec = QStringLiteral("_update_spec");
+// The release channel publishes its update rules under this name.
+const QString kUpdateRulesFile = QStringLiteral("_update_spec");
 
 // The bounds of what an update reads: an unsigned list is never kept beyond its bound.
 constexpr qint64 kSumsLimit = 1024 * 1024;
 constexpr qint64 kSignatureLimit = 64 * 1024;
-constexpr qint64 kUpdateSpecLimit = 64 * 1024;
+constexpr qint64 kUpdateRulesLimit = 64 * 1024;
 constexpr qint64 kToolLimit = 64 * 1024 * 1024;
 constexpr qint64 kSigningKeyLimit = 256 * 1024;
 
@@ -51,8 +52,8 @@ qint64 limitFor(const QString& name)
         return kSumsLimit;
     if (name == kSumsSignature)
         return kSignatureLimit;
-    if (name == kUpdateSpec)
-        return kUpdateSpecLimit;
+    if (name == kUpdateRulesFile)
+        return kUpdateRulesLimit;
     return kToolLimit;
 }
 
@@ -198,7 +199,7 @@ void ToolUpdater::fetchNext()
 {
     if (!m_stage_dir) {
         m_releaseTag.clear();
-        m_spec.clear();
+        m_updateRules.clear();
         m_identifier.clear();
         m_installedVersion.clear();
         m_releaseVersion.clear();
@@ -221,9 +222,9 @@ void ToolUpdater::fetchNext()
     connect(m_fetch, &Fetch::finished, this, [this, name](const Status& status) {
         if (!status) {
             // A release without update rules is the common case.
-            if (name == kUpdateSpec && m_fetch->httpStatus() == 404) {
-                QFile::remove(staged(kUpdateSpec));
-                readUpdateSpec();
+            if (name == kUpdateRulesFile && m_fetch->httpStatus() == 404) {
+                QFile::remove(staged(kUpdateRulesFile));
+                readUpdateRules();
                 return;
             }
             end(status);
@@ -235,8 +236,8 @@ void ToolUpdater::fetchNext()
             fetchNext();
         else if (name == kSumsSignature)
             verifyList();
-        else if (name == kUpdateSpec)
-            readUpdateSpec();
+        else if (name == kUpdateRulesFile)
+            readUpdateRules();
         else
             verifyTool();
     });
@@ -264,32 +265,32 @@ void ToolUpdater::verifyList()
                                     end(status);
                                     return;
                                 }
-                                m_pending = {kUpdateSpec};
+                                m_pending = {kUpdateRulesFile};
                                 fetchNext();
                             });
 }
 
-void ToolUpdater::readUpdateSpec()
+void ToolUpdater::readUpdateRules()
 {
-    if (QFileInfo::exists(staged(kUpdateSpec))) {
-        const Result<QByteArray> spec = readRegularFile(staged(kUpdateSpec), kUpdateSpecLimit);
-        if (!spec) {
-            end(fail(spec.error()));
+    if (QFileInfo::exists(staged(kUpdateRulesFile))) {
+        const Result<QByteArray> rules = readRegularFile(staged(kUpdateRulesFile), kUpdateRulesLimit);
+        if (!rules) {
+            end(fail(rules.error()));
             return;
         }
         // Where the signed list names the rules, they must be the listed ones.
         const Result<QByteArray> list = readRegularFile(staged(kSums), kSumsLimit);
         if (list) {
-            const Result<QByteArray> listed = listedSha256(*list, kUpdateSpec);
-            if (listed && *listed != QCryptographicHash::hash(*spec, QCryptographicHash::Sha256)) {
+            const Result<QByteArray> listed = listedSha256(*list, kUpdateRulesFile);
+            if (listed && *listed != QCryptographicHash::hash(*rules, QCryptographicHash::Sha256)) {
                 end(fail(tr("The release's update rules (%1) do not match their checksum in the signed list.")
-                             .arg(kUpdateSpec)));
+                             .arg(kUpdateRulesFile)));
                 return;
             }
         }
-        m_spec = QString::fromUtf8(*spec);
+        m_updateRules = QString::fromUtf8(*rules);
     }
-    if (updateSpecHasRules(m_spec))
+    if (hasUpdateRules(m_updateRules))
         askIdentifier();
     else
         askInstalledVersion();
@@ -441,7 +442,7 @@ Status ToolUpdater::decide() const
     const QVersionNumber release = toolVersionNumber(m_releaseVersion);
     if (release.isNull())
         return fail(tr("The release's version could not be learned."));
-    const UpdateHold hold = applyUpdateSpec(m_spec, repository(), m_identifier, m_releaseVersion);
+    const UpdateHold hold = applyUpdateRules(m_updateRules, repository(), m_identifier, m_releaseVersion);
     if (hold.kind == UpdateHold::Kind::Refused)
         return fail(tr("The release's update rules do not allow version %1 on this system; the downloader stays "
                        "as it is.")
@@ -464,7 +465,7 @@ QString ToolUpdater::heldReleaseFolder() const
 {
     if (!m_heldFolder.isEmpty())
         return {}; // once
-    const UpdateHold hold = applyUpdateSpec(m_spec, repository(), m_identifier, m_releaseVersion);
+    const UpdateHold hold = applyUpdateRules(m_updateRules, repository(), m_identifier, m_releaseVersion);
     const QVersionNumber held = toolVersionNumber(hold.version);
     const QVersionNumber installed = toolVersionNumber(m_installedVersion);
     if (hold.kind != UpdateHold::Kind::HeldAt || held >= toolVersionNumber(m_releaseVersion) ||

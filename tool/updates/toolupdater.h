@@ -87,7 +87,7 @@ private:
     enum class Stage { Idle, Checking, Updating };
     void fetchNext();
     void verifyList();
-    void readUpdateSpec();
+    void readUpdateRules();
     void askIdentifier();
     void askInstalledVersion();
     void learnReleaseVersion();
@@ -119,7 +119,7 @@ private:
     quint64 m_generation = 0; // ignores a background step's answer after cancel()
     // What the current update has learned.
     QString m_releaseTag;       // from the channel's redirect; empty when there was none
-    QString m_spec;             // the release's update rules; empty when it has none
+    QString m_updateRules;      // the release's update rules; empty when it has none
     QString m_identifier;       // this system as the rules name it
     QString m_installedVersion; // empty when the tool in place did not answer
     QString m_releaseVersion;   // the release's tool's version
