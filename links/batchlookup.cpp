@@ -13,26 +13,9 @@
 #include "downloads/failurereason.h"
 #include "links/intake.h"
 #include "platform/process.h"
+#include "tool/commands.h"
 
 namespace vantelo {
-
-QStringList batchLookupArguments(const QStringList& addresses, const QString& pictureStem, const ToolOptions& options)
-{
-    QStringList args{QStringLiteral("--no-warnings"),
-                     QStringLiteral("--ignore-errors"),
-                     QStringLiteral("--skip-download"),
-                     QStringLiteral("--write-thumbnail"),
-                     QStringLiteral("--no-simulate"),
-                     QStringLiteral("--no-playlist"),
-                     QStringLiteral("-o"),
-                     QStringLiteral("%(title)s-%(id)s.%(ext)s"),
-                     QStringLiteral("-o"),
-                     QStringLiteral("thumbnail:") + escapeOutputTemplate(pictureStem) +
-                         QStringLiteral("-%(id)s.%(ext)s"),
-                     QStringLiteral("--print"),
-                     QStringLiteral("%(.{original_url,id,filename})j")};
-    return args << toolOptionArguments(options) << QStringLiteral("--") << addresses;
-}
 
 std::vector<LookupAnswer> parseLookupAnswers(const QString& output)
 {

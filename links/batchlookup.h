@@ -15,15 +15,12 @@
 #include <memory>
 #include <vector>
 
+#include "tool/commands.h"
 #include "tool/tooloptions.h"
 
 namespace vantelo {
 
 class MonitoredRun;
-
-// The arguments of one batch run: names and pictures of every address, nothing downloaded.
-QStringList batchLookupArguments(const QStringList& addresses, const QString& pictureStem,
-                                 const ToolOptions& options = {});
 
 // One answer line of a batch run.
 struct LookupAnswer

@@ -36,14 +36,6 @@ QString jsonText(const QJsonObject& o, const char* key)
 
 } // namespace
 
-QStringList playlistListingArguments(const QString& address, const ToolOptions& options)
-{
-    QStringList args{QStringLiteral("--no-warnings"), QStringLiteral("--ignore-errors"),
-                     QStringLiteral("--flat-playlist"), QStringLiteral("--print"),
-                     QStringLiteral("%(.{playlist_index,url,webpage_url,id,title})j")};
-    return args << toolOptionArguments(options) << QStringLiteral("--") << address;
-}
-
 std::optional<PlaylistEntry> parseListingLine(const QString& line, bool* single)
 {
     if (single)

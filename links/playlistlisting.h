@@ -13,13 +13,12 @@
 #include <optional>
 #include <vector>
 
+#include "tool/commands.h"
 #include "tool/tooloptions.h"
 
 namespace vantelo {
 
 class MonitoredRun;
-
-QStringList playlistListingArguments(const QString& address, const ToolOptions& options = {});
 
 struct PlaylistEntry
 {

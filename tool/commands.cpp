@@ -41,20 +41,44 @@ QStringList thumbnailQueryArguments(const QString& url, const QString& imageName
             url};
 }
 
+namespace {
+
+// What every lookup asks: nothing downloaded but the picture written, one video a page, the file
+// name in the "title-id.ext" shape, warnings left out, and `printed` on standard output.
+QStringList lookupArguments(const QString& pictureTemplate, const QString& printed, bool ignoreErrors)
+{
+    QStringList args{QStringLiteral("--no-warnings")};
+    if (ignoreErrors)
+        args << QStringLiteral("--ignore-errors");
+    args << QStringLiteral("--skip-download") << QStringLiteral("--write-thumbnail") << QStringLiteral("--no-simulate")
+         << QStringLiteral("--no-playlist") << QStringLiteral("-o") << QStringLiteral("%(title)s-%(id)s.%(ext)s")
+         << QStringLiteral("-o") << QStringLiteral("thumbnail:") + pictureTemplate << QStringLiteral("--print")
+         << printed;
+    return args;
+}
+
+} // namespace
+
 QStringList intakeQueryArguments(const QString& url, const QString& pictureStem, const ToolOptions& options)
 {
-    QStringList args{QStringLiteral("--no-warnings"),
-                     QStringLiteral("--skip-download"),
-                     QStringLiteral("--write-thumbnail"),
-                     QStringLiteral("--no-simulate"),
-                     QStringLiteral("--no-playlist"),
-                     QStringLiteral("-o"),
-                     QStringLiteral("%(title)s-%(id)s.%(ext)s"),
-                     QStringLiteral("-o"),
-                     QStringLiteral("thumbnail:") + escapeOutputTemplate(pictureStem) + QStringLiteral(".%(ext)s"),
-                     QStringLiteral("--print"),
-                     QStringLiteral("filename")};
-    return args << toolOptionArguments(options) << QStringLiteral("--") << url;
+    return lookupArguments(escapeOutputTemplate(pictureStem) + QStringLiteral(".%(ext)s"), QStringLiteral("filename"),
+                           false)
+           << toolOptionArguments(options) << QStringLiteral("--") << url;
+}
+
+QStringList batchLookupArguments(const QStringList& addresses, const QString& pictureStem, const ToolOptions& options)
+{
+    return lookupArguments(escapeOutputTemplate(pictureStem) + QStringLiteral("-%(id)s.%(ext)s"),
+                           QStringLiteral("%(.{original_url,id,filename})j"), true)
+           << toolOptionArguments(options) << QStringLiteral("--") << addresses;
+}
+
+QStringList playlistListingArguments(const QString& address, const ToolOptions& options)
+{
+    QStringList args{QStringLiteral("--no-warnings"), QStringLiteral("--ignore-errors"),
+                     QStringLiteral("--flat-playlist"), QStringLiteral("--print"),
+                     QStringLiteral("%(.{playlist_index,url,webpage_url,id,title})j")};
+    return args << toolOptionArguments(options) << QStringLiteral("--") << address;
 }
 
 QString escapeOutputTemplate(const QString& path)

@@ -24,6 +24,14 @@ QStringList thumbnailQueryArguments(const QString& url, const QString& imageName
 // thumbnail as pictureStem + "." + the picture's own extension in the working folder, without
 // fetching the video; warnings are left out.
 QStringList intakeQueryArguments(const QString& url, const QString& pictureStem, const ToolOptions& options = {});
+// The batch lookup: names and pictures of several addresses in one run, nothing downloaded; one
+// JSON line {original_url, id, filename} per address, an address that fails does not stop the
+// others, and each picture is written as pictureStem + "-" + its id + "." + its own extension.
+QStringList batchLookupArguments(const QStringList& addresses, const QString& pictureStem,
+                                 const ToolOptions& options = {});
+// The playlist listing: one JSON line {playlist_index, url, webpage_url, id, title} per entry,
+// without looking into the entries.
+QStringList playlistListingArguments(const QString& address, const ToolOptions& options = {});
 // Download: saves the video at exactly outputPath. The -o value is a template for the tool,
 // so every "%" of the path is written "%%". When the sound alone is kept (options.audioFormat),
 // outputPath is to end in that format (savedFileName): the tool downloads beside it under the

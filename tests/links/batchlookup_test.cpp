@@ -91,20 +91,6 @@ TEST(BatchLookup, ManyAddressesShareAFewRunsAndNeverMoreThanTwoAtOnce)
     EXPECT_LT(calls.size(), 20) << "addresses are asked several to a run";
 }
 
-TEST(BatchLookup, KeepsTheToolOptionsOnItsCommandLine)
-{
-    ToolOptions options;
-    options.cookiesFile = "/tmp/cookies.txt";
-    options.format = "best";
-    const QStringList args = batchLookupArguments({"https://a.example/1", "-b"}, "{STEM}", options);
-    ASSERT_GE(args.indexOf("--"), 0);
-    const QStringList before = args.mid(0, args.indexOf("--"));
-    EXPECT_TRUE(before.contains("--cookies") && before.contains("/tmp/cookies.txt"));
-    EXPECT_TRUE(before.contains("-f") && before.contains("best"));
-    EXPECT_EQ(args.mid(args.indexOf("--") + 1), QStringList({"https://a.example/1", "-b"}))
-        << "addresses only after \"--\", so one beginning with \"-\" is no option";
-}
-
 TEST(BatchLookup, PackedToolAnswersPagesOfTheLocalSiteAndAMissingPage)
 {
     LinkSite site;

@@ -454,3 +454,44 @@ TEST(Arguments, TheSoundAloneIsSavedUnderItsFormat)
 }
 
 } // namespace
+
+// The lookups share one base: the exact command line of each, with the picture's template and
+// what it prints; the tool options and the addresses come after it, addresses after "--".
+TEST(Arguments, EveryLookupHasItsExactCommandLine)
+{
+    const QStringList base{"--skip-download",         "--write-thumbnail", "--no-simulate", "--no-playlist", "-o",
+                           "%(title)s-%(id)s.%(ext)s"};
+    const QStringList intake =
+        QStringList{"--no-warnings"} + base +
+        QStringList{"-o", "thumbnail:{S%%}.%(ext)s", "--print", "filename", "--", "https://a.example/1"};
+    EXPECT_EQ(intakeQueryArguments("https://a.example/1", "{S%}"), intake);
+    const QStringList addresses{"https://a.example/1", "-b"};
+    const QStringList batch = QStringList{"--no-warnings", "--ignore-errors"} + base +
+                              QStringList{"-o",      "thumbnail:{S%%}-%(id)s.%(ext)s",
+                                          "--print", "%(.{original_url,id,filename})j",
+                                          "--",      "https://a.example/1",
+                                          "-b"};
+    EXPECT_EQ(batchLookupArguments(addresses, "{S%}"), batch);
+    const QStringList listing{"--no-warnings",
+                              "--ignore-errors",
+                              "--flat-playlist",
+                              "--print",
+                              "%(.{playlist_index,url,webpage_url,id,title})j",
+                              "--",
+                              "https://a.example/list"};
+    EXPECT_EQ(playlistListingArguments("https://a.example/list"), listing);
+}
+
+TEST(Arguments, BatchLookupKeepsTheToolOptionsBeforeTheAddresses)
+{
+    ToolOptions options;
+    options.cookiesFile = "/tmp/cookies.txt";
+    options.format = "best";
+    const QStringList args = batchLookupArguments({"https://a.example/1", "-b"}, "{STEM}", options);
+    ASSERT_GE(args.indexOf("--"), 0);
+    const QStringList before = args.mid(0, args.indexOf("--"));
+    EXPECT_TRUE(before.contains("--cookies") && before.contains("/tmp/cookies.txt"));
+    EXPECT_TRUE(before.contains("-f") && before.contains("best"));
+    EXPECT_EQ(args.mid(args.indexOf("--") + 1), QStringList({"https://a.example/1", "-b"}))
+        << "addresses only after \"--\", so one beginning with \"-\" is no option";
+}
