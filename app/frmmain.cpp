@@ -192,7 +192,7 @@ void TFrmMain::FormCreate()
     // 11-15. Support folder, tool folder, settings file, the tool, the output folder.
     prepareSupportFolder(m_paths, home);
     LoadSettings();
-    ApplyDownloadPreferences(readDownloadSettings(m_paths.spath));
+    ApplyDownloadPreferences(DownloadPreferences());
     m_intake->setToolFolder(m_paths.appPath);
     m_adder->setToolFolder(m_paths.appPath);
     m_queue->setToolFolder(m_paths.appPath);

@@ -204,6 +204,9 @@ public:
     // the intake, and written back when changed.
     vantelo::DownloadSettings DownloadPreferences() const;
     void SetDownloadPreferences(const vantelo::DownloadSettings& settings);
+    // Keeps the settings as the window's own and writes them to the settings file in one write;
+    // a failure is shown. False when the file could not be written.
+    bool KeepSettings(const vantelo::AppSettings& settings);
     // The queue is idle after work: told unless the window is in front.
     void TellListDone(int finished, int failed);
     // The list's keys: Delete removes the selected rows, Enter opens a finished row's file.

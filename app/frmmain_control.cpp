@@ -161,7 +161,7 @@ void TFrmMain::FollowRunningRow(quint64 rowId)
 
 DownloadSettings TFrmMain::DownloadPreferences() const
 {
-    return readDownloadSettings(m_paths.spath);
+    return downloadSettingsOf(m_settings);
 }
 
 void TFrmMain::ApplyDownloadPreferences(const DownloadSettings& settings)
@@ -178,9 +178,7 @@ void TFrmMain::ApplyDownloadPreferences(const DownloadSettings& settings)
 void TFrmMain::SetDownloadPreferences(const DownloadSettings& settings)
 {
     ApplyDownloadPreferences(settings);
-    if (const Status written = writeDownloadSettings(m_paths.spath, settings); !written) {
-        qCWarning(lcApp).noquote() << written.error();
-        if (m_showError)
-            m_showError(written.error());
-    }
+    AppSettings next = m_settings;
+    keepDownloadSettings(next, settings);
+    KeepSettings(next);
 }

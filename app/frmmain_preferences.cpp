@@ -8,6 +8,7 @@
 
 #include "app/frmpreferences.h"
 #include "downloads/downloadqueue.h"
+#include "downloads/downloadsettings.h"
 #include "links/linkintake.h"
 #include "tool/tooloptions.h"
 
@@ -64,7 +65,14 @@ bool TFrmMain::ApplySettings(const AppSettings& settings)
         m_queue->setOutputFolder(m_paths.outputdir);
     }
     ApplyToolOptions();
+    return KeepSettings(m_settings);
+}
+
+bool TFrmMain::KeepSettings(const AppSettings& settings)
+{
+    m_settings = settings;
     if (const Status kept = writeSettings(m_paths.spath, m_settings); !kept) {
+        qCWarning(lcApp).noquote() << kept.error();
         if (m_showError)
             m_showError(kept.error());
         return false;
@@ -90,8 +98,14 @@ void TFrmMain::PreferencesClick(QObject*)
     if (m_chooseFile)
         frmPreferences->setFileChooser(m_chooseFile);
     connect(frmPreferences, &QDialog::accepted, this, [this, dialog = frmPreferences] {
-        if (ApplySettings(dialog->settings()) && dialog->downloadSettings() != DownloadPreferences())
-            SetDownloadPreferences(dialog->downloadSettings());
+        // Every preference goes into the file in one write.
+        const DownloadSettings downloads = dialog->downloadSettings();
+        const bool downloadsChanged = downloads != DownloadPreferences();
+        AppSettings next = dialog->settings();
+        next.lastUpdateCheck = m_settings.lastUpdateCheck; // a check may have run while the dialog was open
+        keepDownloadSettings(next, downloads);
+        if (ApplySettings(next) && downloadsChanged)
+            ApplyDownloadPreferences(downloads);
     });
     // A closed dialog is gone for the window at once, though it is deleted later.
     connect(frmPreferences, &QDialog::finished, this, [this] { frmPreferences = nullptr; });

@@ -85,7 +85,12 @@ void TFrmMain::ConnectToolUpdates()
         SurveyTools();
     });
     connect(m_updater, &ToolUpdater::checked, this, [this](const Result<bool>& available) {
-        UpdateSettings::recordCheck(m_paths.spath, QDateTime::currentDateTimeUtc());
+        AppSettings next = m_settings;
+        next.lastUpdateCheck = QDateTime::currentDateTimeUtc();
+        if (const Status kept = writeSettings(m_paths.spath, next); kept)
+            m_settings = next;
+        else
+            qCWarning(lcUpdates).noquote() << "The time of the update check could not be kept:" << kept.error();
         if (!available) {
             qCInfo(lcUpdates).noquote() << "The check for a newer downloader failed:" << available.error();
             return;
@@ -145,7 +150,7 @@ void TFrmMain::UpdateDownloaderClick(QObject*)
 void TFrmMain::RunUpdate()
 {
     m_updater->setToolFolder(m_paths.appPath);
-    m_updater->setSettings(UpdateSettings::read(m_paths.spath));
+    m_updater->setSettings(UpdateSettings::of(m_settings));
     ShowUpdateProgress(tr("Downloading the latest downloader…"));
     m_updater->update();
 }
@@ -168,17 +173,15 @@ void TFrmMain::InstallRuntimeClick(QObject*)
                         "checks it against its published checksum and installs it in its tool folder. "
                         "Install now?")))
         return;
-    QString url;
-    ReadPlist(m_paths.spath, QString::fromLatin1(kDenoReleaseUrlKey), url);
     m_denoInstaller->setToolFolder(m_paths.appPath);
-    m_denoInstaller->setReleaseUrl(url);
+    m_denoInstaller->setReleaseUrl(m_settings.denoReleaseUrl);
     ShowUpdateProgress(tr("Downloading Deno…"));
     m_denoInstaller->install();
 }
 
 void TFrmMain::StartUpdateCheck()
 {
-    const UpdateSettings settings = UpdateSettings::read(m_paths.spath);
+    const UpdateSettings settings = UpdateSettings::of(m_settings);
     if (!settings.checkDue(QDateTime::currentDateTimeUtc()) || m_updater->isBusy())
         return;
     m_updater->setToolFolder(m_paths.appPath);

@@ -1,52 +1,19 @@
 #include "downloads/downloadsettings.h"
 
-#include "platform/plist.h"
-#include "platform/plistdocument.h"
-
 #include <algorithm>
 
 namespace vantelo {
 
-namespace {
-
-const QString kSimultaneous = QStringLiteral("SimultaneousDownloads");
-const QString kQuality = QStringLiteral("Quality");
-constexpr qint64 kMaxSettingsSize = 1 << 20;
-
-} // namespace
-
-DownloadSettings readDownloadSettings(const QString& settingsFile)
+DownloadSettings downloadSettingsOf(const AppSettings& settings)
 {
-    DownloadSettings settings;
-    QString text;
-    ReadPlist(settingsFile, kSimultaneous, text);
-    bool ok = false;
-    const int count = text.trimmed().toInt(&ok);
-    if (ok && count >= 1 && count <= 4)
-        settings.simultaneousDownloads = count;
-    text.clear();
-    ReadPlist(settingsFile, kQuality, text);
-    settings.quality = qualityFromWord(text);
-    return settings;
+    return {std::clamp(settings.simultaneousDownloads, 1, 4), qualityFromWord(settings.quality)};
 }
 
-Status writeDownloadSettings(const QString& settingsFile, const DownloadSettings& settings)
+void keepDownloadSettings(AppSettings& settings, const DownloadSettings& downloads)
 {
-    Result<PlistValue> read = readPlistFile(settingsFile, kMaxSettingsSize);
-    if (!read)
-        return fail(read.error());
-    PlistValue* root = &read.value();
-    if (root->type != PlistValue::Type::Dict)
-        return fail(QStringLiteral("The settings file %1 does not hold a dictionary.").arg(settingsFile));
-    PlistValue count;
-    count.type = PlistValue::Type::Integer;
-    count.text = QString::number(std::clamp(settings.simultaneousDownloads, 1, 4));
-    root->set(kSimultaneous, count);
-    root->set(kQuality, PlistValue::string(qualityWord(settings.quality)));
-    const Result<QByteArray> bytes = serialisePlist(*root, PlistText::Repair);
-    if (!bytes)
-        return fail(bytes.error());
-    return writeFileAtomically(settingsFile, *bytes);
+    settings.simultaneousDownloads = std::clamp(downloads.simultaneousDownloads, 1, 4);
+    // The tool's own choice is the default: it leaves the key out of a file that lacks it.
+    settings.quality = downloads.quality == Quality::Best ? QString() : qualityWord(downloads.quality);
 }
 
 } // namespace vantelo

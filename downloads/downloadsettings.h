@@ -1,11 +1,10 @@
 #pragma once
-// The download preferences kept in the settings file: "SimultaneousDownloads" (an integer, 1 to
-// 4) and "Quality" (a quality word). A file without them, or with values out of range, gives
-// the defaults: one download at a time and the tool's own choice of format.
+// The download preferences among the user's settings: "SimultaneousDownloads" (1 to 4) and
+// "Quality" (a quality word). The settings store in platform/ reads and writes them with every
+// other key; a file without them, or with values out of range, gives the defaults: one download
+// at a time and the tool's own choice of format.
 
-#include <QString>
-
-#include "platform/result.h"
+#include "platform/settings.h"
 #include "tool/quality.h"
 
 namespace vantelo {
@@ -18,8 +17,9 @@ struct DownloadSettings
     bool operator==(const DownloadSettings&) const = default;
 };
 
-DownloadSettings readDownloadSettings(const QString& settingsFile);
-// Writes both keys, keeping every other entry of the file. The file must exist.
-Status writeDownloadSettings(const QString& settingsFile, const DownloadSettings& settings);
+// The download preferences of the kept settings.
+DownloadSettings downloadSettingsOf(const AppSettings& settings);
+// Puts the download preferences into the settings to keep.
+void keepDownloadSettings(AppSettings& settings, const DownloadSettings& downloads);
 
 } // namespace vantelo

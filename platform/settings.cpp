@@ -5,6 +5,10 @@
 
 #include "platform/plistdocument.h"
 
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
 namespace vantelo {
 
 namespace {
@@ -15,6 +19,12 @@ const QString kOutputDir = QStringLiteral("OutputDir");
 const QString kCheckForUpdates = QStringLiteral("CheckForUpdates");
 const QString kCookiesFromBrowser = QStringLiteral("CookiesFromBrowser");
 const QString kCookiesFile = QStringLiteral("CookiesFile");
+const QString kSimultaneous = QStringLiteral("SimultaneousDownloads");
+const QString kQuality = QStringLiteral("Quality");
+const QString kDownloaderReleaseUrl = QStringLiteral("DownloaderReleaseURL");
+const QString kDownloaderSigningKey = QStringLiteral("DownloaderSigningKey");
+const QString kDenoReleaseUrl = QStringLiteral("DenoReleaseURL");
+const QString kLastUpdateCheck = QStringLiteral("LastUpdateCheck");
 
 QString textOf(const PlistValue& dict, const QString& key)
 {
@@ -47,6 +57,44 @@ bool boolOf(const PlistValue& dict, const QString& key, bool fallback)
     }
 }
 
+// A count of simultaneous downloads, as an integer or a text; anything else is 1.
+int countOf(const PlistValue& dict, const QString& key)
+{
+    const PlistValue* v = dict.value(key);
+    if (!v || (v->type != PlistValue::Type::Integer && v->type != PlistValue::Type::String))
+        return 1;
+    bool ok = false;
+    const int count = v->text.trimmed().toInt(&ok);
+    return ok && count >= 1 && count <= 4 ? count : 1;
+}
+
+// A time kept as a <date> or as ISO 8601 text; invalid for anything else.
+QDateTime timeOf(const PlistValue& dict, const QString& key)
+{
+    const PlistValue* v = dict.value(key);
+    if (!v || (v->type != PlistValue::Type::String && v->type != PlistValue::Type::Date))
+        return {};
+    return QDateTime::fromString(v->text.trimmed(), Qt::ISODate);
+}
+
+AppSettings settingsOf(const PlistValue& dict)
+{
+    AppSettings s;
+    s.outputDir = textOf(dict, kOutputDir);
+    s.checkForUpdates = boolOf(dict, kCheckForUpdates, true);
+    s.cookiesFromBrowser = textOf(dict, kCookiesFromBrowser).trimmed().toLower();
+    if (!cookieBrowsers().contains(s.cookiesFromBrowser))
+        s.cookiesFromBrowser.clear();
+    s.cookiesFile = textOf(dict, kCookiesFile);
+    s.simultaneousDownloads = countOf(dict, kSimultaneous);
+    s.quality = textOf(dict, kQuality);
+    s.downloaderReleaseUrl = textOf(dict, kDownloaderReleaseUrl);
+    s.downloaderSigningKey = textOf(dict, kDownloaderSigningKey);
+    s.denoReleaseUrl = textOf(dict, kDenoReleaseUrl);
+    s.lastUpdateCheck = timeOf(dict, kLastUpdateCheck);
+    return s;
+}
+
 Result<PlistValue> readDict(const QString& path)
 {
     Result<PlistValue> root = readPlistFile(path, kMaxFileSize);
@@ -70,19 +118,12 @@ const QStringList& cookieBrowsers()
 
 Result<AppSettings> readSettings(const QString& path)
 {
-    AppSettings s;
     if (!QFileInfo::exists(path))
-        return s;
+        return AppSettings{};
     Result<PlistValue> dict = readDict(path);
     if (!dict)
         return fail(dict.error());
-    s.outputDir = textOf(*dict, kOutputDir);
-    s.checkForUpdates = boolOf(*dict, kCheckForUpdates, true);
-    s.cookiesFromBrowser = textOf(*dict, kCookiesFromBrowser).trimmed().toLower();
-    if (!cookieBrowsers().contains(s.cookiesFromBrowser))
-        s.cookiesFromBrowser.clear();
-    s.cookiesFile = textOf(*dict, kCookiesFile);
-    return s;
+    return settingsOf(*dict);
 }
 
 Status writeSettings(const QString& path, const AppSettings& settings)
@@ -100,6 +141,26 @@ Status writeSettings(const QString& path, const AppSettings& settings)
     dict.set(kCheckForUpdates, check);
     dict.set(kCookiesFromBrowser, PlistValue::string(settings.cookiesFromBrowser));
     dict.set(kCookiesFile, PlistValue::string(settings.cookiesFile));
+    // The newer keys are written only when their value changes, so that a file of an earlier
+    // version gains no keys it does not need and an entry that stays keeps its form.
+    const AppSettings before = settingsOf(dict);
+    if (settings.simultaneousDownloads != before.simultaneousDownloads) {
+        PlistValue count;
+        count.type = PlistValue::Type::Integer;
+        count.text = QString::number(std::clamp(settings.simultaneousDownloads, 1, 4));
+        dict.set(kSimultaneous, count);
+    }
+    for (auto [key, text, was] :
+         {std::tuple{&kQuality, &settings.quality, &before.quality},
+          std::tuple{&kDownloaderReleaseUrl, &settings.downloaderReleaseUrl, &before.downloaderReleaseUrl},
+          std::tuple{&kDownloaderSigningKey, &settings.downloaderSigningKey, &before.downloaderSigningKey},
+          std::tuple{&kDenoReleaseUrl, &settings.denoReleaseUrl, &before.denoReleaseUrl}})
+        if (*text != *was)
+            dict.set(*key, PlistValue::string(*text));
+    if (settings.lastUpdateCheck != before.lastUpdateCheck)
+        dict.set(kLastUpdateCheck, PlistValue::string(settings.lastUpdateCheck.isValid()
+                                                          ? settings.lastUpdateCheck.toUTC().toString(Qt::ISODate)
+                                                          : QString()));
     const Result<QByteArray> bytes = serialisePlist(dict, PlistText::Refuse);
     if (!bytes)
         return fail(QCoreApplication::translate("Settings", "The settings cannot be kept: %1").arg(bytes.error()));
@@ -107,6 +168,19 @@ Status writeSettings(const QString& path, const AppSettings& settings)
         return fail(QCoreApplication::translate("Settings", "The settings file %1 cannot be written: %2")
                         .arg(path, written.error()));
     return success();
+}
+
+} // namespace vantelo
+
+namespace vantelo {
+
+Status changeSettings(const QString& path, const std::function<void(AppSettings&)>& change)
+{
+    Result<AppSettings> kept = readSettings(path);
+    if (!kept)
+        return fail(kept.error());
+    change(kept.value());
+    return writeSettings(path, *kept);
 }
 
 } // namespace vantelo

@@ -3,8 +3,11 @@
 // this layer does not know are kept as they are; a file written by an earlier version (with
 // "OutputDir" alone) reads with the defaults for the rest.
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 #include "platform/result.h"
 
@@ -12,10 +15,16 @@ namespace vantelo {
 
 struct AppSettings
 {
-    QString outputDir;           // "OutputDir": the output folder; empty when none is kept
-    bool checkForUpdates = true; // "CheckForUpdates": look for a newer downloader once a day
-    QString cookiesFromBrowser;  // "CookiesFromBrowser": a name of cookieBrowsers(); empty for none
-    QString cookiesFile;         // "CookiesFile": a cookies.txt file; empty for none
+    QString outputDir;             // "OutputDir": the output folder; empty when none is kept
+    bool checkForUpdates = true;   // "CheckForUpdates": look for a newer downloader once a day
+    QString cookiesFromBrowser;    // "CookiesFromBrowser": a name of cookieBrowsers(); empty for none
+    QString cookiesFile;           // "CookiesFile": a cookies.txt file; empty for none
+    int simultaneousDownloads = 1; // "SimultaneousDownloads": downloads at once, 1 to 4
+    QString quality;               // "Quality": a quality word; empty: the tool's own choice
+    QString downloaderReleaseUrl;  // "DownloaderReleaseURL": the tool's release folder; empty: the real channel
+    QString downloaderSigningKey;  // "DownloaderSigningKey": an armored key file; empty: the shipped key
+    QString denoReleaseUrl;        // "DenoReleaseURL": Deno's release folder; empty: the real channel
+    QDateTime lastUpdateCheck;     // "LastUpdateCheck" (ISO 8601 text); invalid when never checked
 
     bool operator==(const AppSettings&) const = default;
 };
@@ -30,7 +39,12 @@ const QStringList& cookieBrowsers();
 Result<AppSettings> readSettings(const QString& path);
 
 // Stores the settings at path, keeping every other key; creates the file when it is missing.
-// A file that is there but is not a settings file is left alone and the write fails.
+// A file that is there but is not a settings file is left alone and the write fails. A newer
+// key still at its default is written only when the file has it already, so that a file of an
+// earlier version gains no keys it does not need.
 Status writeSettings(const QString& path, const AppSettings& settings);
+
+// Reads the settings at path, lets `change` change them and writes them back in one write.
+Status changeSettings(const QString& path, const std::function<void(AppSettings&)>& change);
 
 } // namespace vantelo

@@ -76,7 +76,11 @@ TEST_F(SettingsFile, OtherKeysStayAsTheyWere)
     writeAll(Path(), kHead + "<dict>\n\t<key>LastUpdateCheck</key>\n\t<date>2026-01-02T03:04:05Z</date>\n"
                              "\t<key>OutputDir</key>\n\t<string>/old</string>\n"
                              "\t<key>SimultaneousDownloads</key>\n\t<integer>3</integer>\n</dict>\n</plist>\n");
-    ASSERT_TRUE(writeSettings(Path(), AppSettings{"/new", false, "brave", ""}));
+    ASSERT_TRUE(changeSettings(Path(), [](AppSettings& s) {
+        s.outputDir = "/new";
+        s.checkForUpdates = false;
+        s.cookiesFromBrowser = "brave";
+    }));
     const QByteArray bytes = readAll(Path());
     EXPECT_TRUE(bytes.contains("<key>LastUpdateCheck</key>\n\t<date>2026-01-02T03:04:05Z</date>")) << bytes.data();
     EXPECT_TRUE(bytes.contains("<key>SimultaneousDownloads</key>\n\t<integer>3</integer>")) << bytes.data();
@@ -111,3 +115,34 @@ TEST_F(SettingsFile, FileThatIsNoSettingsFileIsLeftAlone)
 }
 
 } // namespace
+
+// The newer keys go through the same store: read with their defaults, written when they change,
+// and a file of an earlier version gains none of them while they stay at their defaults.
+TEST_F(SettingsFile, NewerKeysAreReadAndWrittenOnlyWhenTheyChange)
+{
+    writeAll(Path(), kHead + "<dict>\n\t<key>OutputDir</key>\n\t<string>/old</string>\n</dict>\n</plist>\n");
+    ASSERT_TRUE(changeSettings(Path(), [](AppSettings& s) { s.cookiesFile = "/c.txt"; }));
+    const QByteArray untouched = readAll(Path());
+    for (const char* key : {"SimultaneousDownloads", "Quality", "DownloaderReleaseURL", "DownloaderSigningKey",
+                            "DenoReleaseURL", "LastUpdateCheck"})
+        EXPECT_FALSE(untouched.contains(key)) << key;
+
+    const QDateTime when = QDateTime::fromString("2026-12-17T10:00:00Z", Qt::ISODate);
+    ASSERT_TRUE(changeSettings(Path(), [&](AppSettings& s) {
+        s.simultaneousDownloads = 3;
+        s.quality = "720p";
+        s.downloaderReleaseUrl = "http://127.0.0.1:1/r/";
+        s.downloaderSigningKey = "/k.asc";
+        s.denoReleaseUrl = "http://127.0.0.1:1/d/";
+        s.lastUpdateCheck = when;
+    }));
+    const AppSettings read = readSettings(Path()).valueOr({});
+    EXPECT_EQ(read.simultaneousDownloads, 3);
+    EXPECT_EQ(read.quality, "720p");
+    EXPECT_EQ(read.downloaderReleaseUrl, "http://127.0.0.1:1/r/");
+    EXPECT_EQ(read.downloaderSigningKey, "/k.asc");
+    EXPECT_EQ(read.denoReleaseUrl, "http://127.0.0.1:1/d/");
+    EXPECT_EQ(read.lastUpdateCheck, when);
+    EXPECT_EQ(read.outputDir, "/old");
+    EXPECT_EQ(read.cookiesFile, "/c.txt");
+}

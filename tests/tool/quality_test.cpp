@@ -3,6 +3,7 @@
 #include "downloads/downloadqueue.h"
 #include "downloads/downloadsettings.h"
 #include "platform/plist.h"
+#include "platform/settings.h"
 #include "support/local_server.h"
 #include "tool/quality.h"
 
@@ -89,11 +90,12 @@ TEST(DownloadPreferences, AreKeptInTheSettingsFile)
 {
     QTemporaryDir dir;
     const QString file = dir.path() + "/Settings.plist";
-    EXPECT_EQ(readDownloadSettings(file), DownloadSettings{}); // no file
+    auto read = [&] { return downloadSettingsOf(readSettings(file).valueOr({})); };
+    EXPECT_EQ(read(), DownloadSettings{}); // no file
     ASSERT_TRUE(CreatePlist(file));
     WritePlist(file, "OutputDir", "/music");
-    ASSERT_TRUE(writeDownloadSettings(file, {3, Quality::UpTo720}));
-    EXPECT_EQ(readDownloadSettings(file), (DownloadSettings{3, Quality::UpTo720}));
+    ASSERT_TRUE(changeSettings(file, [](AppSettings& s) { keepDownloadSettings(s, {3, Quality::UpTo720}); }));
+    EXPECT_EQ(read(), (DownloadSettings{3, Quality::UpTo720}));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray text = f.readAll();
@@ -103,7 +105,7 @@ TEST(DownloadPreferences, AreKeptInTheSettingsFile)
     EXPECT_EQ(kept, "/music");
     for (const char* count : {"0", "5", "two"}) {
         WritePlist(file, "SimultaneousDownloads", count);
-        EXPECT_EQ(readDownloadSettings(file).simultaneousDownloads, 1) << count;
+        EXPECT_EQ(read().simultaneousDownloads, 1) << count;
     }
 }
 

@@ -504,8 +504,9 @@ TEST_P(CheckDueTest, AtMostOnceADayAndNeverWhenTurnedOff)
         WritePlist(plist, QStringLiteral("CheckForUpdates"), QString::fromLatin1(c.checkForUpdates));
     const QDateTime now = QDateTime::currentDateTimeUtc();
     if (c.hoursAgo)
-        UpdateSettings::recordCheck(plist, now.addSecs(-3600 * *c.hoursAgo));
-    const UpdateSettings settings = UpdateSettings::read(plist);
+        ASSERT_TRUE(
+            changeSettings(plist, [&](AppSettings& s) { s.lastUpdateCheck = now.addSecs(-3600 * *c.hoursAgo); }));
+    const UpdateSettings settings = UpdateSettings::of(readSettings(plist).valueOr({}));
     EXPECT_EQ(settings.checkDue(now), c.due);
     EXPECT_TRUE(settings.releaseUrl.isEmpty()); // the real channel by default
 }

@@ -21,8 +21,6 @@ namespace vantelo {
 class Fetch;
 class MonitoredRun;
 
-// The Settings.plist key of the folder holding Deno's latest release files.
-inline constexpr char kDenoReleaseUrlKey[] = "DenoReleaseURL";
 // The bounds of what an installation downloads and unpacks.
 inline constexpr qint64 kDenoChecksumLimit = 64 * 1024;
 inline constexpr qint64 kDenoArchiveLimit = 200 * 1024 * 1024;

@@ -9,7 +9,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include "platform/plist.h"
 #include "platform/process.h"
 #include "tool/updates/fetch.h"
 #include "tool/updates/files.h"
@@ -64,22 +63,10 @@ QString defaultReleaseUrl()
     return QStringLiteral("https://github.com/yt-dlp/yt-dlp/releases/latest/download/");
 }
 
-UpdateSettings UpdateSettings::read(const QString& plistPath)
+UpdateSettings UpdateSettings::of(const AppSettings& settings)
 {
-    UpdateSettings s;
-    ReadPlist(plistPath, QStringLiteral("DownloaderReleaseURL"), s.releaseUrl);
-    ReadPlist(plistPath, QStringLiteral("DownloaderSigningKey"), s.signingKeyFile);
-    // The Preferences dialog keeps the switch as a true/false value; a text "false" or "0" also turns it off.
-    s.checkForUpdates = readSettings(plistPath).valueOr({}).checkForUpdates;
-    QString last;
-    ReadPlist(plistPath, QStringLiteral("LastUpdateCheck"), last);
-    s.lastCheck = QDateTime::fromString(last, Qt::ISODate);
-    return s;
-}
-
-void UpdateSettings::recordCheck(const QString& plistPath, const QDateTime& when)
-{
-    WritePlist(plistPath, QStringLiteral("LastUpdateCheck"), when.toUTC().toString(Qt::ISODate));
+    return {settings.downloaderReleaseUrl, settings.downloaderSigningKey, settings.checkForUpdates,
+            settings.lastUpdateCheck};
 }
 
 bool UpdateSettings::checkDue(const QDateTime& now) const

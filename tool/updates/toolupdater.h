@@ -20,23 +20,23 @@
 
 #include "platform/process.h"
 #include "platform/result.h"
+#include "platform/settings.h"
 
 namespace vantelo {
 
 class Fetch;
 class MonitoredRun;
 
-// The Settings.plist keys the updater reads and writes.
+// What the updater takes from the kept settings (the settings store in platform/ reads them).
 struct UpdateSettings
 {
     QString releaseUrl;          // "DownloaderReleaseURL": the folder holding the release's files
     QString signingKeyFile;      // "DownloaderSigningKey": an armored public key; empty: the shipped one
     bool checkForUpdates = true; // "CheckForUpdates"
-    QDateTime lastCheck;         // "LastUpdateCheck" (ISO 8601 text); invalid when never checked
+    QDateTime lastCheck;         // "LastUpdateCheck"; invalid when never checked
 
-    static UpdateSettings read(const QString& plistPath);
-    // Records now as the time of the last check.
-    static void recordCheck(const QString& plistPath, const QDateTime& when);
+    // The update settings among the user's kept settings.
+    static UpdateSettings of(const AppSettings& settings);
     // Whether a background check is due: allowed and none in the day before now.
     bool checkDue(const QDateTime& now) const;
 };
