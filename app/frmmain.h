@@ -207,6 +207,8 @@ public:
     // Keeps the settings as the window's own and writes them to the settings file in one write;
     // a failure is shown. False when the file could not be written.
     bool KeepSettings(const vantelo::AppSettings& settings);
+    // The settings as the settings file holds them now (the window's own where it cannot be read).
+    vantelo::AppSettings KeptSettings() const;
     // The queue is idle after work: told unless the window is in front.
     void TellListDone(int finished, int failed);
     // The list's keys: Delete removes the selected rows, Enter opens a finished row's file.

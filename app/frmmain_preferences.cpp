@@ -68,6 +68,12 @@ bool TFrmMain::ApplySettings(const AppSettings& settings)
     return KeepSettings(m_settings);
 }
 
+AppSettings TFrmMain::KeptSettings() const
+{
+    // The file as it is now: a key changed by hand while the program runs counts from its next use.
+    return readSettings(m_paths.spath).valueOr(m_settings);
+}
+
 bool TFrmMain::KeepSettings(const AppSettings& settings)
 {
     m_settings = settings;

@@ -85,11 +85,10 @@ void TFrmMain::ConnectToolUpdates()
         SurveyTools();
     });
     connect(m_updater, &ToolUpdater::checked, this, [this](const Result<bool>& available) {
-        AppSettings next = m_settings;
-        next.lastUpdateCheck = QDateTime::currentDateTimeUtc();
-        if (const Status kept = writeSettings(m_paths.spath, next); kept)
-            m_settings = next;
-        else
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        m_settings.lastUpdateCheck = now;
+        if (const Status kept = changeSettings(m_paths.spath, [now](AppSettings& s) { s.lastUpdateCheck = now; });
+            !kept)
             qCWarning(lcUpdates).noquote() << "The time of the update check could not be kept:" << kept.error();
         if (!available) {
             qCInfo(lcUpdates).noquote() << "The check for a newer downloader failed:" << available.error();
@@ -150,7 +149,7 @@ void TFrmMain::UpdateDownloaderClick(QObject*)
 void TFrmMain::RunUpdate()
 {
     m_updater->setToolFolder(m_paths.appPath);
-    m_updater->setSettings(UpdateSettings::of(m_settings));
+    m_updater->setSettings(UpdateSettings::of(KeptSettings()));
     ShowUpdateProgress(tr("Downloading the latest downloader…"));
     m_updater->update();
 }
@@ -174,14 +173,14 @@ void TFrmMain::InstallRuntimeClick(QObject*)
                         "Install now?")))
         return;
     m_denoInstaller->setToolFolder(m_paths.appPath);
-    m_denoInstaller->setReleaseUrl(m_settings.denoReleaseUrl);
+    m_denoInstaller->setReleaseUrl(KeptSettings().denoReleaseUrl);
     ShowUpdateProgress(tr("Downloading Deno…"));
     m_denoInstaller->install();
 }
 
 void TFrmMain::StartUpdateCheck()
 {
-    const UpdateSettings settings = UpdateSettings::of(m_settings);
+    const UpdateSettings settings = UpdateSettings::of(KeptSettings());
     if (!settings.checkDue(QDateTime::currentDateTimeUtc()) || m_updater->isBusy())
         return;
     m_updater->setToolFolder(m_paths.appPath);
