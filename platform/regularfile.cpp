@@ -1,6 +1,7 @@
 #include "platform/regularfile.h"
 
 #include <QFile>
+#include <QObject>
 
 #include <cerrno>
 #include <cstring>
@@ -147,6 +148,26 @@ void RegularFile::close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+}
+
+Result<QByteArray> readRegularFile(const QString& path, qint64 maxBytes)
+{
+    RegularFile file = RegularFile::open(path);
+    if (file.problem() == RegularFile::Problem::NotRegular)
+        return fail(QObject::tr("%1 is not a regular file.").arg(path));
+    if (!file.isOpen())
+        return fail(QObject::tr("%1 could not be opened: %2").arg(path, file.errorString()));
+    auto tooLarge = [&] {
+        return fail(QObject::tr("%1 is larger than the %2 bytes allowed for it.").arg(path).arg(maxBytes));
+    };
+    if (file.size() > maxBytes)
+        return tooLarge();
+    QByteArray data;
+    if (!file.readAll(data, maxBytes + 1))
+        return fail(QObject::tr("%1 could not be read: %2").arg(path, file.errorString()));
+    if (data.size() > maxBytes) // it grew while it was read
+        return tooLarge();
+    return data;
 }
 
 } // namespace vantelo

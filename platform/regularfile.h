@@ -9,6 +9,8 @@
 
 #include <sys/types.h>
 
+#include "platform/result.h"
+
 namespace vantelo {
 
 class RegularFile
@@ -61,5 +63,9 @@ private:
     dev_t m_device = 0;
     ino_t m_inode = 0;
 };
+
+// The content of a regular file of at most maxBytes; a pipe, a device, a folder or a larger file
+// fails at once, saying why.
+Result<QByteArray> readRegularFile(const QString& path, qint64 maxBytes);
 
 } // namespace vantelo

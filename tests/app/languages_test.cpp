@@ -20,7 +20,8 @@
 namespace {
 
 // Folders, and single files of the window-free layers whose messages reach the user.
-const char* const kTranslatedFolders[] = {"app", "downloads", "links", "tool", "platform/settings.cpp"};
+const char* const kTranslatedFolders[] = {
+    "app", "downloads", "links", "tool", "platform/settings.cpp", "platform/regularfile.cpp"};
 const char* const kUpdateHint =
     "bring the .ts files up to date with `cmake --build build --target update_translations` "
     "(or scripts/update-translations.sh) and translate these texts in ";

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "platform/process.h"
+#include "platform/regularfile.h"
 #include "tool/updates/fetch.h"
 #include "tool/updates/files.h"
 #include "tool/updates/jsruntime.h"

@@ -133,48 +133,6 @@ Status swapFiles(const QString& a, const QString& b)
     return success();
 }
 
-Result<QByteArray> readRegularFile(const QString& path, qint64 maxBytes)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return fail(QObject::tr("%1 could not be opened: %2").arg(path, systemError()));
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        const QString why = systemError();
-        ::close(fd);
-        return fail(QObject::tr("%1 could not be read: %2").arg(path, why));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(QObject::tr("%1 is not a regular file.").arg(path));
-    }
-    if (st.st_size > maxBytes) {
-        ::close(fd);
-        return fail(QObject::tr("%1 is larger than the %2 bytes allowed for it.").arg(path).arg(maxBytes));
-    }
-    QByteArray data;
-    data.resize(qsizetype(maxBytes) + 1);
-    qsizetype got = 0;
-    while (got < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const QString why = systemError();
-            ::close(fd);
-            return fail(QObject::tr("%1 could not be read: %2").arg(path, why));
-        }
-        if (n == 0)
-            break;
-        got += n;
-    }
-    ::close(fd);
-    if (got > maxBytes) // it grew while it was read
-        return fail(QObject::tr("%1 is larger than the %2 bytes allowed for it.").arg(path).arg(maxBytes));
-    data.truncate(got);
-    return data;
-}
-
 QStringList removeStaleStagingFolders(const QString& toolFolder, const QDateTime& before)
 {
     static const QRegularExpression shape(QStringLiteral("^\\.(?:update|deno)-[A-Za-z0-9]{6}$"));

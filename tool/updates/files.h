@@ -27,10 +27,6 @@ Status installFile(const QString& staged, const QString& target, const QString& 
 // failure puts both back.
 Status swapFiles(const QString& a, const QString& b);
 
-// The content of a regular file of at most maxBytes. The file is opened without waiting and its type
-// is checked on the opened descriptor, so that a FIFO, a device or a folder is refused at once.
-Result<QByteArray> readRegularFile(const QString& path, qint64 maxBytes);
-
 // Removes the staging folders that an update or an installation left in toolFolder when the program
 // was killed: folders (never links) of this user named ".update-" or ".deno-" and six letters or
 // digits, last changed before `before`. Returns the names removed. Blocks: call it off the

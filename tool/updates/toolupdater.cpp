@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "platform/process.h"
+#include "platform/regularfile.h"
 #include "tool/updates/fetch.h"
 #include "tool/updates/files.h"
 #include "tool/updates/releasefiles.h"
