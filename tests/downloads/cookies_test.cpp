@@ -4,6 +4,7 @@
 #include "downloads/downloadqueue.h"
 #include "support/browser_profile.h"
 #include "support/local_server.h"
+#include "support/served_site.h"
 
 #include <gtest/gtest.h>
 
@@ -35,42 +36,30 @@ class BrowserCookies : public ::testing::TestWithParam<CookieCase>
 protected:
     static void SetUpTestSuite()
     {
-        s_root = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(s_root->isValid());
-        ASSERT_TRUE(test::MakeTestVideo(s_root->path() + "/clip.mp4", 1.0));
-        s_server = std::make_unique<test::LocalHttpServer>(s_root->path());
-        ASSERT_TRUE(s_server->ok()) << s_server->error().toStdString();
+        ASSERT_TRUE(s_site.start([](const QString& root) { return test::MakeTestVideo(root + "/clip.mp4", 1.0); }))
+            << s_site.error().toStdString();
     }
-    static void TearDownTestSuite()
-    {
-        s_server.reset();
-        s_root.reset();
-    }
+    static void TearDownTestSuite() { s_site.stop(); }
     void SetUp() override
     {
-        ASSERT_TRUE(s_server && s_server->ok());
-        ASSERT_TRUE(m_home.isValid());
+        ASSERT_TRUE(s_site.ok());
+        ASSERT_TRUE(m_home.ok());
         // The tool finds the browser's profile under HOME, which its run inherits.
         m_oldHome = qgetenv("HOME");
         qputenv("HOME", m_home.path().toUtf8());
-        ASSERT_TRUE(QDir().mkpath(m_home.path() + "/tool"));
-        ASSERT_TRUE(QDir().mkpath(m_home.path() + "/out"));
-        ASSERT_TRUE(QFile::link(VANTELO_BINARY_DIR "/tool/youtube-dl", m_home.path() + "/tool/youtube-dl"));
         ASSERT_TRUE(test::MakeFirefoxProfile(m_home.path(), "127.0.0.1", "session", "s3cret"));
-        m_queue.setToolFolder(m_home.path() + "/tool");
-        m_queue.setOutputFolder(m_home.path() + "/out");
+        m_queue.setToolFolder(m_home.tool());
+        m_queue.setOutputFolder(m_home.out());
     }
     void TearDown() override { qputenv("HOME", m_oldHome); }
 
-    static std::unique_ptr<QTemporaryDir> s_root;
-    static std::unique_ptr<test::LocalHttpServer> s_server;
-    QTemporaryDir m_home;
+    static test::ServedSite s_site;
+    test::ToolFolders m_home; // also the HOME of the tool's runs
     QByteArray m_oldHome;
     DownloadQueue m_queue;
 };
 
-std::unique_ptr<QTemporaryDir> BrowserCookies::s_root;
-std::unique_ptr<test::LocalHttpServer> BrowserCookies::s_server;
+test::ServedSite BrowserCookies::s_site;
 
 TEST_P(BrowserCookies, PageBehindACookie)
 {
@@ -82,13 +71,13 @@ TEST_P(BrowserCookies, PageBehindACookie)
         ASSERT_TRUE(test::MakeCookiesFile(options.cookiesFile, "127.0.0.1", "session", "s3cret"));
     }
     m_queue.setToolOptions(options);
-    const quint64 id = m_queue.add({s_server->url("/cookie/session=s3cret/clip.mp4"), "clip.mp4", "clip"});
+    const quint64 id = m_queue.add({s_site.url("/cookie/session=s3cret/clip.mp4"), "clip.mp4", "clip"});
     m_queue.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_queue.isWorking(); }, 180000));
     const QueueEntry* e = m_queue.find(id);
     if (QString::fromUtf8(c.expected).isEmpty()) {
         EXPECT_EQ(e->state, EntryState::Done) << e->toolOutput.toStdString();
-        EXPECT_EQ(QFileInfo(m_home.path() + "/out/clip.mp4").size(), QFileInfo(s_root->path() + "/clip.mp4").size());
+        EXPECT_EQ(QFileInfo(m_home.path() + "/out/clip.mp4").size(), QFileInfo(s_site.root() + "/clip.mp4").size());
     } else {
         EXPECT_EQ(e->state, EntryState::Failed);
         EXPECT_EQ(e->reason, QString::fromUtf8(c.expected)) << e->toolOutput.toStdString();

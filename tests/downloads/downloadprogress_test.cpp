@@ -4,6 +4,7 @@
 #include "downloads/downloadprogress.h"
 #include "downloads/downloadqueue.h"
 #include "support/local_server.h"
+#include "support/served_site.h"
 #include "tool/quality.h"
 
 #include <gtest/gtest.h>
@@ -246,34 +247,28 @@ class DownloadProgressServed : public ::testing::TestWithParam<ServedCase>
 protected:
     static void SetUpTestSuite()
     {
-        s_root = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(s_root->isValid());
-        for (const qint64 bytes : {qint64(600) * 1024, qint64(3) * 1024 * 1024}) {
-            QFile f(s_root->path() + QStringLiteral("/file%1.mp4").arg(bytes));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            QByteArray data(bytes, '\0');
-            for (qint64 i = 0; i < bytes; ++i)
-                data[i] = static_cast<char>((i * 7919) >> 5);
-            ASSERT_EQ(f.write(data), bytes);
-        }
-        // Separate video and audio, as a DASH manifest offers them.
-        ASSERT_TRUE(test::MakeTestVideo(s_root->path() + "/clip.mp4", 4.0, "640x480"));
-        const test::ProcessResult dash = test::RunProgram(
-            "ffmpeg", {"-nostdin", "-y", "-loglevel", "error", "-i", s_root->path() + "/clip.mp4", "-map", "0:v",
-                       "-map", "0:a", "-c", "copy", "-f", "dash", s_root->path() + "/show.mpd"});
-        ASSERT_EQ(dash.exitCode, 0) << dash.text().toStdString();
-        ASSERT_TRUE(QFile::remove(s_root->path() + "/clip.mp4"));
-        s_server = std::make_unique<test::LocalHttpServer>(s_root->path());
-        ASSERT_TRUE(s_server->ok()) << s_server->error().toStdString();
+        ASSERT_TRUE(s_site.start([](const QString& root) {
+            for (const qint64 bytes : {qint64(600) * 1024, qint64(3) * 1024 * 1024}) {
+                QFile f(root + QStringLiteral("/file%1.mp4").arg(bytes));
+                QByteArray data(bytes, '\0');
+                for (qint64 i = 0; i < bytes; ++i)
+                    data[i] = static_cast<char>((i * 7919) >> 5);
+                if (!f.open(QIODevice::WriteOnly) || f.write(data) != bytes)
+                    return false;
+            }
+            // Separate video and audio, as a DASH manifest offers them.
+            if (!test::MakeTestVideo(root + "/clip.mp4", 4.0, "640x480"))
+                return false;
+            const test::ProcessResult dash =
+                test::RunProgram("ffmpeg", {"-nostdin", "-y", "-loglevel", "error", "-i", root + "/clip.mp4", "-map",
+                                            "0:v", "-map", "0:a", "-c", "copy", "-f", "dash", root + "/show.mpd"});
+            return dash.exitCode == 0 && QFile::remove(root + "/clip.mp4");
+        })) << s_site.error().toStdString();
     }
-    static void TearDownTestSuite()
-    {
-        s_server.reset();
-        s_root.reset();
-    }
+    static void TearDownTestSuite() { s_site.stop(); }
     void SetUp() override
     {
-        ASSERT_TRUE(s_server && s_server->ok());
+        ASSERT_TRUE(s_site.ok());
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(QDir().mkpath(ToolDir()));
         ASSERT_TRUE(QDir().mkpath(m_dir.path() + "/out"));
@@ -306,25 +301,14 @@ protected:
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
     // A page the generic extractor reads, its video served at `videoPath`.
-    static QString Page(const QString& name, const QString& videoPath)
-    {
-        QFile f(s_root->path() + "/" + name);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(("<html><head><title>page</title>\n<meta property=\"og:title\" content=\"Clip\">\n"
-                 "<meta property=\"og:video\" content=\"" +
-                 s_server->url(videoPath) + "\">\n</head><body>video</body></html>\n")
-                    .toUtf8());
-        return s_server->url("/" + name);
-    }
+    static QString Page(const QString& name, const QString& videoPath) { return s_site.page(name, videoPath); }
 
-    static std::unique_ptr<QTemporaryDir> s_root;
-    static std::unique_ptr<test::LocalHttpServer> s_server;
+    static test::ServedSite s_site;
     QTemporaryDir m_dir;
     DownloadQueue m_queue;
 };
 
-std::unique_ptr<QTemporaryDir> DownloadProgressServed::s_root;
-std::unique_ptr<test::LocalHttpServer> DownloadProgressServed::s_server;
+test::ServedSite DownloadProgressServed::s_site;
 
 TEST_P(DownloadProgressServed, ShowsTheServedSizeTheToolsSpeedAndABarThatNeverGoesBack)
 {
@@ -336,9 +320,9 @@ TEST_P(DownloadProgressServed, ShowsTheServedSizeTheToolsSpeedAndABarThatNeverGo
             Page(QStringLiteral("%1.html").arg(c.name), QStringLiteral("/slow/%1/file%2.mp4").arg(c.rate).arg(c.bytes));
     } else {
         served = 0;
-        for (const QFileInfo& f : QDir(s_root->path()).entryInfoList({"*.m4s"}, QDir::Files))
+        for (const QFileInfo& f : QDir(s_site.root()).entryInfoList({"*.m4s"}, QDir::Files))
             served += f.size();
-        address = s_server->url(QStringLiteral("/slow/%1/show.mpd").arg(c.rate));
+        address = s_site.url(QStringLiteral("/slow/%1/show.mpd").arg(c.rate));
         ToolOptions options;
         applyQuality(options, Quality::UpTo1080, findFfmpeg());
         m_queue.setToolOptions(options);
@@ -381,7 +365,10 @@ TEST_P(DownloadProgressServed, ShowsTheServedSizeTheToolsSpeedAndABarThatNeverGo
         const auto m = amount.match(amounts.last());
         ASSERT_TRUE(m.hasMatch()) << amounts.last().toStdString();
         const double unit = m.captured(5) == "KB" ? 1024.0 : m.captured(5) == "MB" ? 1048576.0 : 1073741824.0;
-        EXPECT_NEAR(m.captured(4).toDouble() * unit, double(served), served * 0.01)
+        // A total the tool estimates ("~", from the fragments seen so far) is near, not exact: the
+        // last amount seen may come from before the last fragment, when the download is fast.
+        const double tolerance = m.captured(3) == "~" ? 0.05 : 0.01;
+        EXPECT_NEAR(m.captured(4).toDouble() * unit, double(served), served * tolerance)
             << amounts.join(" | ").toStdString();
     }
 

@@ -2,6 +2,7 @@
 // queue's own signals.
 #include "downloads/downloadqueue.h"
 #include "support/local_server.h"
+#include "support/served_site.h"
 #include "tool/filenames.h"
 
 #include <gtest/gtest.h>
@@ -629,47 +630,26 @@ class ToolNamedDownload : public ::testing::TestWithParam<std::pair<const char*,
 protected:
     static void SetUpTestSuite()
     {
-        s_root = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(s_root->isValid());
-        ASSERT_TRUE(test::MakeTestVideo(s_root->path() + "/clip.mp4", 1.0));
-        s_server = std::make_unique<test::LocalHttpServer>(s_root->path());
-        ASSERT_TRUE(s_server->ok()) << s_server->error().toStdString();
+        ASSERT_TRUE(s_site.start([](const QString& root) { return test::MakeTestVideo(root + "/clip.mp4", 1.0); }))
+            << s_site.error().toStdString();
     }
-    static void TearDownTestSuite()
-    {
-        s_server.reset();
-        s_root.reset();
-    }
+    static void TearDownTestSuite() { s_site.stop(); }
     void SetUp() override
     {
-        ASSERT_TRUE(s_server && s_server->ok());
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(QDir().mkpath(m_dir.path() + "/tool"));
-        ASSERT_TRUE(QDir().mkpath(m_dir.path() + "/out"));
-        ASSERT_TRUE(QFile::link(VANTELO_BINARY_DIR "/tool/youtube-dl", m_dir.path() + "/tool/youtube-dl"));
-        m_queue.setToolFolder(m_dir.path() + "/tool");
-        m_queue.setOutputFolder(m_dir.path() + "/out");
+        ASSERT_TRUE(s_site.ok());
+        ASSERT_TRUE(m_dir.ok());
+        m_queue.setToolFolder(m_dir.tool());
+        m_queue.setOutputFolder(m_dir.out());
     }
     // A page the tool's generic extractor reads: its title, and the video clip.mp4.
-    QString page(const QString& name, const QString& title)
-    {
-        QFile f(s_root->path() + "/" + name);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(("<html><head><title>page</title>\n<meta property=\"og:title\" content=\"" + title.toHtmlEscaped() +
-                 "\">\n<meta property=\"og:video\" content=\"" + s_server->url("/clip.mp4") +
-                 "\">\n</head><body>video</body></html>\n")
-                    .toUtf8());
-        return s_server->url("/" + name);
-    }
+    QString page(const QString& name, const QString& title) { return s_site.page(name, "/clip.mp4", title); }
 
-    static std::unique_ptr<QTemporaryDir> s_root;
-    static std::unique_ptr<test::LocalHttpServer> s_server;
-    QTemporaryDir m_dir;
+    static test::ServedSite s_site;
+    test::ToolFolders m_dir;
     DownloadQueue m_queue;
 };
 
-std::unique_ptr<QTemporaryDir> ToolNamedDownload::s_root;
-std::unique_ptr<test::LocalHttpServer> ToolNamedDownload::s_server;
+test::ServedSite ToolNamedDownload::s_site;
 
 TEST_P(ToolNamedDownload, EntryTakesTheSavedFilesNameAndTitle)
 {
@@ -685,7 +665,7 @@ TEST_P(ToolNamedDownload, EntryTakesTheSavedFilesNameAndTitle)
     EXPECT_EQ(e->title, expected);
     EXPECT_EQ(e->targetPath, m_dir.path() + "/out/" + e->fileName);
     EXPECT_EQ(QDir(m_dir.path() + "/out").entryList(QDir::Files), QStringList{e->fileName});
-    EXPECT_EQ(QFileInfo(e->targetPath).size(), QFileInfo(s_root->path() + "/clip.mp4").size());
+    EXPECT_EQ(QFileInfo(e->targetPath).size(), QFileInfo(s_site.root() + "/clip.mp4").size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, ToolNamedDownload,

@@ -3,6 +3,7 @@
 // the saved file is the served file, byte for byte.
 #include "downloads/downloadqueue.h"
 #include "support/local_server.h"
+#include "support/served_site.h"
 
 #include <gtest/gtest.h>
 
@@ -49,49 +50,28 @@ class SlowSite : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_root = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(s_root->isValid());
-        ASSERT_TRUE(test::MakeTestVideo(s_root->path() + "/clip.mp4", 6.0));
-        s_server = std::make_unique<test::LocalHttpServer>(s_root->path());
-        ASSERT_TRUE(s_server->ok()) << s_server->error().toStdString();
+        ASSERT_TRUE(s_site.start([](const QString& root) { return test::MakeTestVideo(root + "/clip.mp4", 6.0); }))
+            << s_site.error().toStdString();
     }
-    static void TearDownTestSuite()
-    {
-        s_server.reset();
-        s_root.reset();
-    }
+    static void TearDownTestSuite() { s_site.stop(); }
     void SetUp() override
     {
-        ASSERT_TRUE(s_server && s_server->ok());
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(QDir().mkpath(m_dir.path() + "/tool"));
-        ASSERT_TRUE(QDir().mkpath(OutputDir()));
-        ASSERT_TRUE(QFile::link(VANTELO_BINARY_DIR "/tool/youtube-dl", m_dir.path() + "/tool/youtube-dl"));
-        m_queue.setToolFolder(m_dir.path() + "/tool");
+        ASSERT_TRUE(s_site.ok());
+        ASSERT_TRUE(m_folders.ok());
+        m_queue.setToolFolder(m_folders.tool());
         m_queue.setOutputFolder(OutputDir());
     }
-    QString OutputDir() const { return m_dir.path() + "/out"; }
+    QString OutputDir() const { return m_folders.out(); }
     // A page the generic extractor reads, its video served at `videoPath`.
-    QString Page(const QString& name, const QString& videoPath)
-    {
-        QFile f(s_root->path() + "/" + name);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(("<html><head><title>page</title>\n<meta property=\"og:title\" content=\"Clip\">\n"
-                 "<meta property=\"og:video\" content=\"" +
-                 s_server->url(videoPath) + "\">\n</head><body>video</body></html>\n")
-                    .toUtf8());
-        return s_server->url("/" + name);
-    }
+    QString Page(const QString& name, const QString& videoPath) { return s_site.page(name, videoPath); }
     qint64 PartSize(const QString& target) const { return QFileInfo(target + ".part").size(); }
 
-    static std::unique_ptr<QTemporaryDir> s_root;
-    static std::unique_ptr<test::LocalHttpServer> s_server;
-    QTemporaryDir m_dir;
+    static test::ServedSite s_site;
+    test::ToolFolders m_folders;
     DownloadQueue m_queue;
 };
 
-std::unique_ptr<QTemporaryDir> SlowSite::s_root;
-std::unique_ptr<test::LocalHttpServer> SlowSite::s_server;
+test::ServedSite SlowSite::s_site;
 
 class PauseResume : public SlowSite, public ::testing::WithParamInterface<PauseCase>
 {};
@@ -119,16 +99,16 @@ TEST_P(PauseResume, KeepsThePartialFileAndEndsWithTheWholeFile)
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_EQ(m_queue.find(id)->state, EntryState::Paused);
     EXPECT_GT(m_queue.find(id)->progress, 0);
-    const int before = s_server->requests().size();
+    const int before = s_site.server().requests().size();
 
     ASSERT_TRUE(m_queue.resume(id));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_queue.isWorking(); }, 180000));
     EXPECT_EQ(m_queue.find(id)->state, EntryState::Done);
-    EXPECT_EQ(Digest(target), Digest(s_root->path() + "/clip.mp4"));
+    EXPECT_EQ(Digest(target), Digest(s_site.root() + "/clip.mp4"));
     EXPECT_FALSE(QFileInfo::exists(target + ".part"));
 
     // The resumed run's requests for the video: the rest only, or the whole file again.
-    const QStringList after = s_server->requests().mid(before);
+    const QStringList after = s_site.server().requests().mid(before);
     const QRegularExpression rest(QStringLiteral("^GET %1 bytes=(\\d+)-").arg(QRegularExpression::escape(c.videoPath)));
     qint64 from = -1;
     for (const QString& line : after)
@@ -209,7 +189,7 @@ TEST_P(OneFile, NoTwoRowsWriteItAndTheSavedFileIsWhole)
     EXPECT_TRUE(shared.isEmpty()) << shared.join("\n").toStdString();
     for (int i = 0; i < m_queue.count(); ++i)
         EXPECT_EQ(m_queue.at(i).state, EntryState::Done) << i;
-    EXPECT_EQ(Digest(target), Digest(s_root->path() + "/clip.mp4"));
+    EXPECT_EQ(Digest(target), Digest(s_site.root() + "/clip.mp4"));
     EXPECT_FALSE(QFileInfo::exists(target + ".part"));
 }
 
