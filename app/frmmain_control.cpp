@@ -178,7 +178,7 @@ void TFrmMain::ApplyDownloadPreferences(const DownloadSettings& settings)
 void TFrmMain::SetDownloadPreferences(const DownloadSettings& settings)
 {
     ApplyDownloadPreferences(settings);
-    AppSettings next = m_settings;
+    AppSettings next = KeptSettings();
     keepDownloadSettings(next, settings);
     KeepSettings(next);
 }

@@ -104,11 +104,16 @@ void TFrmMain::PreferencesClick(QObject*)
     if (m_chooseFile)
         frmPreferences->setFileChooser(m_chooseFile);
     connect(frmPreferences, &QDialog::accepted, this, [this, dialog = frmPreferences] {
-        // Every preference goes into the file in one write.
+        // Every preference goes into the file in one write, over the file as it is now: a key the
+        // dialog does not show (changed by hand, or by an update check meanwhile) stays.
         const DownloadSettings downloads = dialog->downloadSettings();
         const bool downloadsChanged = downloads != DownloadPreferences();
-        AppSettings next = dialog->settings();
-        next.lastUpdateCheck = m_settings.lastUpdateCheck; // a check may have run while the dialog was open
+        const AppSettings chosen = dialog->settings();
+        AppSettings next = KeptSettings();
+        next.outputDir = chosen.outputDir;
+        next.checkForUpdates = chosen.checkForUpdates;
+        next.cookiesFromBrowser = chosen.cookiesFromBrowser;
+        next.cookiesFile = chosen.cookiesFile;
         keepDownloadSettings(next, downloads);
         if (ApplySettings(next) && downloadsChanged)
             ApplyDownloadPreferences(downloads);

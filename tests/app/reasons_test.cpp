@@ -189,6 +189,27 @@ TEST_F(ReasonsWindowTest, ABotCheckOffersTheCookiesSetting)
 
 // A settings file of an earlier version (the output folder alone) reads; the dialog keeps what
 // is chosen in it, and Cancel keeps nothing.
+// A key the Preferences dialog does not show, changed in the file while the program runs, stays
+// when the dialog is accepted; so does the time of an update check that ran meanwhile.
+TEST_F(ReasonsWindowTest, AcceptingPreferencesKeepsKeysItDoesNotShow)
+{
+    InstallStandIn();
+    Start();
+    TfrmPreferences* preferences = OpenPreferences();
+    ASSERT_NE(preferences, nullptr);
+    const QDateTime checked = QDateTime::fromString("2026-12-17T09:00:00Z", Qt::ISODate);
+    ASSERT_TRUE(changeSettings(FForm->paths().spath, [&](AppSettings& s) {
+        s.downloaderReleaseUrl = "http://127.0.0.1:9/mirror/";
+        s.lastUpdateCheck = checked;
+    }));
+    preferences->CheckUpdates->setChecked(false);
+    preferences->Buttons->button(QDialogButtonBox::Ok)->click();
+    const AppSettings kept = readSettings(FForm->paths().spath).valueOr({});
+    EXPECT_FALSE(kept.checkForUpdates);
+    EXPECT_EQ(kept.downloaderReleaseUrl, "http://127.0.0.1:9/mirror/");
+    EXPECT_EQ(kept.lastUpdateCheck, checked);
+}
+
 TEST_F(ReasonsWindowTest, PreferencesReadAnEarlierFileAndKeepTheChoices)
 {
     InstallStandIn();
