@@ -97,26 +97,14 @@ QueueEntry* DownloadQueue::entry(quint64 id)
 
 int DownloadQueue::indexOf(quint64 id) const
 {
-    if (id == 0)
-        return -1;
-    // The positions are noted as entries join. A removal leaves one too many, a move leaves some
-    // in the wrong place: either is seen here and the positions are taken afresh, once.
-    if (m_positions.size() != m_entries.size())
-        notePositions();
-    auto at = m_positions.constFind(id);
-    if (at != m_positions.constEnd() && m_entries[static_cast<size_t>(*at)].id != id) {
-        notePositions();
-        at = m_positions.constFind(id);
-    }
+    const auto at = m_positions.constFind(id);
     return at == m_positions.constEnd() ? -1 : *at;
 }
 
-void DownloadQueue::notePositions() const
+void DownloadQueue::notePositions(int from, int to)
 {
-    m_positions.clear();
-    m_positions.reserve(static_cast<qsizetype>(m_entries.size()));
-    for (size_t i = 0; i < m_entries.size(); ++i)
-        m_positions.insert(m_entries[i].id, static_cast<int>(i));
+    for (int i = std::max(from, 0); i <= to && i < count(); ++i)
+        m_positions.insert(m_entries[static_cast<size_t>(i)].id, i);
 }
 
 int DownloadQueue::dones() const
@@ -212,6 +200,8 @@ bool DownloadQueue::remove(quint64 id)
     const QueueEntry gone = m_entries[static_cast<size_t>(index)];
     emit aboutToRemove(index, id);
     m_entries.erase(m_entries.begin() + index);
+    m_positions.remove(id);
+    notePositions(index, count() - 1);
     emit removed(index, id);
     m_resumeOnStart.remove(id);
     if (auto run = m_runs.find(id); run != m_runs.end()) {
@@ -271,6 +261,7 @@ bool DownloadQueue::move(int from, int to)
     QueueEntry e = std::move(m_entries[static_cast<size_t>(from)]);
     m_entries.erase(m_entries.begin() + from);
     m_entries.insert(m_entries.begin() + to, std::move(e));
+    notePositions(std::min(from, to), std::max(from, to));
     emit moved(from, to);
     return true;
 }
@@ -286,6 +277,7 @@ bool DownloadQueue::retry(quint64 id)
         QueueEntry e = std::move(m_entries[static_cast<size_t>(from)]);
         m_entries.erase(m_entries.begin() + from);
         m_entries.push_back(std::move(e));
+        notePositions(from, to);
         emit moved(from, to);
     }
     QueueEntry& e = m_entries.back();

@@ -227,10 +227,11 @@ private:
     void markPaused(QueueEntry& e);
 
     // Takes every entry's position afresh.
-    void notePositions() const;
+    // Notes the positions of the entries from `from` to `to` after they moved.
+    void notePositions(int from, int to);
 
     std::vector<QueueEntry> m_entries;
-    mutable QHash<quint64, int> m_positions; // identity -> position, checked on each use
+    QHash<quint64, int> m_positions; // identity -> position, kept exact by every change of the list
     quint64 m_nextId = 1;
     QString m_toolFolder;
     QString m_outputFolder;
