@@ -43,9 +43,10 @@ void TFrmMain::ApplyToolOptions()
     ToolOptions options = m_queue->toolOptions();
     options.cookiesFromBrowser = m_settings.cookiesFromBrowser;
     options.cookiesFile = m_settings.cookiesFile;
-    UseToolOptions(options);
-    // The command lines leave out a cookies file that is no file or a runaway one; the user is told why.
-    if (const QString problem = cookiesFileProblem(options.cookiesFile); !problem.isEmpty()) {
+    // A cookies file that is no file or a runaway one is left out of the command lines; the user is told why.
+    QString problem;
+    UseToolOptions(usableToolOptions(options, &problem));
+    if (!problem.isEmpty()) {
         qCWarning(lcApp).noquote() << problem;
         QTimer::singleShot(0, this, [this, problem] {
             if (m_showNotice)

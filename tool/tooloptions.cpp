@@ -25,12 +25,22 @@ QString cookiesFileProblem(const QString& path)
     return {};
 }
 
+ToolOptions usableToolOptions(ToolOptions options, QString* problem)
+{
+    const QString why = cookiesFileProblem(options.cookiesFile);
+    if (!why.isEmpty())
+        options.cookiesFile.clear();
+    if (problem)
+        *problem = why;
+    return options;
+}
+
 QStringList toolOptionArguments(const ToolOptions& options)
 {
     QStringList args;
     if (!options.cookiesFromBrowser.isEmpty())
         args << QStringLiteral("--cookies-from-browser") << options.cookiesFromBrowser;
-    if (!options.cookiesFile.isEmpty() && cookiesFileProblem(options.cookiesFile).isEmpty())
+    if (!options.cookiesFile.isEmpty())
         args << QStringLiteral("--cookies") << options.cookiesFile;
     for (const QString& runtime : options.jsRuntimes)
         args << QStringLiteral("--js-runtimes") << runtime;

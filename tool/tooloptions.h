@@ -33,8 +33,12 @@ constexpr qint64 kMaxCookiesFileBytes = 64 * 1024 * 1024;
 // it is given, also when it is missing or unreadable: the tool then says so itself.
 QString cookiesFileProblem(const QString& path);
 
-// The options as the tool's arguments, to go before the closing "--". A cookies file with a
-// problem (above) is left out.
+// The options with a cookies file left out when it is no file or a runaway one (cookiesFileProblem),
+// and why in `problem`. The file is looked at here, once, when the options are set, not at each
+// command line.
+ToolOptions usableToolOptions(ToolOptions options, QString* problem = nullptr);
+// The options as the tool's arguments, to go before the closing "--"; they are taken as they are
+// (usableToolOptions above judges the cookies file).
 QStringList toolOptionArguments(const ToolOptions& options);
 
 } // namespace vantelo

@@ -353,7 +353,7 @@ TEST_P(CookiesFileGiven, OnlyWhenItIsAFileOfSaneSize)
     ToolOptions options;
     options.cookiesFile = c.make(dir.path());
     ASSERT_FALSE(options.cookiesFile.isEmpty());
-    const QStringList args = toolOptionArguments(options);
+    const QStringList args = toolOptionArguments(usableToolOptions(options));
     EXPECT_EQ(args.contains(options.cookiesFile), c.given) << args.join(u' ').toStdString();
     EXPECT_EQ(args.contains("--cookies"), c.given);
     const QString problem = cookiesFileProblem(options.cookiesFile);
