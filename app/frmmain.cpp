@@ -173,7 +173,7 @@ void TFrmMain::FormCreate()
     }
     // 2-7. Paths and fixed texts.
     const QString home = qEnvironmentVariable("HOME");
-    m_paths = fixPaths(QCoreApplication::applicationDirPath() + "/", home);
+    m_paths = fixPaths(programFolder(), home);
     MenuItem15->setText(tr("About %1").arg(m_paths.appname));
     // 8. The start-up preset.
     formatbutton->setText("MP3 Audio (*.mp3)");

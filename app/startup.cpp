@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -24,7 +25,24 @@ void makeFolder(const QString& path)
         QDir().mkdir(path);
 }
 
+QString& namedProgramFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 } // namespace
+
+QString programFolder()
+{
+    const QString& named = namedProgramFolder();
+    return named.isEmpty() ? QCoreApplication::applicationDirPath() + u'/' : named;
+}
+
+void useProgramFolder(const QString& folder)
+{
+    namedProgramFolder() = folder.endsWith(u'/') ? folder : folder + u'/';
+}
 
 AppPaths fixPaths(const QString& exeDir, const QString& home)
 {

@@ -20,6 +20,12 @@ struct AppPaths
     QString outputdir;   // the output folder
 };
 
+// The folder the program runs from, ending in "/": the bundle's Contents/MacOS/, next to its
+// resources. Programs built outside the bundle that start the window (tests, benchmarks, demos)
+// name the bundle's folder with useProgramFolder first.
+QString programFolder();
+void useProgramFolder(const QString& folder);
+
 // The fixed texts and the paths that follow from the executable's folder (with its trailing
 // "/") and the home folder. The resource folder drops the executable folder's last six
 // characters ("MacOS/") without looking at them.

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "app/frmmain.h"
+#include "app/startup.h"
 #include "app/widgets.h"
 #include "downloads/downloadqueue.h"
 #include "tests/support/samplepicture.h"
@@ -34,6 +35,8 @@ void AddSampleRow(TFrmMain& form, const QString& title, const QImage& picture, E
 
 int main(int argc, char** argv)
 {
+    // Built outside the bundle: the window takes its resources from the bundle's program folder.
+    vantelo::useProgramFolder(QStringLiteral(VANTELO_BUNDLE_DIR "/Contents/MacOS/"));
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     QApplication app(argc, argv);

@@ -60,6 +60,9 @@ check "lintian reports no error" lintian_run
 
 # Contents.
 check "program in the bundle" test -x "$ROOT/$BUNDLE/Contents/MacOS/Vantelo"
+# Test, benchmark and demo programs are built in their own folders, never into the bundle.
+check "only the program in the build's bundle" test "$(ls -A "$BUILD_DIR/Vantelo.app/Contents/MacOS")" = "Vantelo"
+check "only the program in the package's bundle" test "$(ls -A "$ROOT/$BUNDLE/Contents/MacOS")" = "Vantelo"
 check "catalogue in the bundle's resource folder" test -s "$ROOT/$BUNDLE/Contents/Resources/lib/profile.xml"
 check "/usr/bin/vantelo links to the bundle's program" \
   test "$(readlink -f "$ROOT/usr/bin/vantelo")" = "$(readlink -f "$ROOT/$BUNDLE/Contents/MacOS/Vantelo")"

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${VANTELO_BUILD_DIR:-build}
-DEMO="$BUILD_DIR/Vantelo.app/Contents/MacOS/window_demo"
+DEMO="$BUILD_DIR/demo/window_demo"
 [ -x "$DEMO" ] || cmake --build "$BUILD_DIR" --target window_demo
 OUT="$BUILD_DIR/screenshots"
 mkdir -p "$OUT"

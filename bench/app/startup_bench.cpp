@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/frmmain.h"
+#include "app/startup.h"
 #include "downloads/downloadqueue.h"
 #include "downloads/queuestore.h"
 
@@ -81,6 +82,8 @@ BENCHMARK(BM_StartWithKeptList)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv)
 {
+    // Built outside the bundle: the window takes its resources from the bundle's program folder.
+    vantelo::useProgramFolder(QStringLiteral(VANTELO_BUNDLE_DIR "/Contents/MacOS/"));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -2,7 +2,7 @@
 // converted with the MP3 preset, in the window (offscreen). The time from "Download" to the last
 // "Done" with one download at a time (download and conversion one after another) and with two at
 // once, from one run. Goal: two at once take at most 0.6 times as long as one at a time.
-//   Run: build/Vantelo.app/Contents/MacOS/simultaneous_bench
+//   Run: build/bench/downloads/simultaneous_bench
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/frmmain.h"
+#include "app/startup.h"
 #include "app/widgets.h"
 #include "downloads/downloadqueue.h"
 #include "downloads/downloadsettings.h"
@@ -68,6 +69,8 @@ double runQueue(const test::LocalHttpServer& server, int simultaneous)
 
 int main(int argc, char** argv)
 {
+    // Built outside the bundle: the window takes its resources from the bundle's program folder.
+    vantelo::useProgramFolder(QStringLiteral(VANTELO_BUNDLE_DIR "/Contents/MacOS/"));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

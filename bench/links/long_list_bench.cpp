@@ -5,7 +5,7 @@
 // for scale). The lookups that follow each row answer nothing here (a tool that exits at once),
 // so that the listing alone is measured; the playlist is still listed by the real tool, whose bare
 // listing of the feed is timed after it for scale.
-//   Run: build/Vantelo.app/Contents/MacOS/long_list_bench [addresses] [entries]
+//   Run: build/bench/links/long_list_bench [addresses] [entries]
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "app/frmmain.h"
+#include "app/startup.h"
 #include "downloads/downloadqueue.h"
 #include "downloads/queuekeeper.h"
 #include "links/linkadder.h"
@@ -121,6 +122,8 @@ void report(const char* what, int rows, const Listing& l, const QueueKeeper& kee
 
 int main(int argc, char** argv)
 {
+    // Built outside the bundle: the window takes its resources from the bundle's program folder.
+    vantelo::useProgramFolder(QStringLiteral(VANTELO_BUNDLE_DIR "/Contents/MacOS/"));
     const int addresses = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int entries = argc > 2 ? std::atoi(argv[2]) : 20000;
     QTemporaryDir home1, home2, root;

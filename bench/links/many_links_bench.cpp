@@ -5,7 +5,7 @@
 //  2. a 200-entry playlist (an RSS feed) until all 200 rows are listed, beside one bare
 //     flat-listing run of the tool. Goal: at most 1.2 times; and the event loop's longest
 //     stall meanwhile (a zero-time timer) at most 50 ms.
-//   Run: build/Vantelo.app/Contents/MacOS/many_links_bench
+//   Run: build/bench/links/many_links_bench
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "app/frmmain.h"
+#include "app/startup.h"
 #include "downloads/downloadqueue.h"
 #include "links/intake.h"
 #include "links/linkadder.h"
@@ -79,6 +80,8 @@ QString loadText()
 
 int main(int argc, char** argv)
 {
+    // Built outside the bundle: the window takes its resources from the bundle's program folder.
+    vantelo::useProgramFolder(QStringLiteral(VANTELO_BUNDLE_DIR "/Contents/MacOS/"));
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");

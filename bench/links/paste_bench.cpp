@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/frmmain.h"
+#include "app/startup.h"
 #include "app/widgets.h"
 #include "downloads/ui/linklistmodel.h"
 #include "links/intake.h"
@@ -111,6 +112,8 @@ BENCHMARK(BM_PasteToRow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char** argv)
 {
+    // Built outside the bundle: the window takes its resources from the bundle's program folder.
+    vantelo::useProgramFolder(QStringLiteral(VANTELO_BUNDLE_DIR "/Contents/MacOS/"));
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("QT_QPA_PLATFORM", "offscreen");

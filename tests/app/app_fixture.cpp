@@ -1,5 +1,6 @@
 #include "app_fixture.h"
 
+#include "app/startup.h"
 #include "links/linkintake.h"
 
 #include <QClipboard>
@@ -10,6 +11,11 @@
 #ifndef VANTELO_SOURCE_DIR
 #error "VANTELO_SOURCE_DIR must be defined"
 #endif
+
+namespace {
+// This program is built outside the bundle: every window it starts takes the bundle's folder.
+const bool kInBundle = (vantelo::useProgramFolder(QStringLiteral(VANTELO_BUNDLE_DIR "/Contents/MacOS/")), true);
+} // namespace
 
 bool WriteFile(const QString& path, const QByteArray& bytes)
 {

@@ -18,7 +18,7 @@ TEST_F(FileSizeLimitTest, AWriteBeyondTheLimitIsReportedAndTheProgramGoesOn)
     // Start-up writes the downloader tool, far larger than the limit, into the fresh HOME.
     constexpr rlim_t kLimit = 64 * 1024;
     QProcess program;
-    program.setProgram(QCoreApplication::applicationDirPath() + "/Vantelo");
+    program.setProgram(QStringLiteral(VANTELO_BUNDLE_DIR "/Contents/MacOS/Vantelo"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", Home());
     env.remove("XDG_CONFIG_HOME");

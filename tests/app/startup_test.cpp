@@ -138,8 +138,8 @@ TEST_F(AppTest, PathsAndPresetAtStartUp)
     EXPECT_EQ(form.paths().appname, "Vantelo");
     EXPECT_EQ(form.paths().vs, "1.0.0");
     EXPECT_EQ(form.MenuItem15->text(), "About Vantelo");
-    // The test program lies in the bundle's Contents/MacOS, like the application.
-    EXPECT_EQ(form.paths().AVlib, QCoreApplication::applicationDirPath().chopped(5) + "Resources/lib/");
+    // The resources are beside the bundle's program folder (the one this test program names).
+    EXPECT_EQ(form.paths().AVlib, QStringLiteral(VANTELO_BUNDLE_DIR "/Contents/Resources/lib/"));
     EXPECT_EQ(form.paths().xmlFile, form.paths().AVlib + "profile.xml");
     EXPECT_TRUE(TFFEncoder::AVLibLoaded());
     EXPECT_EQ(form.conversion().preset().Profilename, "mp3_audio");

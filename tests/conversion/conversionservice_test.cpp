@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "app/frmmain.h"
+#include "app/startup.h"
 #include <QMenu>
 
 #include "conversion/conversionservice.h"
@@ -21,6 +22,9 @@ using namespace vantelo;
 using namespace vantelo::shipped;
 
 namespace {
+
+// This program is built outside the bundle: its windows take the bundle's folder.
+const bool kInBundle = (useProgramFolder(QStringLiteral(VANTELO_BUNDLE_DIR "/Contents/MacOS/")), true);
 
 class ShippedPresetEncodes : public TShippedFixture
 {};
