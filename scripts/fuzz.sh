@@ -28,15 +28,28 @@ cmake --build "$BUILD_DIR" --target "${TARGETS[@]}" -j "$JOBS"
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$BUILD_DIR/artifacts"
+# One fuzzer a core: each runs on one thread for its fixed time, so the targets run side by side.
+run_one() {
+  local t=$1 work="$BUILD_DIR/corpus/$1" log="$BUILD_DIR/$1.log"
+  mkdir -p "$work"
+  "$BUILD_DIR/fuzz/$t" -max_total_time="$SECONDS_EACH" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$BUILD_DIR/artifacts/$t-" "$work" "fuzz/corpus/$t" >"$log" 2>&1
+}
+pids=()
+for t in "${TARGETS[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do
+    wait -n || true
+  done
+  echo "== $t: ${SECONDS_EACH} s"
+  run_one "$t" &
+  pids+=($!)
+done
 summary=()
 status=0
-for t in "${TARGETS[@]}"; do
-  work="$BUILD_DIR/corpus/$t"
-  mkdir -p "$work"
+for i in "${!TARGETS[@]}"; do
+  t=${TARGETS[$i]}
   log="$BUILD_DIR/$t.log"
-  echo "== $t: ${SECONDS_EACH} s"
-  if "$BUILD_DIR/fuzz/$t" -max_total_time="$SECONDS_EACH" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
-      -artifact_prefix="$BUILD_DIR/artifacts/$t-" "$work" "fuzz/corpus/$t" >"$log" 2>&1; then
+  if wait "${pids[$i]}"; then
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     summary+=("$t: ${execs:-?} executions in ${SECONDS_EACH} s")
   else

@@ -10,7 +10,9 @@ BUILD_DIR=${VANTELO_PORTABLE_BUILD_DIR:-build-portable}
 CLANGXX=$(need_tool test-portable clang-14 clang++-14) || exit 1
 LLVM_NM=$(need_tool test-portable llvm-14 llvm-nm-14) || exit 1
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTELO_PORTABLE_POSIX=ON >/dev/null
+# Line tables and light optimisation, as in the suite's build: the runner is checked, not timed.
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DVANTELO_PORTABLE_POSIX=ON >/dev/null
 cmake --build "$BUILD_DIR" --target vantelo_platform platform_tests
 
 # The portable runner calls nothing that only Linux has: it is built from the POSIX start,
@@ -27,11 +29,18 @@ if [ -n "$linux_only" ]; then
   exit 1
 fi
 
-# Each group of the runner's tests must be there: a pattern that selects nothing fails.
+# Each group of the runner's tests must be there (a pattern that selects nothing fails); the
+# groups then run together, as most of their tests wait on children.
 export QT_QPA_PLATFORM=offscreen
-for group in OutputText ProcessTest MonitoredTest; do
-  ctest --test-dir "$BUILD_DIR" --no-tests=error --output-on-failure -j "$(nproc)" --timeout 300 -R "^$group\\."
+groups=(OutputText ProcessTest MonitoredTest)
+for group in "${groups[@]}"; do
+  if ! ctest --test-dir "$BUILD_DIR" -N -R "^$group\\." | grep -q '^Total Tests: [1-9]'; then
+    echo "test-portable: no tests of $group" >&2
+    exit 1
+  fi
 done
+pattern="^($(IFS='|'; echo "${groups[*]}"))\\."
+ctest --test-dir "$BUILD_DIR" --no-tests=error --output-on-failure -j "$(($(nproc) + 2))" --timeout 300 -R "$pattern"
 
 # The embedded tool's section directives for each object format: the bytes between the two
 # names must be the file's bytes, for ELF and for Mach-O (32- and 64-bit Intel, ARM).

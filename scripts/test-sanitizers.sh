@@ -10,7 +10,8 @@ JOBS=${VANTELO_JOBS:-$(nproc)}
 start=$(date +%s)
 
 # -O1 and line tables only: the instrumented build compiles in a fraction of the time and its
-# reports still name file and line.
+# reports still name file and line. The test code itself is compiled without optimisation and
+# with precompiled headers (tests/CMakeLists.txt).
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DVANTELO_SANITIZE=ON >/dev/null
 cmake --build "$BUILD_DIR" --target vantelo_test_programs -j "$JOBS"

@@ -1,9 +1,9 @@
 #pragma once
 // Test releases of the downloader tool, laid out as the release channel lays them out and served
-// from 127.0.0.1: see make_release.py for the folders. Made once per test program run.
+// from 127.0.0.1: see make_release.py for the folders. The build makes them once, in
+// tests/tool/releases of the build folder; the tests serve that folder and never write to it.
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -20,7 +20,6 @@ namespace vantelo::test {
 
 struct TestReleases
 {
-    QTemporaryDir root;
     std::unique_ptr<LocalHttpServer> server;
     QString error;
 
@@ -31,22 +30,20 @@ struct TestReleases
     {
         return server->url(prefix + u'/' + release + u'/');
     }
-    QString trustedKey() const { return root.filePath(QStringLiteral("out/trusted.asc")); }
-    QString file(const QString& path) const { return root.filePath(QStringLiteral("out/") + path); }
+    static QString folder() { return QStringLiteral(VANTELO_BINARY_DIR "/tests/tool/releases"); }
+    QString trustedKey() const { return file(QStringLiteral("trusted.asc")); }
+    QString file(const QString& path) const { return folder() + u'/' + path; }
 
     TestReleases()
     {
-        const ProcessResult made =
-            RunProgram(QStringLiteral("python3"), {QStringLiteral(VANTELO_SOURCE_DIR "/tests/tool/make_release.py"),
-                                                   packedTool(), root.filePath(QStringLiteral("out")), newVersion()});
-        if (!made.started || made.exitCode != 0)
-            error = QStringLiteral("make_release.py failed: ") + made.text();
-        server = std::make_unique<LocalHttpServer>(root.filePath(QStringLiteral("out")));
+        if (!QFile::exists(trustedKey()))
+            error = QStringLiteral("no test releases in %1: build the target vantelo_test_releases").arg(folder());
+        server = std::make_unique<LocalHttpServer>(folder());
         if (!server->ok())
             error += server->error();
     }
 
-    // The shared releases, made at first use; error says why when they could not be made.
+    // The shared releases, served at first use; error says why when they are not there.
     static TestReleases& get()
     {
         static TestReleases releases;
