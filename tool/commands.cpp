@@ -9,6 +9,11 @@
 
 namespace vantelo {
 
+QStringList versionArguments()
+{
+    return {QStringLiteral("--version")};
+}
+
 QStringList nameQueryArguments(const QString& url)
 {
     return {QStringLiteral("--skip-download"),

@@ -480,6 +480,8 @@ TEST(Arguments, EveryLookupHasItsExactCommandLine)
                               "--",
                               "https://a.example/list"};
     EXPECT_EQ(playlistListingArguments("https://a.example/list"), listing);
+    // The version query asks for nothing else: no address, no options.
+    EXPECT_EQ(versionArguments(), QStringList{"--version"});
 }
 
 TEST(Arguments, BatchLookupKeepsTheToolOptionsBeforeTheAddresses)

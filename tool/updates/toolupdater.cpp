@@ -11,6 +11,7 @@
 
 #include "platform/process.h"
 #include "platform/regularfile.h"
+#include "tool/commands.h"
 #include "tool/updates/fetch.h"
 #include "tool/updates/files.h"
 #include "tool/updates/releasefiles.h"
@@ -89,12 +90,12 @@ void ToolUpdater::setSettings(const UpdateSettings& settings)
 
 QString ToolUpdater::toolPath() const
 {
-    return m_toolFolder + QStringLiteral("/youtube-dl");
+    return m_toolFolder + u'/' + kToolName;
 }
 
 QString ToolUpdater::previousPath() const
 {
-    return m_toolFolder + QStringLiteral("/youtube-dl.previous");
+    return toolPath() + QStringLiteral(".previous");
 }
 
 bool ToolUpdater::hasPrevious() const
@@ -318,7 +319,7 @@ void ToolUpdater::askInstalledVersion()
     RunRequest request;
     request.tool = toolPath();
     request.folder = m_toolFolder;
-    request.arguments = {QStringLiteral("--version")};
+    request.arguments = versionArguments();
     request.limits.deadline = std::chrono::seconds(120);
     run(request, [this](const RunOutput& output) {
         const QString answer = QString::fromUtf8(output.out).trimmed().section(u'\n', 0, 0);
@@ -393,7 +394,7 @@ void ToolUpdater::tryTool()
     RunRequest request;
     request.tool = file;
     request.folder = m_stage_dir->path();
-    request.arguments = {QStringLiteral("--version")};
+    request.arguments = versionArguments();
     request.limits.deadline = std::chrono::seconds(120);
     run(request, [this](const RunOutput& output) {
         const QString answer = QString::fromUtf8(output.out).trimmed();
