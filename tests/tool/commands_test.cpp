@@ -497,3 +497,42 @@ TEST(Arguments, BatchLookupKeepsTheToolOptionsBeforeTheAddresses)
     EXPECT_EQ(args.mid(args.indexOf("--") + 1), QStringList({"https://a.example/1", "-b"}))
         << "addresses only after \"--\", so one beginning with \"-\" is no option";
 }
+
+namespace {
+
+struct FormatLineCase
+{
+    const char* what;
+    const char* text;
+    QStringList ids;
+};
+
+class FormatIds : public ::testing::TestWithParam<FormatLineCase>
+{};
+
+} // namespace
+
+// The format ids come from the tool's "Downloading N format(s): ..." line, whatever line ends
+// the text has; the last such line counts, and a text without one gives none.
+TEST_P(FormatIds, AreReadFromTheToolsFormatLine)
+{
+    EXPECT_EQ(formatIdsIn(QString::fromUtf8(GetParam().text)), GetParam().ids);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, FormatIds,
+    ::testing::Values(
+        FormatLineCase{"Merged", "[info] abc: Downloading 1 format(s): 137+140\n", {"137", "140"}},
+        FormatLineCase{"SeveralDownloads", "[info] abc: Downloading 2 format(s): 18, 22+140", {"18", "22", "140"}},
+        FormatLineCase{"RepeatedIdOnce", "[info] abc: Downloading 1 format(s): 140+140\n", {"140"}},
+        FormatLineCase{"CarriageReturns",
+                       "[download]  10.0% of 1.00MiB\r[info] abc: Downloading 1 format(s): hls-1\r\n[download] 20%",
+                       {"hls-1"}},
+        FormatLineCase{
+            "LastLineCounts", "[info] a: Downloading 1 format(s): 1+2\n[info] b: Downloading 1 format(s): 3\n", {"3"}},
+        FormatLineCase{"IndentedLine", "  [info] abc: Downloading 1 format(s): 18  \n", {"18"}},
+        FormatLineCase{"NotAtTheLineStart", "said: [info] abc: Downloading 1 format(s): 18\n", {}},
+        FormatLineCase{"NoIdsAfterTheColon", "[info] abc: Downloading 1 format(s): \n", {}},
+        FormatLineCase{"NoFormatLine", "[download] Destination: a.mp4\n[download] 100%\n", {}},
+        FormatLineCase{"Empty", "", {}}),
+    [](const auto& info) { return std::string(info.param.what); });
