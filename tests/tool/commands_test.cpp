@@ -1,6 +1,7 @@
 // The tool's command lines, and the packed downloader tool running them against a local HTTP
 // server: the file-name choice, the thumbnail files, and the progress the display reads.
 
+#include "downloads/downloadprogress.h"
 #include "downloads/progress.h"
 #include "links/intake.h"
 #include "support/local_server.h"
@@ -196,11 +197,11 @@ TEST_F(ToolAgainstLocalServer, ThrottledDownloadProgressBecomesRowValues)
     ASSERT_EQ(QFileInfo(target).size(), QFileInfo(QDir(root_->path()).filePath("big.mp4")).size())
         << r.text().toStdString();
 
-    // Feed the updates to the display step one per tick, as the monitored run would.
+    // Feed the updates to the row's progress one per tick, as the monitored run would.
     const QStringList updates = QString::fromUtf8(r.out).split(u'\r', Qt::SkipEmptyParts);
     ASSERT_GE(updates.size(), 3) << r.text().toStdString();
+    TDownloadProgress progress;
     TProgressFields fields;
-    QString strPage;
     // Every figure is a number with its unit; the amount is in the unit of the size.
     static const QRegularExpression amount(
         QStringLiteral("^\\d+\\.\\d\\d (KB of \\d+\\.\\d\\d KB|MB of \\d+\\.\\d\\d MB)$"));
@@ -209,7 +210,8 @@ TEST_F(ToolAgainstLocalServer, ThrottledDownloadProgressBecomesRowValues)
     int bars = 0, amounts = 0, statuses = 0, lastBar = -1;
     bool speedSeen = false;
     for (const QString& u : updates) {
-        const TRowProgress row = displayStep(fields, strPage, u'\r' + u, QLocale::c());
+        GetProgress(fields, u'\r' + u);
+        const TRowProgress row = progress.tick(u'\r' + u, QLocale::c());
         if (row.p1Value) {
             EXPECT_GE(*row.p1Value, 0);
             EXPECT_LE(*row.p1Value, 100);
