@@ -173,15 +173,7 @@ Status ToolUpdater::restorePrevious()
 
 void ToolUpdater::run(const RunRequest& request, std::function<void(const RunOutput&)> done)
 {
-    RunRequest r = request;
-    r.endWithProgram = true;
-    const quint64 generation = m_generation;
-    m_run = runInBackground(this, r, [this, generation, done = std::move(done)](const RunOutput& output) {
-        if (generation != m_generation)
-            return;
-        m_run = nullptr;
-        done(output);
-    });
+    m_run = runInBackground(this, request, whileCurrent(m_generation, m_run, std::move(done)));
 }
 
 void ToolUpdater::fetchNext()
@@ -244,19 +236,15 @@ void ToolUpdater::verifyList()
         }
         key = *read;
     }
-    const quint64 generation = m_generation;
     m_run = verifySignature(this, m_verifier, key, staged(kSumsSignature), staged(kSums), m_stage_dir->path(),
-                            [this, generation](const Status& status) {
-                                if (generation != m_generation)
-                                    return;
-                                m_run = nullptr;
+                            whileCurrent(m_generation, m_run, [this](const Status& status) {
                                 if (!status) {
                                     end(status);
                                     return;
                                 }
                                 m_pending = {kUpdateRulesFile};
                                 fetchNext();
-                            });
+                            }));
 }
 
 void ToolUpdater::readUpdateRules()
