@@ -179,6 +179,7 @@ void ToolUpdater::run(const RunRequest& request, std::function<void(const RunOut
 void ToolUpdater::fetchNext()
 {
     if (!m_stage_dir) {
+        m_sums = QByteArray();
         m_releaseTag.clear();
         m_updateRules.clear();
         m_identifier.clear();
@@ -242,6 +243,8 @@ void ToolUpdater::verifyList()
                                     end(status);
                                     return;
                                 }
+                                // What was checked is what is used.
+                                m_sums = readRegularFile(staged(kSums), kSumsLimit);
                                 m_pending = {kUpdateRulesFile};
                                 fetchNext();
                             }));
@@ -256,9 +259,8 @@ void ToolUpdater::readUpdateRules()
             return;
         }
         // Where the signed list names the rules, they must be the listed ones.
-        const Result<QByteArray> list = readRegularFile(staged(kSums), kSumsLimit);
-        if (list) {
-            const Result<QByteArray> listed = listedSha256(*list, kUpdateRulesFile);
+        if (m_sums) {
+            const Result<QByteArray> listed = listedSha256(*m_sums, kUpdateRulesFile);
             if (listed && *listed != QCryptographicHash::hash(*rules, QCryptographicHash::Sha256)) {
                 end(fail(tr("The release's update rules (%1) do not match their checksum in the signed list.")
                              .arg(kUpdateRulesFile)));
@@ -321,9 +323,8 @@ void ToolUpdater::askInstalledVersion()
 void ToolUpdater::learnReleaseVersion()
 {
     if (m_stage == Stage::Checking) {
-        const Result<QByteArray> list = readRegularFile(staged(kSums), kSumsLimit);
         const Result<QByteArray> listed =
-            list ? listedSha256(*list, toolAssetName()) : Result<QByteArray>(fail(list.error()));
+            m_sums ? listedSha256(*m_sums, toolAssetName()) : Result<QByteArray>(fail(m_sums.error()));
         if (!listed) {
             end(fail(listed.error()));
             return;
@@ -347,12 +348,11 @@ void ToolUpdater::learnReleaseVersion()
 
 void ToolUpdater::verifyTool()
 {
-    const Result<QByteArray> list = readRegularFile(staged(kSums), kSumsLimit);
-    if (!list) {
-        end(fail(tr("The checksum list could not be read: %1").arg(list.error())));
+    if (!m_sums) {
+        end(fail(tr("The checksum list could not be read: %1").arg(m_sums.error())));
         return;
     }
-    const Result<QByteArray> listed = listedSha256(*list, toolAssetName());
+    const Result<QByteArray> listed = listedSha256(*m_sums, toolAssetName());
     if (!listed) {
         end(fail(listed.error()));
         return;
@@ -458,16 +458,7 @@ QString ToolUpdater::heldReleaseFolder() const
 void ToolUpdater::finishCheck()
 {
     const bool newer = decide().ok() || !heldReleaseFolder().isEmpty();
-    ++m_generation;
-    m_stage = Stage::Idle;
-    m_pending.clear();
-    if (m_fetch) {
-        m_fetch->disconnect(this);
-        m_fetch->deleteLater();
-        m_fetch = nullptr;
-    }
-    m_stage_dir.reset();
-    m_heldFolder.clear();
+    stopWork();
     emit checked(newer);
 }
 
@@ -482,9 +473,18 @@ void ToolUpdater::install(const QString& version)
 
 void ToolUpdater::end(Status status, const QString& version)
 {
+    const Stage stage = m_stage;
+    stopWork();
+    if (stage == Stage::Checking)
+        emit checked(status ? Result<bool>(false) : Result<bool>(fail(status.error())));
+    else
+        emit finished(status, version);
+}
+
+void ToolUpdater::stopWork()
+{
     ++m_generation;
     m_heldFolder.clear();
-    const Stage stage = m_stage;
     m_stage = Stage::Idle;
     m_pending.clear();
     if (m_fetch) {
@@ -498,10 +498,6 @@ void ToolUpdater::end(Status status, const QString& version)
         m_run = nullptr;
     }
     m_stage_dir.reset();
-    if (stage == Stage::Checking)
-        emit checked(status ? Result<bool>(false) : Result<bool>(fail(status.error())));
-    else
-        emit finished(status, version);
 }
 
 } // namespace vantelo
