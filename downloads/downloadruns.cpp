@@ -231,11 +231,11 @@ void DownloadQueue::completeDownload(quint64 id)
         e->state = EntryState::Failed;
         // A run that printed no reason says how it ended when that tells (stopped for its
         // silence, ended by a signal); only a run that ended by itself falls back on the lookup.
-        e->reason = failureReason(e->toolOutput).text;
+        e->reason = keptOutputReason(e->toolOutput).text;
         if (e->reason.isEmpty())
             e->reason = runEndReason(run->run.result());
         if (e->reason.isEmpty())
-            e->reason = failureReason(e->lookupOutput).text;
+            e->reason = keptOutputReason(e->lookupOutput).text;
         if (e->reason.isEmpty())
             e->reason = tr("The downloader saved no file");
     }
