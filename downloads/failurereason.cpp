@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace vantelo {
 
 namespace {
@@ -105,13 +107,10 @@ bool isErrorLine(const QString& line)
     return line.startsWith(QLatin1String("ERROR:"));
 }
 
-// A line of the tool's as a reason: at most 200 characters.
-QString shortened(QString line)
+// A line of the tool's as a reason: at most 200 characters, "…" where it is cut.
+QString shortened(const QString& line)
 {
-    constexpr qsizetype kLongest = 200;
-    if (line.size() > kLongest)
-        line = line.left(kLongest - 1) + QChar(0x2026);
-    return line;
+    return boundedText(line, 200, u"\u2026");
 }
 
 // The tool's own error line as a reason: without its "ERROR:" label and without the request to
