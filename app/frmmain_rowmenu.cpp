@@ -111,9 +111,9 @@ void TFrmMain::ShowRowDetails(quint64 rowId)
         return;
     FailureAction action = FailureAction::None;
     if (entry->state == EntryState::Failed) {
-        action = failureReason(entry->toolOutput).action;
+        action = keptOutputReason(entry->toolOutput).action;
         if (action == FailureAction::None && entry->toolOutput.isEmpty())
-            action = failureReason(entry->lookupOutput).action;
+            action = keptOutputReason(entry->lookupOutput).action;
     }
     auto updateAction = [this]() -> QAction* {
         for (QAction* a : MenuItem8->actions())

@@ -35,12 +35,14 @@ void DownloadFiles::restore(quint64 id, const QString& target, const DownloadRec
 {
     Claim& c = m_claims[id];
     c.folder = target.isEmpty() ? QString() : QFileInfo(target).absolutePath();
+    c.folderKey = pathKey(c.folder);
     c.target = target;
+    c.targetKey = pathKey(target);
     c.holding = holding;
     c.record = record;
     c.record.begun = true;
     if (holding && !target.isEmpty())
-        m_lastWriter.insert(pathKey(target), id);
+        m_lastWriter.insert(c.targetKey, id);
 }
 
 DownloadRecord DownloadFiles::record(quint64 id) const
@@ -61,9 +63,9 @@ bool DownloadFiles::holds(quint64 id) const
     return it != m_claims.end() && it->second.holding;
 }
 
-bool DownloadFiles::wroteLast(quint64 id, const QString& target) const
+bool DownloadFiles::wroteLast(quint64 id, const QString& targetKey) const
 {
-    return m_lastWriter.value(pathKey(target), id) == id;
+    return m_lastWriter.value(targetKey, id) == id;
 }
 
 QStringList DownloadFiles::ownFiles(const Claim& c) const
@@ -78,13 +80,13 @@ QStringList DownloadFiles::ownFiles(const Claim& c) const
     return own;
 }
 
-bool DownloadFiles::heldByOther(quint64 id, const QString& target) const
+bool DownloadFiles::heldByOther(quint64 id, const QString& targetKey) const
 {
-    const QString key = pathKey(target);
     for (const auto& [other, c] : m_claims) {
-        if (other == id || pathKey(c.target) != key)
+        // A row that neither runs nor holds its target holds nothing.
+        if (other == id || (!c.running && !c.holding) || c.targetKey != targetKey)
             continue;
-        if (c.running || (c.holding && wroteLast(other, target) && !ownFiles(c).isEmpty()))
+        if (c.running || (wroteLast(other, targetKey) && !ownFiles(c).isEmpty()))
             return true;
     }
     return false;
@@ -95,18 +97,19 @@ bool DownloadFiles::mayStart(quint64 id, const QString& folder, const QString& t
     const QString place = pathKey(folder);
     for (const auto& [other, c] : m_claims) {
         // A file the tool has not named yet may be any file of its folder.
-        if (other != id && c.running && pathKey(c.folder) == place && (c.unnamed || target.isEmpty()))
+        if (other != id && c.running && (c.unnamed || target.isEmpty()) && c.folderKey == place)
             return false;
     }
-    return target.isEmpty() || !heldByOther(id, target);
+    return target.isEmpty() || !heldByOther(id, pathKey(target));
 }
 
 void DownloadFiles::begin(quint64 id, const QString& folder, const QString& target)
 {
     Claim& c = m_claims[id];
     // A row that starts over elsewhere is a first run there.
-    const bool elsewhere = pathKey(c.folder) != pathKey(folder) ||
-                           (!target.isEmpty() && !c.target.isEmpty() && pathKey(c.target) != pathKey(target));
+    const QString folderKey = pathKey(folder);
+    const bool elsewhere =
+        c.folderKey != folderKey || (!target.isEmpty() && !c.target.isEmpty() && c.targetKey != pathKey(target));
     if (!c.record.begun || elsewhere) {
         c.record = DownloadRecord{};
         c.record.begun = true;
@@ -115,6 +118,7 @@ void DownloadFiles::begin(quint64 id, const QString& folder, const QString& targ
         c.noting = true;
     }
     c.folder = folder;
+    c.folderKey = folderKey;
     c.running = true;
     c.holding = true;
     c.unnamed = target.isEmpty();
@@ -125,8 +129,9 @@ void DownloadFiles::begin(quint64 id, const QString& folder, const QString& targ
 void DownloadFiles::setTarget(quint64 id, Claim& c, const QString& target)
 {
     c.target = target;
+    c.targetKey = pathKey(target);
     c.unnamed = false;
-    m_lastWriter.insert(pathKey(target), id);
+    m_lastWriter.insert(c.targetKey, id);
     if (!c.noting)
         return;
     const QString name = QFileInfo(target).fileName();
@@ -142,9 +147,10 @@ void DownloadFiles::setTarget(quint64 id, Claim& c, const QString& target)
 bool DownloadFiles::learnTarget(quint64 id, const QString& target)
 {
     const auto it = m_claims.find(id);
-    if (it == m_claims.end() || (!it->second.unnamed && pathKey(it->second.target) == pathKey(target)))
+    const QString key = pathKey(target);
+    if (it == m_claims.end() || (!it->second.unnamed && it->second.targetKey == key))
         return true;
-    if (heldByOther(id, target))
+    if (heldByOther(id, key))
         return false;
     setTarget(id, it->second, target);
     return true;
@@ -189,8 +195,8 @@ void DownloadFiles::release(quint64 id)
     c.holding = false;
     c.noting = false;
     c.noted.clear();
-    if (!c.target.isEmpty() && m_lastWriter.value(pathKey(c.target)) == id)
-        m_lastWriter.remove(pathKey(c.target));
+    if (!c.target.isEmpty() && m_lastWriter.value(c.targetKey) == id)
+        m_lastWriter.remove(c.targetKey);
 }
 
 void DownloadFiles::discard(quint64 id)
@@ -204,7 +210,7 @@ void DownloadFiles::discard(quint64 id)
     c.running = false;
     if (!c.target.isEmpty()) {
         // Files another row went on with are that row's.
-        if (wroteLast(id, c.target) && !heldByOther(id, c.target)) {
+        if (wroteLast(id, c.targetKey) && !heldByOther(id, c.targetKey)) {
             doomed = ownFiles(c);
             folder = QFileInfo(c.target).absolutePath();
         }
@@ -234,16 +240,19 @@ QString DownloadFiles::rename(quint64 id, const QString& saved, const QString& n
 {
     const QFileInfo from(saved);
     const QString to = from.absolutePath() + u'/' + name;
-    if (pathKey(to) == pathKey(saved))
+    const QString fromKey = pathKey(saved);
+    const QString toKey = pathKey(to);
+    if (toKey == fromKey)
         return saved;
-    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink() || heldByOther(id, to) || !QFile::rename(saved, to))
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink() || heldByOther(id, toKey) || !QFile::rename(saved, to))
         return {};
-    if (const auto it = m_claims.find(id); it != m_claims.end() && pathKey(it->second.target) == pathKey(saved)) {
-        if (m_lastWriter.value(pathKey(saved)) == id)
-            m_lastWriter.remove(pathKey(saved));
+    if (const auto it = m_claims.find(id); it != m_claims.end() && it->second.targetKey == fromKey) {
+        if (m_lastWriter.value(fromKey) == id)
+            m_lastWriter.remove(fromKey);
         it->second.target = to;
+        it->second.targetKey = toKey;
         if (it->second.holding)
-            m_lastWriter.insert(pathKey(to), id);
+            m_lastWriter.insert(toKey, id);
     }
     return to;
 }

@@ -71,7 +71,9 @@ private:
     struct Claim
     {
         QString folder;       // where its runs write, fixed when a run starts
+        QString folderKey;    // ... as one spelling per folder
         QString target;       // the path its runs write; empty until the tool names it
+        QString targetKey;    // ... as one spelling per path
         bool running = false; // a process of the row may write
         bool unnamed = false; // ... and the tool has not named its file yet
         bool holding = false; // from its first run until it finishes
@@ -82,9 +84,10 @@ private:
     // The unfinished files of the claim's target that its runs created, by name.
     QStringList ownFiles(const Claim& claim) const;
     void setTarget(quint64 id, Claim& claim, const QString& target);
-    // Another row's run writes target, or another row holds it with its unfinished files there.
-    bool heldByOther(quint64 id, const QString& target) const;
-    bool wroteLast(quint64 id, const QString& target) const;
+    // Another row's run writes the target of that key, or another row holds it with its
+    // unfinished files there.
+    bool heldByOther(quint64 id, const QString& targetKey) const;
+    bool wroteLast(quint64 id, const QString& targetKey) const;
 
     std::map<quint64, Claim> m_claims;
     QHash<QString, quint64> m_lastWriter; // a target's path -> the row whose run wrote it last

@@ -10,12 +10,6 @@ namespace {
 // Longer than any line of the tool; a longer unfinished line is not carried over.
 constexpr qsizetype kMaxPending = 4096;
 
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == u'\r' || u == u'\n' || u == u'\v' || u == u'\f' || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
-
 // The tool's post-processors that work on the file once it is downloaded, by the tag that starts
 // their lines, with what the row says meanwhile. Any other of them is "Finishing…".
 struct Step

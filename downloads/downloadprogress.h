@@ -33,8 +33,6 @@ public:
     // there is an update.
     TRowProgress tick(const QString& newOutput, const QLocale& locale = QLocale());
 
-    // The values carried from tick to tick (the current part's).
-    const TProgressFields& fields() const { return m_fields; }
     // The bar, 0..100; none before the first update.
     std::optional<int> bar() const;
     // The post-processing step under way after the download ("Merging…"), or empty text.

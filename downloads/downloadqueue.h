@@ -216,7 +216,8 @@ private:
     void learnFiles(quint64 id, Run& run, const QString& text);
     // Takes the saved file's name (under the name rule) and title into the entry.
     void adoptToolName(QueueEntry& e, Run& run);
-    void progressTick(Run& run, const QString& text);
+    // A progress tick of the entry's running download.
+    void progressTick(quint64 id, Run& run, const QString& text);
     void completeDownload(quint64 id);
     // The ended run is destroyed (its whole group has ended); then its files are settled.
     void settleRun(quint64 id);

@@ -82,7 +82,7 @@ void DownloadQueue::startRun(quint64 id, const QStringList& arguments)
     connect(run, &MonitoredRun::tick, this, [this, id, r, run] {
         learnFiles(id, *r, run->outText);
         r->takeChunks();
-        progressTick(*r, run->TextAll);
+        progressTick(id, *r, run->TextAll);
     });
     connect(run, &MonitoredRun::finished, this, [this, id, r, run] {
         learnFiles(id, *r, run->outText);
@@ -144,16 +144,15 @@ void DownloadQueue::adoptToolName(QueueEntry& e, Run& run)
         e.title = boundedTitle(title);
 }
 
-void DownloadQueue::progressTick(Run& run, const QString& text)
+void DownloadQueue::progressTick(quint64 id, Run& run, const QString& text)
 {
     if (text.contains(kCannotResume))
         run.startedOver = true;
     // The tool's standard output is read line by line as it comes; its errors are not progress.
     const TRowProgress update = run.progress.tick(run.run.outText);
-    QueueEntry* e = nullptr;
-    for (auto& [id, r] : m_runs)
-        if (r.get() == &run)
-            e = entry(id);
+    // A run that has ended is judged by its completion, not by a tick.
+    const auto running = m_runs.find(id);
+    QueueEntry* e = running != m_runs.end() && running->second.get() == &run ? entry(id) : nullptr;
     if (!e || e->state != EntryState::Downloading)
         return;
     if (update.p1Value)
@@ -232,11 +231,11 @@ void DownloadQueue::completeDownload(quint64 id)
         e->state = EntryState::Failed;
         // A run that printed no reason says how it ended when that tells (stopped for its
         // silence, ended by a signal); only a run that ended by itself falls back on the lookup.
-        e->reason = failureReason(e->toolOutput).text;
+        e->reason = keptOutputReason(e->toolOutput).text;
         if (e->reason.isEmpty())
             e->reason = runEndReason(run->run.result());
         if (e->reason.isEmpty())
-            e->reason = failureReason(e->lookupOutput).text;
+            e->reason = keptOutputReason(e->lookupOutput).text;
         if (e->reason.isEmpty())
             e->reason = tr("The downloader saved no file");
     }

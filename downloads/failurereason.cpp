@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace vantelo {
 
 namespace {
@@ -105,13 +107,10 @@ bool isErrorLine(const QString& line)
     return line.startsWith(QLatin1String("ERROR:"));
 }
 
-// A line of the tool's as a reason: at most 200 characters.
-QString shortened(QString line)
+// A line of the tool's as a reason: at most 200 characters, "…" where it is cut.
+QString shortened(const QString& line)
 {
-    constexpr qsizetype kLongest = 200;
-    if (line.size() > kLongest)
-        line = line.left(kLongest - 1) + QChar(0x2026);
-    return line;
+    return boundedText(line, 200, u"\u2026");
 }
 
 // The tool's own error line as a reason: without its "ERROR:" label and without the request to
@@ -124,11 +123,30 @@ QString plainErrorLine(QString line)
     return shortened(line);
 }
 
+// The exception a crashed tool stopped on, in output as keptToolOutput gives it.
+QString crashLineIn(const QString& kept)
+{
+    const qsizetype traceback = kept.lastIndexOf(QLatin1String("Traceback (most recent call last):"));
+    if (traceback < 0)
+        return {};
+    const QStringList lines = kept.mid(traceback).split(u'\n');
+    for (qsizetype i = lines.size() - 1; i > 0; --i)
+        // The traceback's frames are indented; the exception stands at the start of its line.
+        if (!lines[i].trimmed().isEmpty() && !lines[i].front().isSpace())
+            return shortened(lines[i].trimmed());
+    return {};
+}
+
 } // namespace
 
 FailureReason failureReason(const QString& toolOutput)
 {
-    const QStringList lines = keptToolOutput(toolOutput).split(u'\n', Qt::SkipEmptyParts);
+    return keptOutputReason(keptToolOutput(toolOutput));
+}
+
+FailureReason keptOutputReason(const QString& keptOutput)
+{
+    const QStringList lines = keptOutput.split(u'\n', Qt::SkipEmptyParts);
     // The newest error first: the tool ends on the error that stopped it.
     for (qsizetype i = lines.size() - 1; i >= 0; --i)
         if (isErrorLine(lines[i]))
@@ -140,21 +158,12 @@ FailureReason failureReason(const QString& toolOutput)
     for (qsizetype i = lines.size() - 1; i >= 0; --i)
         if (isErrorLine(lines[i]))
             return {plainErrorLine(lines[i]), FailureAction::None};
-    return {toolCrashLine(toolOutput), FailureAction::None};
+    return {crashLineIn(keptOutput), FailureAction::None};
 }
 
 QString toolCrashLine(const QString& output)
 {
-    const QString kept = keptToolOutput(output);
-    const qsizetype traceback = kept.lastIndexOf(QLatin1String("Traceback (most recent call last):"));
-    if (traceback < 0)
-        return {};
-    const QStringList lines = kept.mid(traceback).split(u'\n');
-    for (qsizetype i = lines.size() - 1; i > 0; --i)
-        // The traceback's frames are indented; the exception stands at the start of its line.
-        if (!lines[i].trimmed().isEmpty() && !lines[i].front().isSpace())
-            return shortened(lines[i].trimmed());
-    return {};
+    return crashLineIn(keptToolOutput(output));
 }
 
 QString runEndReason(const RunOutput& run, std::chrono::milliseconds silence)

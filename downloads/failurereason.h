@@ -26,6 +26,8 @@ struct FailureReason
 
 // The reason a run with this output failed.
 FailureReason failureReason(const QString& toolOutput);
+// The same for output as keptToolOutput gives it (a row's kept output), read as it is.
+FailureReason keptOutputReason(const QString& keptOutput);
 
 // Why a run that printed no reason ended, when its end says it: it was stopped for printing
 // nothing for too long, for taking too long or writing too much, it could not start, or a signal

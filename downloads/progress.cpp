@@ -160,13 +160,13 @@ std::pair<double, const char*> unitFor(double scale)
     return {kKilo, "KB"};
 }
 
+} // namespace
+
 bool isLineBreak(QChar c)
 {
     const char16_t u = c.unicode();
     return u == u'\r' || u == u'\n' || u == u'\v' || u == u'\f' || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
-
-} // namespace
 
 std::optional<double> toolBytes(QStringView figure)
 {
@@ -297,32 +297,6 @@ QString statusText(const TProgressFields& fields, const QLocale& locale)
     if (!fields.strETA.isEmpty())
         parts << QCoreApplication::translate("Progress", "ETA: %1").arg(fields.strETA);
     return parts.join(u' ');
-}
-
-TRowProgress displayStep(TProgressFields& fields, QString& strPage, const QString& text, const QLocale& locale)
-{
-    TRowProgress row;
-    if (text.isEmpty())
-        return row;
-    const std::optional<TToolUpdate> u = newestUpdate(text);
-    if (u)
-        applyUpdate(fields, *u);
-    strPage = (u && u->percent) ? QString::number(static_cast<int>(std::floor(*u->percent))) : QString();
-
-    if (u && u->percent) {
-        row.p1Value = static_cast<int>(std::floor(*u->percent));
-        if (const auto size = toolBytes(fields.strSize))
-            row.textProgress = amountText(*size * *u->percent / 100.0, *size, fields.strSize.startsWith(u'~'), locale);
-    } else if (u && u->downloadedBytes) {
-        // No total: the amount alone, and the bar from the fragments when the tool counts them.
-        row.textProgress = sizeText(*u->downloadedBytes, locale);
-        if (u->fragment && u->fragments && *u->fragments > 0)
-            row.p1Value =
-                static_cast<int>(std::clamp<qint64>((qint64(*u->fragment) - 1) * 100 / *u->fragments, 0, 100));
-    }
-    if (const QString status = statusText(fields, locale); !status.isEmpty())
-        row.textEta = status;
-    return row;
 }
 
 } // namespace vantelo

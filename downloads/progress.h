@@ -1,12 +1,13 @@
 #pragma once
 // Reading the downloader tool's progress output.
 //
-// Every progress tick hands the latest chunk of the tool's output to displayStep, which reads the
-// newest progress update in it with a Perl-compatible regular expression (PCRE2, compiled once)
-// and says what the row being downloaded shows: the bar, "<amount> of <size>" and
-// "Speed: <speed> ETA: <time left>". The tool writes binary units (KiB, MiB...); the row shows the
-// same figures as KB, MB and GB (KB/s, MB/s), each in the unit that fits it, with the user's
-// decimal mark.
+// readUpdate is the one reader of the tool's progress updates: a Perl-compatible regular
+// expression (PCRE2, compiled once). Every progress tick of a download goes to
+// TDownloadProgress::tick (downloads/downloadprogress.h), which reads the tool's lines with it and
+// says what the row being downloaded shows: the bar, "<amount> of <size>" and
+// "Speed: <speed> ETA: <time left>"; GetProgress and GetPage read the newest update of a text with
+// it. The tool writes binary units (KiB, MiB...); the row shows the same figures as KB, MB and GB
+// (KB/s, MB/s), each in the unit that fits it, with the user's decimal mark.
 
 #include <QLocale>
 #include <QString>
@@ -36,6 +37,9 @@ struct TToolUpdate
 
 // The update one line holds (leading and trailing white space allowed), or none.
 std::optional<TToolUpdate> readUpdate(QStringView line);
+// Whether c ends a line of the tool's text: CR, LF, vertical tab, form feed, next line, and the
+// line and paragraph separators.
+bool isLineBreak(QChar c);
 // The newest complete update in a text of several lines and carriage-return separated updates.
 std::optional<TToolUpdate> newestUpdate(QStringView text);
 
@@ -84,12 +88,5 @@ QString amountText(double amountBytes, double sizeBytes, bool estimated, const Q
 // "Speed: <speed> ETA: <time left>" from the kept fields; a part the tool has not told yet is
 // left out, and nothing at all (empty text) while neither is known.
 QString statusText(const TProgressFields& fields, const QLocale& locale);
-
-// One display step: GetProgress, strPage := GetPage, then the row values: the bar from the
-// percentage, the amount when both a percentage and a size are known (or the amount itself on
-// lines without a total), and the status line when a speed or a time left is known. An empty text
-// is no update: nothing changes, nothing is written (the tick does not run the step).
-TRowProgress displayStep(TProgressFields& fields, QString& strPage, const QString& text,
-                         const QLocale& locale = QLocale());
 
 } // namespace vantelo

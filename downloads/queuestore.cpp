@@ -2,6 +2,7 @@
 
 #include "downloads/failurereason.h"
 #include "platform/plistdocument.h"
+#include "platform/text.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,8 @@ namespace {
 
 // Far more than any real list (1,000 rows are about 600 KB); a larger file is not read.
 constexpr qint64 kMaxListSize = 64 * 1024 * 1024;
+// How much of a kept name or path a message quotes.
+constexpr qsizetype kMaxQuotedLength = 300;
 
 // How many set-aside lists are kept: "Queue.plist.bad" and the newest numbered ones.
 constexpr int kSetAsideKept = 3;
@@ -118,11 +121,12 @@ bool isPlainFileName(const QString& name)
 QString misplaced(const KeptEntry& e)
 {
     if (!isPlainFileName(e.fileName))
-        return QueueStore::tr("The kept file name \"%1\" is not a plain file name.").arg(e.fileName.left(300));
+        return QueueStore::tr("The kept file name \"%1\" is not a plain file name.")
+            .arg(boundedText(e.fileName, kMaxQuotedLength));
     // An empty file name is a row the tool gave no name; its target is the folder itself.
     if (!e.targetPath.isEmpty() && !e.targetPath.endsWith(u'/' + e.fileName))
         return QueueStore::tr("The kept target path \"%1\" is not the file name inside a folder.")
-            .arg(e.targetPath.left(300));
+            .arg(boundedText(e.targetPath, kMaxQuotedLength));
     return {};
 }
 

@@ -159,9 +159,10 @@ void BatchLookup::runEnded(Run* run)
     for (const Item& item : owned->items)
         if (!byAddress.contains(item.address) && !unanswered.contains(item.address))
             unanswered << item.address;
-    const QStringList errors = toolErrorLines(decodeUtf8Lenient(output.err));
+    const QString said = decodeUtf8Lenient(output.err);
+    const QStringList errors = toolErrorLines(said);
     // A tool that crashed says why in the last line of its traceback.
-    const QString crash = errors.isEmpty() ? toolCrashLine(decodeUtf8Lenient(output.err)) : QString();
+    const QString crash = errors.isEmpty() ? toolCrashLine(said) : QString();
     auto reasonFor = [&](const QString& address) -> QString {
         if (!output.completed())
             return output.end == RunEnd::NotStarted ? output.startError : tr("The lookup took too long.");

@@ -189,8 +189,9 @@ void PlaylistListing::runEnded()
     const bool listedSome = m_handedOn > 0 || !m_held.empty();
     m_runOk = output.completed() && (output.exitStatus == 0 || listedSome);
     if (!m_runOk) {
-        const QStringList errors = toolErrorLines(decodeUtf8Lenient(output.err));
-        const QString crash = toolCrashLine(decodeUtf8Lenient(output.err));
+        const QString said = decodeUtf8Lenient(output.err);
+        const QStringList errors = toolErrorLines(said);
+        const QString crash = toolCrashLine(said);
         m_runReason = !errors.isEmpty()                  ? errors.last()
                       : !crash.isEmpty()                 ? crash
                       : output.completed()               ? tr("The downloader tool could not list this address.")

@@ -1,5 +1,6 @@
 #include "platform/regularfile.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QObject>
 
@@ -168,6 +169,25 @@ Result<QByteArray> readRegularFile(const QString& path, qint64 maxBytes)
     if (data.size() > maxBytes) // it grew while it was read
         return tooLarge();
     return data;
+}
+
+Result<QByteArray> fileSha256(const QString& path)
+{
+    RegularFile file = RegularFile::open(path);
+    if (file.problem() == RegularFile::Problem::NotRegular)
+        return fail(QObject::tr("%1 is not a regular file.").arg(path));
+    if (!file.isOpen())
+        return fail(QObject::tr("%1 could not be read: %2").arg(path, file.errorString()));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), chunk.size());
+        if (n < 0)
+            return fail(QObject::tr("%1 could not be read: %2").arg(path, file.errorString()));
+        if (n == 0)
+            return hash.result();
+        hash.addData(QByteArrayView(chunk.constData(), n));
+    }
 }
 
 } // namespace vantelo

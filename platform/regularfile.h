@@ -68,4 +68,8 @@ private:
 // fails at once, saying why.
 Result<QByteArray> readRegularFile(const QString& path, qint64 maxBytes);
 
+// The SHA-256 of a regular file's content, read piece by piece whatever its size; a pipe, a device
+// or a folder fails at once, saying why.
+Result<QByteArray> fileSha256(const QString& path);
+
 } // namespace vantelo

@@ -5,9 +5,15 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "platform/process.h"
 #include "tool/filenames.h"
 
 namespace vantelo {
+
+QStringList versionArguments()
+{
+    return {QStringLiteral("--version")};
+}
 
 QStringList nameQueryArguments(const QString& url)
 {
@@ -155,10 +161,11 @@ QString savedPathIn(const QString& outputFolder, const QString& line)
 
 QStringList formatIdsIn(const QString& text)
 {
-    static const QRegularExpression line(QStringLiteral(R"(^\[info\] .*: Downloading \d+ format\(s\): (.+)$)"));
     QStringList ids;
-    static const QRegularExpression lineEnds(QStringLiteral("[\r\n]+"));
-    for (const QString& one : text.split(lineEnds, Qt::SkipEmptyParts))
+    if (!text.contains(QStringLiteral(" format(s): ")))
+        return ids;
+    static const QRegularExpression line(QStringLiteral(R"(^\[info\] .*: Downloading \d+ format\(s\): (.+)$)"));
+    for (const QString& one : splitOutputLines(text))
         if (const QRegularExpressionMatch m = line.match(one.trimmed()); m.hasMatch()) {
             ids.clear();
             // The tool writes format ids without blanks, "+", "," or slashes.

@@ -15,6 +15,9 @@ namespace vantelo {
 // The tool's file name inside the tool folder.
 inline const QString kToolName = QStringLiteral("youtube-dl");
 
+// Version query: the tool prints its version ("2026.06.09") as the first line of standard output.
+QStringList versionArguments();
+
 // Name query: prints the file name "title-id.ext" the video would be saved under.
 QStringList nameQueryArguments(const QString& url);
 // Thumbnail query: writes the picture at imageName (or imageName + "." + the picture's own

@@ -1,5 +1,7 @@
 #include "tool/filenames.h"
 
+#include "platform/text.h"
+
 namespace vantelo {
 namespace {
 
@@ -79,12 +81,7 @@ QString titleOfFileName(const QString& fileName)
 
 QString boundedTitle(const QString& title)
 {
-    if (title.size() <= kMaxTitleLength)
-        return title;
-    qsizetype cut = kMaxTitleLength;
-    if (title[cut - 1].isHighSurrogate())
-        --cut;
-    return title.left(cut);
+    return boundedText(title, kMaxTitleLength);
 }
 
 } // namespace vantelo

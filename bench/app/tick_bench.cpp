@@ -12,8 +12,8 @@
 #include <time.h>
 
 #include "bench/downloads/progress_chunks.h"
+#include "downloads/downloadprogress.h"
 #include "downloads/downloadqueue.h"
-#include "downloads/progress.h"
 #include "downloads/ui/linklistmodel.h"
 #include "platform/process.h"
 
@@ -22,9 +22,9 @@ using namespace vantelo;
 namespace {
 
 // The parse, then the entry's change reaching the list model (as a progress figure would).
-void Tick(DownloadQueue& queue, quint64 id, TProgressFields& fields, QString& strPage, const QString& text)
+void Tick(DownloadQueue& queue, quint64 id, TDownloadProgress& progress, const QString& text)
 {
-    const TRowProgress update = displayStep(fields, strPage, text);
+    const TRowProgress update = progress.tick(text);
     if (update.p1Value)
         queue.conversionProgress(id, *update.p1Value);
 }
@@ -36,10 +36,9 @@ void RunTicks(benchmark::State& state, const QString& text)
     QueueEntry e;
     e.state = EntryState::Converting;
     const quint64 id = queue.restore(e);
-    TProgressFields fields;
-    QString strPage;
+    TDownloadProgress progress;
     for (auto _ : state)
-        Tick(queue, id, fields, strPage, text);
+        Tick(queue, id, progress, text);
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
 }
 

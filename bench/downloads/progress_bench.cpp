@@ -1,6 +1,7 @@
-// Cost of one progress tick's parse (the display step) on the tool's output.
+// Cost of one progress tick (TDownloadProgress::tick: the parse and the row's values) on the tool's
+// output, from the first tick of a download.
 #include "bench/downloads/progress_chunks.h"
-#include "downloads/progress.h"
+#include "downloads/downloadprogress.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,9 +14,8 @@ void run(benchmark::State& state, const QString& text)
 {
     const QLocale locale = QLocale::c();
     for (auto _ : state) {
-        vantelo::TProgressFields fields;
-        QString page;
-        auto row = vantelo::displayStep(fields, page, text, locale);
+        vantelo::TDownloadProgress progress;
+        auto row = progress.tick(text, locale);
         benchmark::DoNotOptimize(row);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * text.size() * 2);
@@ -27,14 +27,14 @@ void BM_TypicalLine(benchmark::State& state)
 }
 BENCHMARK(BM_TypicalLine);
 
-// 64 KiB of updates between two reads: every pattern matches in the oldest update.
+// 64 KiB of updates between two reads: only the newest update is read.
 void BM_Chunk64KiBOfUpdates(benchmark::State& state)
 {
     run(state, ProgressUpdates(64 * 1024));
 }
 BENCHMARK(BM_Chunk64KiBOfUpdates);
 
-// 64 KiB with no update at all (a long message): every pattern scans the whole text.
+// 64 KiB with no update at all (a long message): every line is looked at.
 void BM_Chunk64KiBNoMatch(benchmark::State& state)
 {
     QString text;
@@ -44,7 +44,7 @@ void BM_Chunk64KiBNoMatch(benchmark::State& state)
 }
 BENCHMARK(BM_Chunk64KiBNoMatch);
 
-// Worst case for the speed and size patterns: a long digit run before a unit that does not fit.
+// A long digit run before a unit that does not fit, on one line.
 void BM_DigitRun(benchmark::State& state)
 {
     run(state, QString(state.range(0), QChar(u'7')) + QStringLiteral("xKiB"));

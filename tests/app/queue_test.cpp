@@ -22,6 +22,17 @@ bool ProcessAlive(qint64 pid)
     return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
 }
 
+// A slow preset: H.264 at 1280x720, a conversion that runs for a while and reports several times.
+void UseSlowPreset(TFrmMain& form)
+{
+    TPresetFields preset = form.conversion().preset();
+    preset.sOutputType = "Video";
+    preset.LVideoCodec = "libx264";
+    preset.LFrameSize = "1280x720";
+    preset.LFileExt = ".mp4";
+    form.conversion().setPreset(preset);
+}
+
 } // namespace
 
 class QueueTest : public AppTest
@@ -328,12 +339,7 @@ TEST_F(ConvertQueueTest, ClosingWhileOnlyAConversionRunsSaysSo)
     ASSERT_TRUE(vantelo::test::MakeTestVideo(ToolDir() + "/media.mp4", 120.0));
     Paste("stub://media/Long");
     Form().CheckBox1->setChecked(true);
-    TPresetFields preset = Form().conversion().preset();
-    preset.sOutputType = "Video";
-    preset.LVideoCodec = "libx264";
-    preset.LFrameSize = "1280x720";
-    preset.LFileExt = ".mp4";
-    Form().conversion().setPreset(preset);
+    UseSlowPreset(Form());
     QStringList asked;
     Form().setQuitQuestion([&](const QString& question) {
         asked << question;
@@ -358,13 +364,7 @@ TEST_F(ConvertQueueTest, RemovingTheConvertingRowBreaksItsJobOffAndTheQueueGoesO
     Paste("stub://media/Long");
     Paste("stub://fail/Next");
     Form().CheckBox1->setChecked(true);
-    // A slow preset: H.264 at 1280x720.
-    TPresetFields preset = Form().conversion().preset();
-    preset.sOutputType = "Video";
-    preset.LVideoCodec = "libx264";
-    preset.LFrameSize = "1280x720";
-    preset.LFileExt = ".mp4";
-    Form().conversion().setPreset(preset);
+    UseSlowPreset(Form());
     Form().CornerButton2Click(nullptr);
     ASSERT_TRUE(WaitFor([&] { return Status(0).startsWith("Converting"); }));
     Form().DoInfoClick(Model().RowId(0));
@@ -406,13 +406,7 @@ TEST_P(ConversionProgressTest, TheRowShowsTheBarAndTheTimeLeft)
     ASSERT_TRUE(vantelo::test::MakeTestVideo(ToolDir() + "/media.mp4", 8.0));
     Paste("stub://media/Clip");
     FForm->CheckBox1->setChecked(true);
-    // H.264 at 1280x720: a conversion that reports several times.
-    TPresetFields preset = FForm->conversion().preset();
-    preset.sOutputType = "Video";
-    preset.LVideoCodec = "libx264";
-    preset.LFrameSize = "1280x720";
-    preset.LFileExt = ".mp4";
-    FForm->conversion().setPreset(preset);
+    UseSlowPreset(*FForm);
     FForm->CornerButton2Click(nullptr);
     const QRegularExpression shown(QString(GetParam()) == "de" ? "^Wandelt um (\\d+) %, noch \\d+:\\d\\d$"
                                                                : "^Converting (\\d+) %, \\d+:\\d\\d left$");

@@ -10,6 +10,7 @@
 #include "app/frmabout.h"
 #include "platform/plist.h"
 #include "platform/settings.h"
+#include "support/stand_in_program.h"
 #include "tool/release_fixture.h"
 #include "tool/updates/toolupdater.h"
 
@@ -77,8 +78,7 @@ TEST_F(UpdateWindowTest, UpdateDownloaderReplacesTheToolAndTheAboutBoxShowsTheNe
 {
     UseRelease("good");
     // A usable runtime in the tool folder: the old tool must not be told about it, the new one must.
-    ASSERT_TRUE(WriteFile(ToolDir() + "/deno", "#!/bin/sh\necho 'deno 2.5.6 (stable, release, x86_64)'\n"));
-    QFile::setPermissions(ToolDir() + "/deno", QFile::permissions(ToolDir() + "/deno") | QFileDevice::ExeOwner);
+    ASSERT_TRUE(test::WriteStandInProgram(ToolDir() + "/deno", "deno 2.5.6 (stable, release, x86_64)"));
     TFrmMain& form = StartWithSeams();
     ASSERT_TRUE(form.MenuItem8->actions().contains(form.MenuUpdateTool));
     EXPECT_EQ(form.MenuUpdateTool->text(), "Update Downloader…");

@@ -36,12 +36,7 @@ class DownloadQueueTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(QDir().mkpath(ToolDir()));
-        ASSERT_TRUE(QDir().mkpath(OutputDir()));
-        const QString tool = ToolDir() + "/youtube-dl";
-        ASSERT_TRUE(QFile::copy(VANTELO_SOURCE_DIR "/tests/support/stand_in_tool.py", tool));
-        QFile(tool).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(m_dir.ok());
         m_queue.setToolFolder(ToolDir());
         m_queue.setOutputFolder(OutputDir());
         // Every state an entry passes through, in order, from the queue's signals.
@@ -59,8 +54,8 @@ protected:
         });
     }
 
-    QString ToolDir() const { return m_dir.path() + "/tool"; }
-    QString OutputDir() const { return m_dir.path() + "/out"; }
+    QString ToolDir() const { return m_dir.tool(); }
+    QString OutputDir() const { return m_dir.out(); }
     quint64 Add(const QString& scenario, const QString& name)
     {
         return m_queue.add({"stub://" + scenario + "/" + name, name + "-id1.mp4", name});
@@ -81,7 +76,7 @@ protected:
         return out;
     }
 
-    QTemporaryDir m_dir;
+    test::ToolFolders m_dir{test::ToolFolders::Tool::StandIn};
     DownloadQueue m_queue;
     std::map<quint64, QStringList> m_trail;
     int m_mostAtOnce = 0;

@@ -2,7 +2,7 @@
 // failed row, and the packed tool itself against pages that the local server refuses.
 #include "downloads/downloadqueue.h"
 #include "downloads/failurereason.h"
-#include "support/local_server.h"
+#include "support/served_site.h"
 
 #include <gtest/gtest.h>
 
@@ -124,14 +124,9 @@ class FailedRow : public ::testing::TestWithParam<Message>
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(QDir().mkpath(m_dir.path() + "/tool"));
-        ASSERT_TRUE(QDir().mkpath(m_dir.path() + "/out"));
-        const QString tool = m_dir.path() + "/tool/youtube-dl";
-        ASSERT_TRUE(QFile::copy(VANTELO_SOURCE_DIR "/tests/support/stand_in_tool.py", tool));
-        QFile(tool).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_queue.setToolFolder(m_dir.path() + "/tool");
-        m_queue.setOutputFolder(m_dir.path() + "/out");
+        ASSERT_TRUE(m_dir.ok());
+        m_queue.setToolFolder(m_dir.tool());
+        m_queue.setOutputFolder(m_dir.out());
     }
     void Say(const QByteArray& text)
     {
@@ -147,7 +142,7 @@ protected:
         return *m_queue.find(id);
     }
 
-    QTemporaryDir m_dir;
+    test::ToolFolders m_dir{test::ToolFolders::Tool::StandIn};
     DownloadQueue m_queue;
 };
 
@@ -249,37 +244,23 @@ TEST(KeptToolOutput, LongOutputKeepsItsLastWholeLines)
 class RefusedPage : public ::testing::TestWithParam<std::pair<const char*, const char*>>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_root = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(s_root->isValid());
-        s_server = std::make_unique<test::LocalHttpServer>(s_root->path());
-        ASSERT_TRUE(s_server->ok()) << s_server->error().toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        s_server.reset();
-        s_root.reset();
-    }
-    static std::unique_ptr<QTemporaryDir> s_root;
-    static std::unique_ptr<test::LocalHttpServer> s_server;
+    static void SetUpTestSuite() { ASSERT_TRUE(s_site.start()) << s_site.error().toStdString(); }
+    static void TearDownTestSuite() { s_site.stop(); }
+    static test::ServedSite s_site;
 };
 
-std::unique_ptr<QTemporaryDir> RefusedPage::s_root;
-std::unique_ptr<test::LocalHttpServer> RefusedPage::s_server;
+test::ServedSite RefusedPage::s_site;
 
 TEST_P(RefusedPage, RowSaysTheServersAnswer)
 {
-    ASSERT_TRUE(s_server && s_server->ok());
-    QTemporaryDir dir;
-    ASSERT_TRUE(QDir().mkpath(dir.path() + "/tool"));
-    ASSERT_TRUE(QDir().mkpath(dir.path() + "/out"));
-    ASSERT_TRUE(QFile::link(VANTELO_BINARY_DIR "/tool/youtube-dl", dir.path() + "/tool/youtube-dl"));
+    ASSERT_TRUE(s_site.ok());
+    test::ToolFolders folders;
+    ASSERT_TRUE(folders.ok());
     DownloadQueue queue;
-    queue.setToolFolder(dir.path() + "/tool");
-    queue.setOutputFolder(dir.path() + "/out");
+    queue.setToolFolder(folders.tool());
+    queue.setOutputFolder(folders.out());
     // As a failed lookup leaves it: no file name, the tool names the file.
-    const QString address = s_server->url(GetParam().first);
+    const QString address = s_site.url(GetParam().first);
     const quint64 id = queue.add({address, "", address});
     queue.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !queue.isWorking(); }, 180000));

@@ -1,3 +1,4 @@
+#include "downloads/downloadprogress.h"
 #include "downloads/progress.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,9 @@ inline void PrintTo(const QString& s, std::ostream* os)
 }
 QT_END_NAMESPACE
 
-using vantelo::displayStep;
 using vantelo::GetPage;
 using vantelo::GetProgress;
+using vantelo::TDownloadProgress;
 using vantelo::toolBytes;
 using vantelo::TProgressFields;
 using vantelo::TRowProgress;
@@ -45,14 +46,13 @@ std::ostream& operator<<(std::ostream& os, const TickCase& c)
 class DisplayStepTable : public ::testing::TestWithParam<TickCase>
 {};
 
+// The first tick of a download.
 TEST_P(DisplayStepTable, WritesTheRowFromTheNewestUpdate)
 {
     const TickCase& c = GetParam();
-    TProgressFields fields;
-    QString strPage = QStringLiteral("stale");
-    const TRowProgress row =
-        displayStep(fields, strPage, QString::fromUtf8(c.text), QLocale(QString::fromUtf8(c.locale)));
-    EXPECT_EQ(strPage, QString::fromUtf8(c.page));
+    TDownloadProgress progress;
+    const TRowProgress row = progress.tick(QString::fromUtf8(c.text), QLocale(QString::fromUtf8(c.locale)));
+    EXPECT_EQ(GetPage(QString::fromUtf8(c.text)), QString::fromUtf8(c.page));
     EXPECT_EQ(row.p1Value, c.p1);
     EXPECT_EQ(row.textProgress, c.progress);
     EXPECT_EQ(row.textEta, c.eta);
@@ -90,8 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "0.50 MB of 10.00 MB", "ETA: 00:09"},
         TickCase{"NoPercentage", "\r[download]   N/A% at  Unknown B/s ETA Unknown", "", std::nullopt, std::nullopt,
                  std::nullopt},
-        TickCase{"AmountWithoutTotal", "\r[download]    1.23MiB at  500.00KiB/s (00:00:02)", "", std::nullopt,
-                 "1.23 MB", "Speed: 500.00 KB/s"},
+        // Nothing tells how far the download is: the bar stands at its start.
+        TickCase{"AmountWithoutTotal", "\r[download]    1.23MiB at  500.00KiB/s (00:00:02)", "", 0, "1.23 MB",
+                 "Speed: 500.00 KB/s"},
         TickCase{"AmountWithoutTotalFragments", "\r[download]    1.23MiB at  500.00KiB/s (00:00:02) (frag 3/10)", "",
                  20, "1.23 MB", "Speed: 500.00 KB/s"},
         TickCase{"HundredWithDecimal", "\r[download] 100.0% of   12.34MiB at    1.02MiB/s ETA 00:00", "100", 100,
@@ -119,8 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
             "0", 0, "0.06 MB of 12.34 MB", "Speed: 95.00 KB/s ETA: 02:10"},
         TickCase{"DestinationLineOnly", "[download] Destination: /tmp/out/My Clip-clip.mp4\n", "", std::nullopt,
                  std::nullopt, std::nullopt},
-        TickCase{"TitleThatLooksLikeAFigure", "[download] 5MiB of fun-x.mp4 has already been downloaded\n", "",
-                 std::nullopt, std::nullopt, std::nullopt},
+        // The file is whole already: the bar is full, but the title's figure is no amount.
+        TickCase{"TitleThatLooksLikeAFigure", "[download] 5MiB of fun-x.mp4 has already been downloaded\n", "", 100,
+                 std::nullopt, std::nullopt},
         // The user's decimal mark; the tool's own is always a full stop.
         TickCase{"GermanMiB", "\r[download]  12.0% of  250.00MiB at    2.50MiB/s ETA 01:28", "12", 12,
                  "30,00 MB of 250,00 MB", "Speed: 2,50 MB/s ETA: 01:28", "de_DE"},
@@ -135,44 +137,53 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DisplayStep, CarriesFieldsOverWithinOneDownload)
 {
     TProgressFields fields;
-    QString strPage;
-    displayStep(fields, strPage, QStringLiteral("\r[download]  45.3% of 12.34MiB at 512.00KiB/s ETA 00:13"), kC);
+    TDownloadProgress progress;
+    const auto tick = [&](const QString& text) {
+        GetProgress(fields, text);
+        return progress.tick(text, kC);
+    };
+    tick(QStringLiteral("\r[download]  45.3% of 12.34MiB at 512.00KiB/s ETA 00:13"));
 
-    // An unknown speed keeps the last one; the size and time left are the new ones.
-    TRowProgress row =
-        displayStep(fields, strPage, QStringLiteral("\r[download]  30.0% of 40.00MiB at  Unknown B/s ETA 00:23"), kC);
+    // An unknown speed keeps the last one; the size and time left are the new ones. The bar does
+    // not go back.
+    TRowProgress row = tick(QStringLiteral("\r[download]  30.0% of 40.00MiB at  Unknown B/s ETA 00:23"));
     EXPECT_EQ(fields.strSpeed, QStringLiteral("512.00KiB/s"));
     EXPECT_EQ(fields.strSize, QStringLiteral("40.00MiB"));
-    EXPECT_EQ(row.p1Value, 30);
+    EXPECT_EQ(row.p1Value, 45);
     EXPECT_EQ(row.textProgress, QStringLiteral("12.00 MB of 40.00 MB"));
     EXPECT_EQ(row.textEta, QStringLiteral("Speed: 512.00 KB/s ETA: 00:23"));
 
     // An update without a size uses the kept one.
-    row = displayStep(fields, strPage, QStringLiteral("\r[download]  50.0% at    1.00MiB/s ETA 00:20"), kC);
+    row = tick(QStringLiteral("\r[download]  50.0% at    1.00MiB/s ETA 00:20"));
+    EXPECT_EQ(row.p1Value, 50);
     EXPECT_EQ(row.textProgress, QStringLiteral("20.00 MB of 40.00 MB"));
     EXPECT_EQ(row.textEta, QStringLiteral("Speed: 1.00 MB/s ETA: 00:20"));
 
-    // A text with no update at all: no field changes, only the status line is written again.
-    row = displayStep(fields, strPage, QStringLiteral("[download] Destination: My Clip-clip.mp4\n"), kC);
+    // A text with no update at all: no field changes; the row shows what it showed.
+    const QString noUpdate = QStringLiteral("\n[download] Destination: My Clip-clip.mp4\n");
+    row = tick(noUpdate);
     EXPECT_EQ(fields.strSpeed, QStringLiteral("1.00MiB/s"));
     EXPECT_EQ(fields.strETA, QStringLiteral("00:20"));
     EXPECT_EQ(fields.strSize, QStringLiteral("40.00MiB"));
-    EXPECT_TRUE(strPage.isEmpty());
-    EXPECT_FALSE(row.p1Value);
-    EXPECT_FALSE(row.textProgress);
+    EXPECT_TRUE(GetPage(noUpdate).isEmpty());
+    EXPECT_EQ(row.p1Value, 50);
+    EXPECT_EQ(row.textProgress, QStringLiteral("20.00 MB of 40.00 MB"));
     EXPECT_EQ(row.textEta, QStringLiteral("Speed: 1.00 MB/s ETA: 00:20"));
 }
 
 TEST(DisplayStep, EmptyTextIsNoUpdate)
 {
     TProgressFields fields{QStringLiteral("12.34MiB"), QStringLiteral("512.00KiB/s"), QStringLiteral("00:13")};
-    QString strPage = QStringLiteral("45");
-    const TRowProgress row = displayStep(fields, strPage, QString(), kC);
+    GetProgress(fields, QString());
+    EXPECT_EQ(fields.strSize, QStringLiteral("12.34MiB"));
+    EXPECT_EQ(fields.strSpeed, QStringLiteral("512.00KiB/s"));
+    EXPECT_EQ(fields.strETA, QStringLiteral("00:13"));
+    EXPECT_EQ(GetPage(QString()), QString());
+    TDownloadProgress progress;
+    const TRowProgress row = progress.tick(QString(), kC);
     EXPECT_FALSE(row.p1Value);
     EXPECT_FALSE(row.textProgress);
     EXPECT_FALSE(row.textEta);
-    EXPECT_EQ(strPage, QStringLiteral("45"));
-    EXPECT_EQ(fields.strSize, QStringLiteral("12.34MiB"));
 }
 
 TEST(ToolBytes, ReadsTheToolsFigures)
@@ -218,20 +229,18 @@ TEST(GetProgress, LineBreaksOfEveryKindSeparateUpdates)
 TEST(GetProgress, NonAsciiTextAroundTheUpdate)
 {
     // Titles in the destination line may hold any characters.
-    TProgressFields fields;
-    QString strPage;
-    const TRowProgress row = displayStep(fields, strPage,
-                                         QString::fromUtf8("[download] Destination: Çà et là — 日本語 🎬-x.mp4\n"
-                                                           "\r[download]  45.3% of 12.34MiB at 512.00KiB/s ETA 00:13"),
-                                         kC);
+    TDownloadProgress progress;
+    const TRowProgress row =
+        progress.tick(QString::fromUtf8("[download] Destination: Çà et là — 日本語 🎬-x.mp4\n"
+                                        "\r[download]  45.3% of 12.34MiB at 512.00KiB/s ETA 00:13"),
+                      kC);
     EXPECT_EQ(row.p1Value, 45);
     EXPECT_EQ(row.textEta, QStringLiteral("Speed: 512.00 KB/s ETA: 00:13"));
     // A lone surrogate is no reason to fail.
     QString broken = QStringLiteral("\r[download]  45.3% of 12.34MiB at 512.00KiB/s ETA 00:13");
     broken.prepend(QChar(0xD800));
-    TProgressFields f2;
-    QString p2;
-    EXPECT_EQ(displayStep(f2, p2, broken, kC).p1Value, 45);
+    TDownloadProgress other;
+    EXPECT_EQ(other.tick(broken, kC).p1Value, 45);
 }
 
 TEST(GetPage, PercentText)
@@ -257,9 +266,10 @@ TEST(DisplayStep, LargeChunkOfManyUpdates)
         ++i;
     }
     TProgressFields fields;
-    QString strPage;
-    const TRowProgress row = displayStep(fields, strPage, chunk, kC);
-    EXPECT_EQ(strPage, QStringLiteral("29"));
+    GetProgress(fields, chunk);
+    TDownloadProgress progress;
+    const TRowProgress row = progress.tick(chunk, kC);
+    EXPECT_EQ(GetPage(chunk), QStringLiteral("29"));
     EXPECT_EQ(fields.strSpeed, QStringLiteral("329.50KiB/s"));
     EXPECT_EQ(fields.strSize, QStringLiteral("3.46MiB"));
     EXPECT_EQ(fields.strETA, QStringLiteral("00:49"));
@@ -271,19 +281,19 @@ TEST(DisplayStep, LargeChunkWithoutUpdatesOrWithLongDigitRuns)
     // Text that makes the pattern work hardest (long digit runs, many "%" and "ETA " without
     // a colon): the step ends and gives sensible values.
     const QString digits = QStringLiteral("[download] ") + QString(32 * 1024, QChar(u'7')) + QStringLiteral("xKiB");
-    TProgressFields fields;
-    QString strPage;
-    TRowProgress row = displayStep(fields, strPage, digits, kC);
+    TDownloadProgress progress;
+    TRowProgress row = progress.tick(digits, kC);
     EXPECT_FALSE(row.textEta);
     EXPECT_FALSE(row.textProgress);
 
     QString noise;
     while (noise.size() < 64 * 1024)
         noise += QStringLiteral("\r[download] ETA %% 1.2 ");
-    TProgressFields f2;
-    QString p2;
-    row = displayStep(f2, p2, noise, kC);
-    EXPECT_TRUE(f2.strETA.isEmpty());
+    TProgressFields fields;
+    GetProgress(fields, noise);
+    EXPECT_TRUE(fields.strETA.isEmpty());
+    TDownloadProgress other;
+    row = other.tick(noise, kC);
     EXPECT_FALSE(row.textEta);
 }
 
@@ -294,11 +304,9 @@ TEST(DisplayStep, PatternsAreSharedSafelyBetweenThreads)
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([t, &failures] {
             for (int k = 0; k < 2000; ++k) {
-                TProgressFields fields;
-                QString page;
-                const TRowProgress row = displayStep(
-                    fields, page, QStringLiteral("\r[download]  45.3% of 12.34MiB at 512.00KiB/s ETA 00:13"),
-                    QLocale::c());
+                TDownloadProgress progress;
+                const TRowProgress row = progress.tick(
+                    QStringLiteral("\r[download]  45.3% of 12.34MiB at 512.00KiB/s ETA 00:13"), QLocale::c());
                 if (row.textProgress != QStringLiteral("5.59 MB of 12.34 MB"))
                     ++failures[t];
             }

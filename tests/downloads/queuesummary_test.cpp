@@ -1,6 +1,7 @@
 // The summary of a stretch of work, from the queue driven with the stand-in tool.
 #include "downloads/downloadqueue.h"
 #include "downloads/queuesummary.h"
+#include "support/served_site.h"
 
 #include <gtest/gtest.h>
 
@@ -31,17 +32,12 @@ class QueueSummaryTest : public ::testing::TestWithParam<SummaryCase>
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(QDir().mkpath(m_dir.path() + "/tool"));
-        ASSERT_TRUE(QDir().mkpath(m_dir.path() + "/out"));
-        const QString tool = m_dir.path() + "/tool/youtube-dl";
-        ASSERT_TRUE(QFile::copy(VANTELO_SOURCE_DIR "/tests/support/stand_in_tool.py", tool));
-        QFile(tool).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_queue.setToolFolder(m_dir.path() + "/tool");
-        m_queue.setOutputFolder(m_dir.path() + "/out");
+        ASSERT_TRUE(m_dir.ok());
+        m_queue.setToolFolder(m_dir.tool());
+        m_queue.setOutputFolder(m_dir.out());
     }
 
-    QTemporaryDir m_dir;
+    test::ToolFolders m_dir{test::ToolFolders::Tool::StandIn};
     DownloadQueue m_queue;
 };
 

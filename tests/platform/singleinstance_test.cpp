@@ -61,16 +61,22 @@ bool RefusedRaw(const QString& folder, const QByteArray& bytes)
     return socket.state() == QLocalSocket::UnconnectedState && !answer.startsWith("ok");
 }
 
-} // namespace
-
-TEST(SingleInstance, ALaterClaimHandsItsWordsToTheFirstAndOtherFoldersRunBeside)
+// The first program of a data folder: it holds the folder and hears what later starts hand over.
+class FirstInstance : public ::testing::Test
 {
+protected:
+    void SetUp() override { ASSERT_EQ(first.claim({}), SingleInstance::Role::Primary); }
+
     QTemporaryDir base;
     const QString folder = base.path() + "/data";
-    SingleInstance first(folder);
-    QSignalSpy received(&first, &SingleInstance::received);
-    ASSERT_EQ(first.claim({}), SingleInstance::Role::Primary);
+    SingleInstance first{folder};
+    QSignalSpy received{&first, &SingleInstance::received};
+};
 
+} // namespace
+
+TEST_F(FirstInstance, ALaterClaimHandsItsWordsToTheFirstAndOtherFoldersRunBeside)
+{
     const QStringList words{"https://example.org/a", "two words", "", "ünïcode"};
     const Claimed later = ClaimElsewhere(folder, words);
     EXPECT_EQ(later.role, SingleInstance::Role::HandedOver);
@@ -94,17 +100,11 @@ struct BadMessage
     QByteArray bytes;
 };
 
-class BadMessages : public ::testing::TestWithParam<BadMessage>
+class BadMessages : public FirstInstance, public ::testing::WithParamInterface<BadMessage>
 {};
 
 TEST_P(BadMessages, AreRefusedAndTheNextHandOverStillWorks)
 {
-    QTemporaryDir base;
-    const QString folder = base.path() + "/data";
-    SingleInstance first(folder);
-    QSignalSpy received(&first, &SingleInstance::received);
-    ASSERT_EQ(first.claim({}), SingleInstance::Role::Primary);
-
     EXPECT_TRUE(RefusedRaw(folder, GetParam().bytes));
     EXPECT_EQ(received.count(), 0);
 
@@ -164,12 +164,8 @@ TEST(SingleInstance, ALockAndASocketLeftByAKilledProgramAreTakenOver)
     EXPECT_TRUE(QTest::qWaitFor([&] { return received.count() == 1; }, 5000));
 }
 
-TEST(SingleInstance, AHolderThatNeverAnswersIsReportedNotTakenOver)
+TEST_F(FirstInstance, AHolderThatNeverAnswersIsReportedNotTakenOver)
 {
-    QTemporaryDir base;
-    const QString folder = base.path() + "/data";
-    SingleInstance first(folder);
-    ASSERT_EQ(first.claim({}), SingleInstance::Role::Primary);
     // This thread's event loop does not run while the later claim waits: the holder is frozen.
     SingleInstance later(folder);
     QString problem;

@@ -38,10 +38,16 @@ QString ServedSite::page(const QString& name, const QString& videoPath, const QS
     return url("/" + name);
 }
 
-ToolFolders::ToolFolders()
+ToolFolders::ToolFolders(Tool kind)
 {
-    m_ok = m_dir.isValid() && QDir().mkpath(tool()) && QDir().mkpath(out()) &&
-           QFile::link(QStringLiteral(VANTELO_BINARY_DIR "/tool/youtube-dl"), tool() + QStringLiteral("/youtube-dl"));
+    m_ok = m_dir.isValid() && QDir().mkpath(tool()) && QDir().mkpath(out());
+    const QString file = tool() + QStringLiteral("/youtube-dl");
+    if (kind == Tool::Packed) {
+        m_ok = m_ok && QFile::link(QStringLiteral(VANTELO_BINARY_DIR "/tool/youtube-dl"), file);
+        return;
+    }
+    m_ok = m_ok && QFile::copy(QStringLiteral(VANTELO_TEST_SUPPORT_DIR "/stand_in_tool.py"), file) &&
+           QFile(file).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace vantelo::test

@@ -38,11 +38,13 @@ private:
     QString m_error;
 };
 
-// A temporary folder with tool/ holding the packed tool and an empty out/.
+// A temporary folder with tool/ holding the packed tool (or the stand-in tool,
+// tests/support/stand_in_tool.py) and an empty out/.
 class ToolFolders
 {
 public:
-    ToolFolders();
+    enum class Tool { Packed, StandIn };
+    explicit ToolFolders(Tool tool = Tool::Packed);
     bool ok() const { return m_ok; }
     QString path() const { return m_dir.path(); }
     QString tool() const { return m_dir.path() + QStringLiteral("/tool"); }

@@ -1,6 +1,7 @@
 // The tool's command lines, and the packed downloader tool running them against a local HTTP
 // server: the file-name choice, the thumbnail files, and the progress the display reads.
 
+#include "downloads/downloadprogress.h"
 #include "downloads/progress.h"
 #include "links/intake.h"
 #include "support/local_server.h"
@@ -196,11 +197,11 @@ TEST_F(ToolAgainstLocalServer, ThrottledDownloadProgressBecomesRowValues)
     ASSERT_EQ(QFileInfo(target).size(), QFileInfo(QDir(root_->path()).filePath("big.mp4")).size())
         << r.text().toStdString();
 
-    // Feed the updates to the display step one per tick, as the monitored run would.
+    // Feed the updates to the row's progress one per tick, as the monitored run would.
     const QStringList updates = QString::fromUtf8(r.out).split(u'\r', Qt::SkipEmptyParts);
     ASSERT_GE(updates.size(), 3) << r.text().toStdString();
+    TDownloadProgress progress;
     TProgressFields fields;
-    QString strPage;
     // Every figure is a number with its unit; the amount is in the unit of the size.
     static const QRegularExpression amount(
         QStringLiteral("^\\d+\\.\\d\\d (KB of \\d+\\.\\d\\d KB|MB of \\d+\\.\\d\\d MB)$"));
@@ -209,7 +210,8 @@ TEST_F(ToolAgainstLocalServer, ThrottledDownloadProgressBecomesRowValues)
     int bars = 0, amounts = 0, statuses = 0, lastBar = -1;
     bool speedSeen = false;
     for (const QString& u : updates) {
-        const TRowProgress row = displayStep(fields, strPage, u'\r' + u, QLocale::c());
+        GetProgress(fields, u'\r' + u);
+        const TRowProgress row = progress.tick(u'\r' + u, QLocale::c());
         if (row.p1Value) {
             EXPECT_GE(*row.p1Value, 0);
             EXPECT_LE(*row.p1Value, 100);
@@ -480,6 +482,8 @@ TEST(Arguments, EveryLookupHasItsExactCommandLine)
                               "--",
                               "https://a.example/list"};
     EXPECT_EQ(playlistListingArguments("https://a.example/list"), listing);
+    // The version query asks for nothing else: no address, no options.
+    EXPECT_EQ(versionArguments(), QStringList{"--version"});
 }
 
 TEST(Arguments, BatchLookupKeepsTheToolOptionsBeforeTheAddresses)
@@ -495,3 +499,42 @@ TEST(Arguments, BatchLookupKeepsTheToolOptionsBeforeTheAddresses)
     EXPECT_EQ(args.mid(args.indexOf("--") + 1), QStringList({"https://a.example/1", "-b"}))
         << "addresses only after \"--\", so one beginning with \"-\" is no option";
 }
+
+namespace {
+
+struct FormatLineCase
+{
+    const char* what;
+    const char* text;
+    QStringList ids;
+};
+
+class FormatIds : public ::testing::TestWithParam<FormatLineCase>
+{};
+
+} // namespace
+
+// The format ids come from the tool's "Downloading N format(s): ..." line, whatever line ends
+// the text has; the last such line counts, and a text without one gives none.
+TEST_P(FormatIds, AreReadFromTheToolsFormatLine)
+{
+    EXPECT_EQ(formatIdsIn(QString::fromUtf8(GetParam().text)), GetParam().ids);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, FormatIds,
+    ::testing::Values(
+        FormatLineCase{"Merged", "[info] abc: Downloading 1 format(s): 137+140\n", {"137", "140"}},
+        FormatLineCase{"SeveralDownloads", "[info] abc: Downloading 2 format(s): 18, 22+140", {"18", "22", "140"}},
+        FormatLineCase{"RepeatedIdOnce", "[info] abc: Downloading 1 format(s): 140+140\n", {"140"}},
+        FormatLineCase{"CarriageReturns",
+                       "[download]  10.0% of 1.00MiB\r[info] abc: Downloading 1 format(s): hls-1\r\n[download] 20%",
+                       {"hls-1"}},
+        FormatLineCase{
+            "LastLineCounts", "[info] a: Downloading 1 format(s): 1+2\n[info] b: Downloading 1 format(s): 3\n", {"3"}},
+        FormatLineCase{"IndentedLine", "  [info] abc: Downloading 1 format(s): 18  \n", {"18"}},
+        FormatLineCase{"NotAtTheLineStart", "said: [info] abc: Downloading 1 format(s): 18\n", {}},
+        FormatLineCase{"NoIdsAfterTheColon", "[info] abc: Downloading 1 format(s): \n", {}},
+        FormatLineCase{"NoFormatLine", "[download] Destination: a.mp4\n[download] 100%\n", {}},
+        FormatLineCase{"Empty", "", {}}),
+    [](const auto& info) { return std::string(info.param.what); });

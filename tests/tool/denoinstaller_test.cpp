@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "support/local_server.h"
+#include "support/stand_in_program.h"
 #include "tool/updates/denoinstaller.h"
 #include "tool/updates/unzip.h"
 
@@ -22,12 +23,9 @@ const QString kAsset = QStringLiteral("deno-x86_64-unknown-linux-gnu.zip");
 QByteArray denoZip(const QString& folder, const QString& version)
 {
     const QString script = folder + QStringLiteral("/deno-src");
-    QFile f(script);
-    f.open(QIODevice::WriteOnly);
-    f.write(QStringLiteral("#!/bin/sh\necho 'deno %1 (stable, release, x86_64-unknown-linux-gnu)'\n")
-                .arg(version)
-                .toUtf8());
-    f.close();
+    if (!WriteStandInProgram(script,
+                             QStringLiteral("deno %1 (stable, release, x86_64-unknown-linux-gnu)").arg(version)))
+        return {};
     const QString zip = folder + QStringLiteral("/made.zip");
     const ProcessResult made = RunProgram(
         QStringLiteral("python3"),
@@ -37,6 +35,33 @@ QByteArray denoZip(const QString& folder, const QString& version)
          zip, script});
     QFile out(zip);
     return made.exitCode == 0 && out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
+}
+
+// How an installation ended.
+struct Installed
+{
+    Status status;
+    QString version;   // the installed Deno's answer
+    QStringList left;  // what the tool folder holds afterwards
+    bool runs = false; // the installed file may be run
+};
+
+// Serves root on loopback and installs Deno from its release/ folder into tools.
+void InstallFromServed(const QString& root, const QString& tools, Installed& installed)
+{
+    LocalHttpServer server(root);
+    ASSERT_TRUE(server.ok()) << server.error().toStdString();
+    DenoInstaller installer;
+    installer.setToolFolder(tools);
+    installer.setReleaseUrl(server.url(QStringLiteral("/release")));
+    installer.setAssetName(kAsset);
+    QSignalSpy spy(&installer, &DenoInstaller::finished);
+    installer.install();
+    ASSERT_TRUE(spy.wait(120000));
+    installed.status = spy.at(0).at(0).value<Status>();
+    installed.version = spy.at(0).at(1).toString();
+    installed.left = QDir(tools).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    installed.runs = QFileInfo(installer.denoPath()).isExecutable();
 }
 
 struct DenoCase
@@ -75,25 +100,17 @@ TEST_P(DenoInstallerTest, InstallsOnlyAVerifiedWorkingDeno)
     published.write(sum.toHex() + "  " + kAsset.toUtf8() + "\n");
     published.close();
 
-    LocalHttpServer server(root.path());
-    ASSERT_TRUE(server.ok()) << server.error().toStdString();
-    DenoInstaller installer;
-    installer.setToolFolder(tools);
-    installer.setReleaseUrl(server.url(QStringLiteral("/release")));
-    installer.setAssetName(kAsset);
-    QSignalSpy spy(&installer, &DenoInstaller::finished);
-    installer.install();
-    ASSERT_TRUE(spy.wait(120000));
-    const Status status = spy.at(0).at(0).value<Status>();
-    const QStringList left = QDir(tools).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    Installed installed;
+    ASSERT_NO_FATAL_FAILURE(InstallFromServed(root.path(), tools, installed));
     if (QLatin1String(c.reason).isEmpty()) {
-        ASSERT_TRUE(status.ok()) << status.error().toStdString();
-        EXPECT_TRUE(spy.at(0).at(1).toString().startsWith(QStringLiteral("deno ") + c.version));
-        EXPECT_EQ(left, QStringList{QStringLiteral("deno")});
-        EXPECT_TRUE(QFileInfo(installer.denoPath()).isExecutable());
+        ASSERT_TRUE(installed.status.ok()) << installed.status.error().toStdString();
+        EXPECT_TRUE(installed.version.startsWith(QStringLiteral("deno ") + c.version));
+        EXPECT_EQ(installed.left, QStringList{QStringLiteral("deno")});
+        EXPECT_TRUE(installed.runs);
     } else {
-        EXPECT_TRUE(status.error().contains(QString::fromLatin1(c.reason))) << status.error().toStdString();
-        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+        EXPECT_TRUE(installed.status.error().contains(QString::fromLatin1(c.reason)))
+            << installed.status.error().toStdString();
+        EXPECT_TRUE(installed.left.isEmpty()) << installed.left.join(u' ').toStdString();
     }
 }
 
@@ -244,24 +261,16 @@ TEST_P(DenoReleaseTest, SaysWhyInPlainWords)
     published.write(sums);
     published.close();
 
-    LocalHttpServer server(root.path());
-    ASSERT_TRUE(server.ok()) << server.error().toStdString();
-    DenoInstaller installer;
-    installer.setToolFolder(tools);
-    installer.setReleaseUrl(server.url(QStringLiteral("/release")));
-    installer.setAssetName(kAsset);
-    QSignalSpy spy(&installer, &DenoInstaller::finished);
-    installer.install();
-    ASSERT_TRUE(spy.wait(120000));
-    const Status status = spy.at(0).at(0).value<Status>();
-    const QStringList left = QDir(tools).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    Installed installed;
+    ASSERT_NO_FATAL_FAILURE(InstallFromServed(root.path(), tools, installed));
+    const QString error = installed.status.error();
     if (QLatin1String(c.reason).isEmpty()) {
-        ASSERT_TRUE(status.ok()) << status.error().toStdString();
-        EXPECT_EQ(left, QStringList{QStringLiteral("deno")});
+        ASSERT_TRUE(installed.status.ok()) << error.toStdString();
+        EXPECT_EQ(installed.left, QStringList{QStringLiteral("deno")});
     } else {
-        EXPECT_TRUE(status.error().contains(QString::fromLatin1(c.reason))) << status.error().toStdString();
-        EXPECT_FALSE(status.error().contains(QStringLiteral("Traceback"))) << status.error().toStdString();
-        EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.reason))) << error.toStdString();
+        EXPECT_FALSE(error.contains(QStringLiteral("Traceback"))) << error.toStdString();
+        EXPECT_TRUE(installed.left.isEmpty()) << installed.left.join(u' ').toStdString();
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "support/stand_in_program.h"
 #include "tool/updates/jsruntime.h"
 #include "tool/updates/releasefiles.h"
 
@@ -50,11 +51,7 @@ TEST_P(JsRuntimeTest, FindsTheFirstUsableRuntime)
     for (const StandIn& s : c.standIns) {
         const QString file =
             (QLatin1String(s.folder) == "tool" ? toolFolder : pathFolder) + u'/' + QString::fromLatin1(s.program);
-        QFile script(file);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\necho '%1'\nexit %2\n").arg(s.answer).arg(s.status).toUtf8());
-        script.close();
-        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        ASSERT_TRUE(test::WriteStandInProgram(file, QString::fromLatin1(s.answer), s.status));
     }
     // An empty folder first: a PATH entry without the program is passed over.
     const QString path = root.filePath(QStringLiteral("empty")) + QDir::listSeparator() + pathFolder;

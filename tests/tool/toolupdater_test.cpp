@@ -20,6 +20,7 @@
 #include "platform/plist.h"
 #include "platform/process.h"
 #include "release_fixture.h"
+#include "tool/commands.h"
 #include "tool/updates/files.h"
 #include "tool/updates/toolupdater.h"
 
@@ -32,7 +33,7 @@ QString runVersion(const QString& tool)
 {
     RunRequest request;
     request.tool = tool;
-    request.arguments = {QStringLiteral("--version")};
+    request.arguments = versionArguments();
     request.limits.deadline = std::chrono::seconds(60);
     const RunOutput out = runToEnd(request);
     return out.completed() && out.exitStatus == 0 ? QString::fromUtf8(out.out).trimmed() : QString();

@@ -156,23 +156,19 @@ void DenoInstaller::tryDeno()
     request.folder = m_stage->path();
     request.arguments = {QStringLiteral("--version")};
     request.limits.deadline = std::chrono::seconds(60);
-    request.endWithProgram = true;
-    const quint64 generation = m_generation;
-    m_run = runInBackground(this, request, [this, generation, file](const RunOutput& output) {
-        if (generation != m_generation)
-            return;
-        m_run = nullptr;
-        const QString answer = QString::fromUtf8(output.out).trimmed();
-        if (!output.completed() || output.exitStatus != 0 || !jsRuntimeUsable(QStringLiteral("deno"), answer)) {
-            end(fail(tr("The downloaded Deno does not work (%1).").arg(describeRun(output))));
-            return;
-        }
-        if (Status s = installFile(file, denoPath()); !s) {
-            end(s);
-            return;
-        }
-        end(success(), answer.section(u'\n', 0, 0));
-    });
+    m_run = runInBackground(this, request, whileCurrent(m_generation, m_run, [this, file](const RunOutput& output) {
+                                const QString answer = QString::fromUtf8(output.out).trimmed();
+                                if (!output.completed() || output.exitStatus != 0 ||
+                                    !jsRuntimeUsable(QStringLiteral("deno"), answer)) {
+                                    end(fail(tr("The downloaded Deno does not work (%1).").arg(describeRun(output))));
+                                    return;
+                                }
+                                if (Status s = installFile(file, denoPath()); !s) {
+                                    end(s);
+                                    return;
+                                }
+                                end(success(), answer.section(u'\n', 0, 0));
+                            }));
 }
 
 void DenoInstaller::end(Status status, const QString& version)

@@ -162,12 +162,14 @@ MonitoredRun* runInBackground(QObject* owner, const RunRequest& request, std::fu
 {
     auto* run = new MonitoredRun(owner);
     run->setCollectAll(true);
+    RunRequest ending = request;
+    ending.endWithProgram = true;
     QObject::connect(run, &MonitoredRun::finished, owner, [run, done = std::move(done)] {
         const RunOutput output = run->result();
         run->deleteLater();
         done(output);
     });
-    run->start(request);
+    run->start(ending);
     return run;
 }
 

@@ -37,7 +37,23 @@ void removeStaleStagingFoldersLater(const QString& toolFolder, const QDateTime& 
 
 // Runs the request in the background; done gets its output on owner's thread. Nothing is called
 // once owner is gone. The run (a child of owner, deleted after done) can be stopped until done.
+// The child ends with the program.
 MonitoredRun* runInBackground(QObject* owner, const RunRequest& request, std::function<void(const RunOutput&)> done);
+
+// The answer of one background step of an object that drops the answers of the steps it has
+// ended by moving `generation` on: done is called only while generation has the value it has
+// now, and `run` (the object's handle of the step's run) is cleared first. Both are members of
+// the object that owns the run, so they outlive every answer.
+template <typename Done>
+auto whileCurrent(const quint64& generation, MonitoredRun*& run, Done done)
+{
+    return [&generation, &run, started = generation, done = std::move(done)](const auto& answer) {
+        if (generation != started)
+            return;
+        run = nullptr;
+        done(answer);
+    };
+}
 
 // A short description of how a run ended, for messages.
 QString describeRun(const RunOutput& output);

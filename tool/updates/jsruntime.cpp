@@ -6,6 +6,7 @@
 #include <QVersionNumber>
 
 #include "platform/process.h"
+#include "tool/commands.h"
 #include "tool/updates/releasefiles.h"
 
 namespace vantelo {
@@ -147,9 +148,9 @@ ToolSurvey surveyTools(const QString& toolFolder, const QString& path)
 {
     ToolSurvey survey;
     RunRequest request;
-    request.tool = toolFolder + QStringLiteral("/youtube-dl");
+    request.tool = toolFolder + u'/' + kToolName;
     request.folder = toolFolder;
-    request.arguments = {QStringLiteral("--version")};
+    request.arguments = versionArguments();
     request.limits.deadline = std::chrono::seconds(60);
     const RunOutput output = runToEnd(request);
     if (output.completed() && output.exitStatus == 0) {

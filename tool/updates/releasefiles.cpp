@@ -1,7 +1,6 @@
 #include "tool/updates/releasefiles.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSysInfo>
 
@@ -86,17 +85,6 @@ Result<QByteArray> publishedSha256(const QByteArray& text, const QString& name)
     if (words.size() > 1)
         return fail(QObject::tr("The published checksum file has several checksums and none named %1.").arg(name));
     return QByteArray::fromHex(words.first().toLatin1());
-}
-
-Result<QByteArray> fileSha256(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QObject::tr("%1 could not be read: %2").arg(path, file.errorString()));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return fail(QObject::tr("%1 could not be read: %2").arg(path, file.errorString()));
-    return hash.result();
 }
 
 namespace {
@@ -308,8 +296,8 @@ QList<UpdateRule> updateRules(const QString& text, const QString& repository)
 
 bool hasUpdateRules(const QString& text)
 {
-    return !updateRules(text, QStringLiteral("yt-dlp/yt-dlp")).isEmpty() || text.contains(QStringLiteral("lockV2 ")) ||
-           text.contains(QStringLiteral("lock "));
+    // Every rule is on a line that begins with one of the two words.
+    return text.contains(QStringLiteral("lock ")) || text.contains(QStringLiteral("lockV2 "));
 }
 
 UpdateHold applyUpdateRules(const QString& text, const QString& repository, const QString& identifier,

@@ -26,8 +26,6 @@ Result<QByteArray> listedSha256(const QByteArray& list, const QString& name);
 // "<hex>  <name>" (the name may carry a folder) where lines name files, else the file's only
 // 64-digit hexadecimal word.
 Result<QByteArray> publishedSha256(const QByteArray& text, const QString& name);
-// The SHA-256 of a file's content.
-Result<QByteArray> fileSha256(const QString& path);
 
 // The binary key packets of an ASCII-armored OpenPGP public key block (its checksum line checked
 // when there is one).

@@ -86,7 +86,6 @@ MonitoredRun* verifySignature(QObject* owner, const QString& verifier, const QBy
                          signatureFile,
                          dataFile};
     request.limits.deadline = std::chrono::seconds(60);
-    request.endWithProgram = true;
     const QString expected = key->fingerprint;
     return runInBackground(owner, request, [done, expected](const RunOutput& output) {
         const QString status = QString::fromUtf8(output.out);

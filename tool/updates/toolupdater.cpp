@@ -11,6 +11,7 @@
 
 #include "platform/process.h"
 #include "platform/regularfile.h"
+#include "tool/commands.h"
 #include "tool/updates/fetch.h"
 #include "tool/updates/files.h"
 #include "tool/updates/releasefiles.h"
@@ -89,12 +90,12 @@ void ToolUpdater::setSettings(const UpdateSettings& settings)
 
 QString ToolUpdater::toolPath() const
 {
-    return m_toolFolder + QStringLiteral("/youtube-dl");
+    return m_toolFolder + u'/' + kToolName;
 }
 
 QString ToolUpdater::previousPath() const
 {
-    return m_toolFolder + QStringLiteral("/youtube-dl.previous");
+    return toolPath() + QStringLiteral(".previous");
 }
 
 bool ToolUpdater::hasPrevious() const
@@ -172,20 +173,13 @@ Status ToolUpdater::restorePrevious()
 
 void ToolUpdater::run(const RunRequest& request, std::function<void(const RunOutput&)> done)
 {
-    RunRequest r = request;
-    r.endWithProgram = true;
-    const quint64 generation = m_generation;
-    m_run = runInBackground(this, r, [this, generation, done = std::move(done)](const RunOutput& output) {
-        if (generation != m_generation)
-            return;
-        m_run = nullptr;
-        done(output);
-    });
+    m_run = runInBackground(this, request, whileCurrent(m_generation, m_run, std::move(done)));
 }
 
 void ToolUpdater::fetchNext()
 {
     if (!m_stage_dir) {
+        m_sums = QByteArray();
         m_releaseTag.clear();
         m_updateRules.clear();
         m_identifier.clear();
@@ -243,19 +237,17 @@ void ToolUpdater::verifyList()
         }
         key = *read;
     }
-    const quint64 generation = m_generation;
     m_run = verifySignature(this, m_verifier, key, staged(kSumsSignature), staged(kSums), m_stage_dir->path(),
-                            [this, generation](const Status& status) {
-                                if (generation != m_generation)
-                                    return;
-                                m_run = nullptr;
+                            whileCurrent(m_generation, m_run, [this](const Status& status) {
                                 if (!status) {
                                     end(status);
                                     return;
                                 }
+                                // What was checked is what is used.
+                                m_sums = readRegularFile(staged(kSums), kSumsLimit);
                                 m_pending = {kUpdateRulesFile};
                                 fetchNext();
-                            });
+                            }));
 }
 
 void ToolUpdater::readUpdateRules()
@@ -267,9 +259,8 @@ void ToolUpdater::readUpdateRules()
             return;
         }
         // Where the signed list names the rules, they must be the listed ones.
-        const Result<QByteArray> list = readRegularFile(staged(kSums), kSumsLimit);
-        if (list) {
-            const Result<QByteArray> listed = listedSha256(*list, kUpdateRulesFile);
+        if (m_sums) {
+            const Result<QByteArray> listed = listedSha256(*m_sums, kUpdateRulesFile);
             if (listed && *listed != QCryptographicHash::hash(*rules, QCryptographicHash::Sha256)) {
                 end(fail(tr("The release's update rules (%1) do not match their checksum in the signed list.")
                              .arg(kUpdateRulesFile)));
@@ -318,7 +309,7 @@ void ToolUpdater::askInstalledVersion()
     RunRequest request;
     request.tool = toolPath();
     request.folder = m_toolFolder;
-    request.arguments = {QStringLiteral("--version")};
+    request.arguments = versionArguments();
     request.limits.deadline = std::chrono::seconds(120);
     run(request, [this](const RunOutput& output) {
         const QString answer = QString::fromUtf8(output.out).trimmed().section(u'\n', 0, 0);
@@ -332,9 +323,8 @@ void ToolUpdater::askInstalledVersion()
 void ToolUpdater::learnReleaseVersion()
 {
     if (m_stage == Stage::Checking) {
-        const Result<QByteArray> list = readRegularFile(staged(kSums), kSumsLimit);
         const Result<QByteArray> listed =
-            list ? listedSha256(*list, toolAssetName()) : Result<QByteArray>(fail(list.error()));
+            m_sums ? listedSha256(*m_sums, toolAssetName()) : Result<QByteArray>(fail(m_sums.error()));
         if (!listed) {
             end(fail(listed.error()));
             return;
@@ -358,12 +348,11 @@ void ToolUpdater::learnReleaseVersion()
 
 void ToolUpdater::verifyTool()
 {
-    const Result<QByteArray> list = readRegularFile(staged(kSums), kSumsLimit);
-    if (!list) {
-        end(fail(tr("The checksum list could not be read: %1").arg(list.error())));
+    if (!m_sums) {
+        end(fail(tr("The checksum list could not be read: %1").arg(m_sums.error())));
         return;
     }
-    const Result<QByteArray> listed = listedSha256(*list, toolAssetName());
+    const Result<QByteArray> listed = listedSha256(*m_sums, toolAssetName());
     if (!listed) {
         end(fail(listed.error()));
         return;
@@ -393,7 +382,7 @@ void ToolUpdater::tryTool()
     RunRequest request;
     request.tool = file;
     request.folder = m_stage_dir->path();
-    request.arguments = {QStringLiteral("--version")};
+    request.arguments = versionArguments();
     request.limits.deadline = std::chrono::seconds(120);
     run(request, [this](const RunOutput& output) {
         const QString answer = QString::fromUtf8(output.out).trimmed();
@@ -469,16 +458,7 @@ QString ToolUpdater::heldReleaseFolder() const
 void ToolUpdater::finishCheck()
 {
     const bool newer = decide().ok() || !heldReleaseFolder().isEmpty();
-    ++m_generation;
-    m_stage = Stage::Idle;
-    m_pending.clear();
-    if (m_fetch) {
-        m_fetch->disconnect(this);
-        m_fetch->deleteLater();
-        m_fetch = nullptr;
-    }
-    m_stage_dir.reset();
-    m_heldFolder.clear();
+    stopWork();
     emit checked(newer);
 }
 
@@ -493,9 +473,18 @@ void ToolUpdater::install(const QString& version)
 
 void ToolUpdater::end(Status status, const QString& version)
 {
+    const Stage stage = m_stage;
+    stopWork();
+    if (stage == Stage::Checking)
+        emit checked(status ? Result<bool>(false) : Result<bool>(fail(status.error())));
+    else
+        emit finished(status, version);
+}
+
+void ToolUpdater::stopWork()
+{
     ++m_generation;
     m_heldFolder.clear();
-    const Stage stage = m_stage;
     m_stage = Stage::Idle;
     m_pending.clear();
     if (m_fetch) {
@@ -509,10 +498,6 @@ void ToolUpdater::end(Status status, const QString& version)
         m_run = nullptr;
     }
     m_stage_dir.reset();
-    if (stage == Stage::Checking)
-        emit checked(status ? Result<bool>(false) : Result<bool>(fail(status.error())));
-    else
-        emit finished(status, version);
 }
 
 } // namespace vantelo

@@ -100,6 +100,8 @@ private:
     void finishCheck();
     void install(const QString& version);
     void end(Status status, const QString& version = {});
+    // Back to idle: what runs is stopped and its answer dropped, the staged files go.
+    void stopWork();
     // Runs a helper in the background; its answer is dropped once the update has ended.
     void run(const RunRequest& request, std::function<void(const RunOutput&)> done);
     QUrl assetUrl(const QString& name) const;
@@ -118,12 +120,13 @@ private:
     std::chrono::milliseconds m_timeout{30000};
     quint64 m_generation = 0; // ignores a background step's answer after cancel()
     // What the current update has learned.
-    QString m_releaseTag;       // from the channel's redirect; empty when there was none
-    QString m_updateRules;      // the release's update rules; empty when it has none
-    QString m_identifier;       // this system as the rules name it
-    QString m_installedVersion; // empty when the tool in place did not answer
-    QString m_releaseVersion;   // the release's tool's version
-    QString m_heldFolder;       // the held release's folder, once the update went there
+    Result<QByteArray> m_sums{QByteArray()}; // the signed checksum list, read once its signature is good
+    QString m_releaseTag;                    // from the channel's redirect; empty when there was none
+    QString m_updateRules;                   // the release's update rules; empty when it has none
+    QString m_identifier;                    // this system as the rules name it
+    QString m_installedVersion;              // empty when the tool in place did not answer
+    QString m_releaseVersion;                // the release's tool's version
+    QString m_heldFolder;                    // the held release's folder, once the update went there
 };
 
 // The tag in a release channel's redirect ("https://github.com/o/r/releases/download/2026.06.09/x"
