@@ -38,7 +38,7 @@ void FramePictures::onChanged(quint64 id)
     m_pool.start([this, id, path] {
         Result<QImage> frame = ffTakeFrame(path, QSize(kThumbnailWidth, kThumbnailHeight));
         if (!frame)
-            qCInfo(lcFramePictures).noquote() << "No picture from the file:" << frame.error();
+            qCDebug(lcFramePictures).noquote() << "No picture from the file:" << frame.error();
         const QImage picture = frame ? *frame : QImage();
         // Handed to this object's thread; dropped when the object is gone first.
         QMetaObject::invokeMethod(
