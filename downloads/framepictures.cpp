@@ -15,6 +15,8 @@ FramePictures::FramePictures(DownloadQueue& queue, QObject* parent) : QObject(pa
 {
     m_pool.setMaxThreadCount(1);
     connect(&m_queue, &DownloadQueue::changed, this, &FramePictures::onChanged);
+    // Identities are never reused: a removed row needs no note (a pending try finds it gone).
+    connect(&m_queue, &DownloadQueue::removed, this, [this](int, quint64 id) { m_tried.remove(id); });
 }
 
 FramePictures::~FramePictures()
