@@ -23,6 +23,7 @@
 #include "conversion/conversionservice.h"
 #include "downloads/downloadqueue.h"
 #include "downloads/downloadsettings.h"
+#include "downloads/framepictures.h"
 #include "downloads/queuekeeper.h"
 #include "downloads/ui/linklistmodel.h"
 #include "downloads/ui/linklistview.h"
@@ -77,7 +78,8 @@ TFrmMain::TFrmMain(QWidget* parent)
       m_queue(new DownloadQueue(this)),
       m_intake(new LinkIntake(this)),
       m_adder(new LinkAdder(*m_queue, this)),
-      m_conversion(new ConversionService(this))
+      m_conversion(new ConversionService(this)),
+      m_framePictures(new FramePictures(*m_queue, this))
 {
     setObjectName("FrmMain");
     m_opener = defaultOpener();

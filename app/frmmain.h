@@ -32,6 +32,7 @@ class ConversionService;
 struct DownloadSettings;
 class DesktopNotifier;
 class DownloadQueue;
+class FramePictures;
 class LinkAdder;
 class LinkIntake;
 class QueueKeeper;
@@ -108,6 +109,7 @@ public:
     vantelo::LinkAdder& adder() const { return *m_adder; }
     vantelo::ConversionService& conversion() const { return *m_conversion; }
     vantelo::QueueKeeper& keeper() const { return *m_keeper; }
+    vantelo::FramePictures& framePictures() const { return *m_framePictures; }
 
     // Seams that tests answer without modal dialogs or outside programs.
     // The folder chooser: gives the chosen folder, or empty text when cancelled.
@@ -282,6 +284,7 @@ private:
     vantelo::LinkAdder* m_adder = nullptr;
     vantelo::ConversionService* m_conversion = nullptr;
     vantelo::QueueKeeper* m_keeper = nullptr;
+    vantelo::FramePictures* m_framePictures = nullptr;
     std::function<QString(const QString&, const QString&)> m_chooseFolder;
     std::function<QString(const QString&, const QString&)> m_chooseFile;
     std::function<QuitChoice(const QString&)> m_askQuit;

@@ -25,7 +25,7 @@ namespace {
 // aspect kept, so that a long list does not hold full-size pictures.
 QImage thumbnail(const QImage& picture)
 {
-    const QSize bound(160, 90);
+    const QSize bound(kThumbnailWidth, kThumbnailHeight);
     if (picture.isNull() || (picture.width() <= bound.width() && picture.height() <= bound.height()))
         return picture;
     return picture.scaled(bound, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -169,6 +169,17 @@ bool DownloadQueue::fillIn(quint64 id, const NewLink& found, const QString& reas
         e->lookupOutput = keptToolOutput(found.toolOutput);
     e->lookingUp = false;
     emit filledIn(id);
+    emit changed(id);
+    return true;
+}
+
+bool DownloadQueue::setPicture(quint64 id, const QImage& picture)
+{
+    QueueEntry* e = entry(id);
+    if (!e || picture.isNull())
+        return false;
+    e->picture = thumbnail(picture);
+    emit pictureChanged(id);
     emit changed(id);
     return true;
 }

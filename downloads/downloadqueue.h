@@ -25,6 +25,10 @@ namespace vantelo {
 
 enum class EntryState { Waiting, Downloading, Converting, Done, Failed, Paused };
 
+// The largest picture an entry keeps (a larger one is reduced to fit, its aspect kept).
+inline constexpr int kThumbnailWidth = 160;
+inline constexpr int kThumbnailHeight = 90;
+
 // The status word of a state: "Waiting", "Downloading", "Converting", "Done", "Failed", "Paused".
 QString stateWord(EntryState state);
 // The state a status word names (exact, case-sensitive); nullopt for any other text.
@@ -124,6 +128,9 @@ public:
     // name (while the entry waits) and a picture replace the entry's; the reason is kept. False
     // when the entry is gone.
     bool fillIn(quint64 id, const NewLink& found, const QString& reason = {});
+    // Gives the entry a picture (reduced to fit 160 x 90), in place of the one it has. False when
+    // the entry is gone or the picture is null.
+    bool setPicture(quint64 id, const QImage& picture);
     // Appends an entry as it was kept elsewhere (a stored list, a demonstration), with a new
     // identity and what its downloads wrote. An entry restored as downloading or converting is
     // shown so but not resumed; one restored "Paused" is resumed by the next start(). A paused
@@ -191,6 +198,8 @@ signals:
     void changed(quint64 id);
     // An entry's lookup answered (fillIn); changed(id) follows.
     void filledIn(quint64 id);
+    // An entry was given a picture (setPicture); changed(id) follows.
+    void pictureChanged(quint64 id);
     // A finished file is to be converted; conversionEnded() moves the conversions on.
     void wantsConverting(quint64 id, const QString& path);
     // The entry being converted was removed: its conversion should stop.

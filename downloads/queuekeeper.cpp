@@ -33,6 +33,12 @@ QueueKeeper::QueueKeeper(DownloadQueue& queue, const QString& supportPath, QObje
             keepPicture(id, e->picture);
         save();
     });
+    // So does a picture given later (one taken from the finished file).
+    connect(&m_queue, &DownloadQueue::pictureChanged, this, [this](quint64 id) {
+        if (const QueueEntry* e = m_queue.find(id))
+            keepPicture(id, e->picture);
+        save();
+    });
 }
 
 QueueKeeper::~QueueKeeper() = default;

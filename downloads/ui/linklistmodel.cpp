@@ -86,10 +86,12 @@ TLinkListModel::TLinkListModel(DownloadQueue* queue, QObject* parent) : QAbstrac
         m_moving = false;
     });
     connect(queue, &DownloadQueue::changed, this, [this](quint64 id) { RowChanged(RowOf(id)); });
-    connect(queue, &DownloadQueue::filledIn, this, [this](quint64 id) {
-        if (const QueueEntry* entry = m_queue->find(id))
-            TakePicture(*entry);
-    });
+    // A new picture is taken before the change that follows is shown.
+    for (auto newPicture : {&DownloadQueue::filledIn, &DownloadQueue::pictureChanged})
+        connect(queue, newPicture, this, [this](quint64 id) {
+            if (const QueueEntry* entry = m_queue->find(id))
+                TakePicture(*entry);
+        });
 }
 
 TLinkListModel::~TLinkListModel() = default;

@@ -41,9 +41,22 @@ void AppTest::SetUp()
 void AppTest::TearDown()
 {
     FForm.reset();
+    FTranslations.reset();
+    QLocale::setDefault(FOldLocale);
     QCoreApplication::processEvents();
     QDir::setCurrent(FOldCwd);
     qputenv("HOME", FOldHome);
+}
+
+void AppTest::UseLanguage(const QString& language)
+{
+    FTranslations = std::make_unique<QObject>();
+    // A user of that language has its numbers too (the system's locale is the default one).
+    const QLocale locale(language);
+    QLocale::setDefault(locale);
+    // English is the sources' own language and needs no translation.
+    const bool installed = vantelo::installTranslations(locale, FTranslations.get());
+    ASSERT_EQ(installed, language != QLatin1String("en")) << language.toStdString();
 }
 
 void AppTest::InstallStandIn()

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 #include <memory>
 
 #include "app/frmmain.h"
+#include "app/languages.h"
 #include "app/widgets.h"
 #include "conversion/conversionservice.h"
 #include "downloads/downloadqueue.h"
@@ -44,6 +46,11 @@ protected:
     QString ToolDir() const { return SupportDir() + "/lib"; }
     QString ToolFile() const { return ToolDir() + "/youtube-dl"; }
     QString OutputDir() const { return Home() + "/Documents/Vantelo"; }
+
+    // Shows the program in a language ("en", "de") as a user of that language sees it: its own
+    // translation and Qt's, as start-up installs them for the system's language, and that
+    // language's numbers. Call before Start(); undone at the end of the test.
+    void UseLanguage(const QString& language);
 
     // Puts the stand-in tool where start-up would extract the real one, so start-up keeps it.
     void InstallStandIn();
@@ -74,10 +81,34 @@ protected:
     std::unique_ptr<TFrmMain> FForm;
 
 private:
+    std::unique_ptr<QObject> FTranslations; // owns the installed translators
     QTemporaryDir FHome;
     QByteArray FOldHome;
+    QLocale FOldLocale = QLocale(); // taken before a test changes it
     QString FOldCwd;
 };
+
+// Runs a fixture's tests in each language of the window, as a table over the language:
+//   class SomeLanguageTest : public InLanguages<SomeTest> {};
+//   INSTANTIATE_TEST_SUITE_P(Languages, SomeLanguageTest, ::testing::ValuesIn(kWindowLanguages));
+template <typename Fixture>
+class InLanguages : public Fixture, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        this->UseLanguage(QString::fromUtf8(this->GetParam()));
+        Fixture::SetUp();
+    }
+    bool German() const { return QString::fromUtf8(this->GetParam()) == QLatin1String("de"); }
+    // The text the window shows: the English source, or the shipped German translation of it.
+    QString Text(const char* english, const char* german) const
+    {
+        return QString::fromUtf8(German() ? german : english);
+    }
+};
+
+inline const char* const kWindowLanguages[] = {"en", "de"};
 
 // Writes bytes to a file, making its folder first.
 bool WriteFile(const QString& path, const QByteArray& bytes);

@@ -193,3 +193,33 @@ TEST_F(EndToEndTest, AudioOnlyTakesTheSoundOutOfASingleFile)
     EXPECT_EQ(count("/gone.html"), 2) << requests.join('\n').toStdString();
     EXPECT_EQ(count("/song.html"), 2) << requests.join('\n').toStdString();
 }
+
+// A direct link to a file gives no thumbnail: once the file is downloaded, the row shows a frame
+// of it, and still shows it after a restart.
+TEST_F(EndToEndTest, ARowWithoutAThumbnailShowsAFrameOfItsFile)
+{
+    const QColor blue(0x30, 0x70, 0xc0);
+    ASSERT_TRUE(vantelo::test::MakeColourVideo(FRoot.path() + "/blue.mp4", 3.0, blue.name()));
+    Paste(FServer->url("/blue.mp4"));
+    ASSERT_EQ(Model().Count(), 1);
+    ASSERT_TRUE(Model().Picture(0).isNull());
+    FForm->CornerButton2Click(nullptr);
+    ASSERT_TRUE(WaitIdle(kIdleTimeoutMs));
+    ASSERT_EQ(Status(0), "Done") << FForm->queue().at(0).toolOutput.toStdString();
+    auto shownColour = [this] {
+        const QImage picture = Model().Picture(0);
+        return picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    };
+    auto isBlue = [&](const QColor& c) {
+        return std::abs(c.red() - blue.red()) <= 16 && std::abs(c.green() - blue.green()) <= 16 &&
+               std::abs(c.blue() - blue.blue()) <= 16;
+    };
+    ASSERT_TRUE(WaitFor([&] { return !Model().Picture(0).isNull(); }, 60000));
+    EXPECT_TRUE(isBlue(shownColour())) << shownColour().name().toStdString();
+
+    FForm.reset();
+    Start();
+    ASSERT_EQ(Model().Count(), 1);
+    ASSERT_FALSE(Model().Picture(0).isNull());
+    EXPECT_TRUE(isBlue(shownColour())) << shownColour().name().toStdString();
+}

@@ -205,9 +205,15 @@ TEST_F(KeptListWindowTest, ClosingWritesTheRunningRowAsWaiting)
     EXPECT_EQ(Statuses(), QStringList{"Waiting"});
 }
 
+// The list's commands and its paused rows in each of the window's languages.
+class KeptListLanguageTest : public InLanguages<KeptListWindowTest>
+{};
+
+INSTANTIATE_TEST_SUITE_P(Languages, KeptListLanguageTest, ::testing::ValuesIn(kWindowLanguages));
+
 // "Pause and Quit" while a download runs: the row is kept "Paused" with its partial file, comes
 // back so at the next start, and ends "Done" on "Download".
-TEST_F(KeptListWindowTest, PauseAndQuitKeepsThePartialFileAndDownloadResumesIt)
+TEST_P(KeptListLanguageTest, PauseAndQuitKeepsThePartialFileAndDownloadResumesIt)
 {
     ASSERT_TRUE(WriteFile(ToolDir() + "/hold", ""));
     Restart();
@@ -231,9 +237,10 @@ TEST_F(KeptListWindowTest, PauseAndQuitKeepsThePartialFileAndDownloadResumesIt)
     // The paused row comes back with its bar and amount where they stood.
     Restart();
     ASSERT_EQ(Statuses(), QStringList{"Paused"});
+    EXPECT_EQ(Model().index(0).data(TLinkListModel::StatusRole).toString(), Text("Paused", "Angehalten"));
     EXPECT_EQ(Bar(0), bar);
     EXPECT_EQ(Model().Value(0, "textProgress.text").toString(), amount);
-    EXPECT_TRUE(amount.endsWith(" MB of 12.34 MB")) << amount.toStdString();
+    EXPECT_TRUE(amount.endsWith(Text(" MB of 12.34 MB", " MB von 12,34 MB"))) << amount.toStdString();
     FForm->CornerButton2->click();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Statuses(), QStringList{"Done"});
@@ -280,7 +287,7 @@ TEST_F(KeptListWindowTest, APausedRowRemovedAfterARestartRemovesOnlyItsOwnFiles)
 
 // The row menu pauses and resumes every selected row; "Clear Finished" removes the finished
 // rows and leaves their files; the application menu holds the list's commands.
-TEST_F(KeptListWindowTest, TheRowMenuPausesAndResumesTheSelectedRows)
+TEST_P(KeptListLanguageTest, TheRowMenuPausesAndResumesTheSelectedRows)
 {
     ASSERT_TRUE(WriteFile(ToolDir() + "/hold", ""));
     Restart();
@@ -295,9 +302,10 @@ TEST_F(KeptListWindowTest, TheRowMenuPausesAndResumesTheSelectedRows)
     selection->select(Model().index(1), QItemSelectionModel::Select);
     QMenu* menu = OpenRowMenu(0);
     ASSERT_NE(menu, nullptr);
-    ASSERT_NE(Action(menu, "Pause"), nullptr);
-    EXPECT_EQ(Action(menu, "Resume"), nullptr);
-    Action(menu, "Pause")->trigger();
+    const QString pause = Text("Pause", "Anhalten"), resume = Text("Resume", "Fortsetzen");
+    ASSERT_NE(Action(menu, pause), nullptr);
+    EXPECT_EQ(Action(menu, resume), nullptr);
+    Action(menu, pause)->trigger();
     menu->close();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Statuses(), (QStringList{"Paused", "Paused", "Done"}));
@@ -310,14 +318,20 @@ TEST_F(KeptListWindowTest, TheRowMenuPausesAndResumesTheSelectedRows)
 
     menu = OpenRowMenu(1);
     ASSERT_NE(menu, nullptr);
-    ASSERT_NE(Action(menu, "Resume"), nullptr);
-    Action(menu, "Resume")->trigger();
+    ASSERT_NE(Action(menu, resume), nullptr);
+    Action(menu, resume)->trigger();
     menu->close();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Statuses(), (QStringList{"Done", "Done", "Done"}));
 
-    for (QAction* command : {FForm->MenuPauseAll, FForm->MenuResumeAll, FForm->MenuClearFinished}) {
+    const std::pair<QAction*, QString> commands[] = {
+        {FForm->MenuPauseAll, Text("Pause All", "Alle anhalten")},
+        {FForm->MenuResumeAll, Text("Resume All", "Alle fortsetzen")},
+        {FForm->MenuClearFinished, Text("Clear Finished", "Fertige entfernen")},
+    };
+    for (const auto& [command, text] : commands) {
         ASSERT_NE(command, nullptr);
+        EXPECT_EQ(command->text(), text);
         EXPECT_TRUE(FForm->MenuItem8->actions().contains(command));
         EXPECT_FALSE(command->shortcut().isEmpty());
     }

@@ -5,7 +5,6 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QTranslator>
 #include <QXmlStreamReader>
 
 #include "app/languages.h"
@@ -70,29 +69,7 @@ QStringList Untranslated(const QString& tsPath)
 } // namespace
 
 class LanguageTest : public AppTest, public ::testing::WithParamInterface<const char*>
-{
-protected:
-    void TearDown() override
-    {
-        AppTest::TearDown();
-        if (m_translator) {
-            QCoreApplication::removeTranslator(m_translator.get());
-            m_translator.reset();
-        }
-    }
-    // Installs the shipped translation of a language; English needs none.
-    void UseLanguage(const QString& language)
-    {
-        if (language == "en")
-            return;
-        m_translator = std::make_unique<QTranslator>();
-        ASSERT_TRUE(m_translator->load(":/translations/vantelo_" + language + ".qm")) << language.toStdString();
-        QCoreApplication::installTranslator(m_translator.get());
-    }
-
-private:
-    std::unique_ptr<QTranslator> m_translator;
-};
+{};
 
 using TranslationTest = LanguageTest;
 
@@ -179,28 +156,48 @@ TEST_P(LayoutTest, WindowTextsAreWholeAndApart)
 
 INSTANTIATE_TEST_SUITE_P(Languages, LayoutTest, ::testing::Values("en", "de", "fr"));
 
-// Qt's own texts follow the language too: the standard buttons and the key names in menus.
-TEST(QtTexts, FollowTheLanguage)
+// Qt's own texts and the row's progress line follow the language: the standard buttons, the key
+// names in menus, and the progress line's words and decimal mark.
+struct LanguageTexts
 {
-    QObject owner;
-    ASSERT_TRUE(vantelo::installTranslations(QLocale(QLocale::German, QLocale::Germany), &owner));
-    EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::Key_Delete).toString(QKeySequence::NativeText), "Strg+Entf");
-    QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Close);
-    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), "Abbrechen");
-    EXPECT_EQ(box.button(QDialogButtonBox::Close)->text(), QString::fromUtf8("Schließen"));
+    const char* language;
+    const char* keys;   // Ctrl+Delete as a menu shows it
+    const char* cancel; // the standard buttons
+    const char* close;
+    const char* status; // the progress line
+    const char* amount;
+};
+
+void PrintTo(const LanguageTexts& c, std::ostream* os)
+{
+    *os << c.language;
 }
 
-// The row's progress line follows the language: its words and its decimal mark.
-TEST(ProgressTexts, FollowTheLanguage)
+class LanguageTextsTest : public ::testing::TestWithParam<LanguageTexts>
+{};
+
+TEST_P(LanguageTextsTest, QtsOwnTextsAndTheProgressLineFollowTheLanguage)
 {
-    QTranslator german;
-    ASSERT_TRUE(german.load(":/translations/vantelo_de.qm"));
-    QCoreApplication::installTranslator(&german);
-    const QLocale locale(QLocale::German, QLocale::Germany);
+    const LanguageTexts& c = GetParam();
+    const QLocale locale{QString::fromUtf8(c.language)};
+    QObject owner;
+    EXPECT_EQ(vantelo::installTranslations(locale, &owner), QString(c.language) != "en");
+    EXPECT_EQ(QKeySequence(Qt::CTRL | Qt::Key_Delete).toString(QKeySequence::NativeText), c.keys);
+    QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Close);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8(c.cancel));
+    EXPECT_EQ(box.button(QDialogButtonBox::Close)->text(), QString::fromUtf8(c.close));
     vantelo::TProgressFields fields;
     fields.strSpeed = "1.50MiB/s";
     fields.strETA = "00:10";
-    EXPECT_EQ(vantelo::statusText(fields, locale), "Tempo: 1,50 MB/s Restzeit: 00:10");
-    EXPECT_EQ(vantelo::amountText(5.5 * 1024 * 1024, 12.25 * 1024 * 1024, false, locale), "5,50 MB von 12,25 MB");
-    QCoreApplication::removeTranslator(&german);
+    EXPECT_EQ(vantelo::statusText(fields, locale), c.status);
+    EXPECT_EQ(vantelo::amountText(5.5 * 1024 * 1024, 12.25 * 1024 * 1024, false, locale), c.amount);
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, LanguageTextsTest,
+                         ::testing::Values(LanguageTexts{"en", "Ctrl+Del", "Cancel", "Close",
+                                                         "Speed: 1.50 MB/s ETA: 00:10", "5.50 MB of 12.25 MB"},
+                                           LanguageTexts{"de", "Strg+Entf", "Abbrechen", "Schließen",
+                                                         "Tempo: 1,50 MB/s Restzeit: 00:10", "5,50 MB von 12,25 MB"}),
+                         [](const ::testing::TestParamInfo<LanguageTexts>& info) {
+                             return std::string(info.param.language);
+                         });

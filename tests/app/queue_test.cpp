@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QTranslator>
 #include <algorithm>
 #include <csignal>
 
@@ -378,28 +377,8 @@ TEST_F(ConvertQueueTest, RemovingTheConvertingRowBreaksItsJobOffAndTheQueueGoesO
 
 // A conversion shows its progress in the row as a download does: the bar and how far it is with
 // the time left, in the user's language.
-class ConversionProgressTest : public AppTest, public ::testing::WithParamInterface<const char*>
-{
-protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        if (QString(GetParam()) != "en") {
-            m_translator = std::make_unique<QTranslator>();
-            ASSERT_TRUE(m_translator->load(":/translations/vantelo_" + QString(GetParam()) + ".qm"));
-            QCoreApplication::installTranslator(m_translator.get());
-        }
-        InstallStandInWithThumbnail();
-        Start();
-    }
-    void TearDown() override
-    {
-        AppTest::TearDown();
-        if (m_translator)
-            QCoreApplication::removeTranslator(m_translator.get());
-    }
-    std::unique_ptr<QTranslator> m_translator;
-};
+class ConversionProgressTest : public InLanguages<QueueTest>
+{};
 
 TEST_P(ConversionProgressTest, TheRowShowsTheBarAndTheTimeLeft)
 {
@@ -408,8 +387,8 @@ TEST_P(ConversionProgressTest, TheRowShowsTheBarAndTheTimeLeft)
     FForm->CheckBox1->setChecked(true);
     UseSlowPreset(*FForm);
     FForm->CornerButton2Click(nullptr);
-    const QRegularExpression shown(QString(GetParam()) == "de" ? "^Wandelt um (\\d+) %, noch \\d+:\\d\\d$"
-                                                               : "^Converting (\\d+) %, \\d+:\\d\\d left$");
+    const QRegularExpression shown(
+        Text("^Converting (\\d+) %, \\d+:\\d\\d left$", "^Wandelt um (\\d+) %, noch \\d+:\\d\\d$"));
     QStringList statuses;
     int bar = -1, percent = -2;
     ASSERT_TRUE(WaitFor(
@@ -431,7 +410,7 @@ TEST_P(ConversionProgressTest, TheRowShowsTheBarAndTheTimeLeft)
     ASSERT_TRUE(WaitIdle());
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, ConversionProgressTest, ::testing::Values("en", "de"));
+INSTANTIATE_TEST_SUITE_P(Languages, ConversionProgressTest, ::testing::ValuesIn(kWindowLanguages));
 
 // Each download's target is fixed when it starts: choosing another folder meanwhile changes
 // where later downloads go, not where this one is looked for.
@@ -497,7 +476,10 @@ TEST_F(QueueTest, ClosingWhenIdleAsksNothing)
 }
 
 // Convert on a finished row whose file was moved or deleted says so and changes nothing.
-TEST_F(QueueTest, ConvertingARowWhoseFileHasGoneSaysSo)
+class ConvertGoneFileTest : public InLanguages<QueueTest>
+{};
+
+TEST_P(ConvertGoneFileTest, ConvertingARowWhoseFileHasGoneSaysSo)
 {
     QStringList told;
     Form().setNotice([&](const QString& message) { told << message; });
@@ -509,10 +491,13 @@ TEST_F(QueueTest, ConvertingARowWhoseFileHasGoneSaysSo)
     Form().ConvertRow(Model().RowId(0));
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told.first().contains("Gone-id1.mp4")) << told.first().toStdString();
-    EXPECT_TRUE(told.first().contains("moved or deleted")) << told.first().toStdString();
+    EXPECT_TRUE(told.first().contains(Text("moved or deleted", "verschoben oder gelöscht")))
+        << told.first().toStdString();
     EXPECT_EQ(Status(0), "Done");
     EXPECT_FALSE(Form().queue().isWorking());
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, ConvertGoneFileTest, ::testing::ValuesIn(kWindowLanguages));
 
 // One tool run per paste answers both the name and the picture.
 TEST_F(QueueTest, OnePasteIsOneToolRun)

@@ -45,14 +45,14 @@ protected:
         QApplication::sendEvent(view->viewport(), &event);
         return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     }
-    // "Show Details…" of a row; the dialog it opens.
-    TfrmDetails* ShowDetails(int row)
+    // "Show Details…" of a row (under its name in the window's language); the dialog it opens.
+    TfrmDetails* ShowDetails(int row, const QString& command = QStringLiteral("Show Details…"))
     {
         QMenu* menu = OpenRowMenu(row);
         EXPECT_NE(menu, nullptr);
         if (!menu)
             return nullptr;
-        QAction* details = Action(menu, "Show Details…");
+        QAction* details = Action(menu, command);
         EXPECT_NE(details, nullptr);
         EXPECT_TRUE(details && details->isEnabled());
         if (details)
@@ -91,8 +91,15 @@ protected:
     std::unique_ptr<LocalHttpServer> FServer;
 };
 
-TEST_F(ReasonsEndToEndTest, ARowFailedOnA404SaysWhyAndShowsTheToolsOutput)
+class ReasonsLanguageTest : public InLanguages<ReasonsEndToEndTest>
+{};
+
+INSTANTIATE_TEST_SUITE_P(Languages, ReasonsLanguageTest, ::testing::ValuesIn(kWindowLanguages));
+
+TEST_P(ReasonsLanguageTest, ARowFailedOnA404SaysWhyAndShowsTheToolsOutput)
 {
+    const QString notFound = Text("Not found (HTTP 404)", "Nicht gefunden (HTTP 404)");
+    const QString showDetails = Text("Show Details…", "Details anzeigen…");
     Start();
     FForm->show();
     Paste(FServer->url("/missing.html"));
@@ -102,17 +109,17 @@ TEST_F(ReasonsEndToEndTest, ARowFailedOnA404SaysWhyAndShowsTheToolsOutput)
     ASSERT_TRUE(WaitIdle(kIdleTimeoutMs));
     ASSERT_EQ(Status(0), "Failed");
     ASSERT_EQ(Status(1), "Done");
-    EXPECT_EQ(Reason(0), "Not found (HTTP 404)");
+    EXPECT_EQ(Reason(0), notFound);
     EXPECT_TRUE(Reason(1).isEmpty());
-    EXPECT_TRUE(Model().index(0).data(Qt::ToolTipRole).toString().startsWith("Not found (HTTP 404)\n"));
+    EXPECT_TRUE(Model().index(0).data(Qt::ToolTipRole).toString().startsWith(notFound + "\n"));
     // The failed row's bar is not drawn as the finished row's is.
     QCoreApplication::processEvents();
     EXPECT_NE(BarPicture(0), BarPicture(1));
 
-    TfrmDetails* details = ShowDetails(0);
+    TfrmDetails* details = ShowDetails(0, showDetails);
     ASSERT_NE(details, nullptr);
     EXPECT_TRUE(details->isVisible());
-    EXPECT_EQ(details->LabelReason->text(), "Not found (HTTP 404)");
+    EXPECT_EQ(details->LabelReason->text(), notFound);
     // The row keeps the address as its title; no title shows the tool's words.
     EXPECT_EQ(Model().Value(0, "depth").toString(), FServer->url("/missing.html"));
     EXPECT_FALSE(details->windowTitle().contains("ERROR")) << details->windowTitle().toStdString();
@@ -132,8 +139,8 @@ TEST_F(ReasonsEndToEndTest, ARowFailedOnA404SaysWhyAndShowsTheToolsOutput)
     Start();
     FForm->show();
     ASSERT_EQ(Model().Count(), 2);
-    EXPECT_EQ(Reason(0), "Not found (HTTP 404)");
-    details = ShowDetails(0);
+    EXPECT_EQ(Reason(0), notFound);
+    details = ShowDetails(0, showDetails);
     ASSERT_NE(details, nullptr);
     EXPECT_EQ(details->MemoOutput->toPlainText(), output);
 }

@@ -160,8 +160,14 @@ TEST_F(AppTest, AboutBoxShowsVersionAtItsPlace)
     form.frmAbout = nullptr;
 }
 
+// The window's smaller behaviours, in each of its languages.
+class WindowLanguageTest : public InLanguages<AppTest>
+{};
+
+INSTANTIATE_TEST_SUITE_P(Languages, WindowLanguageTest, ::testing::ValuesIn(kWindowLanguages));
+
 // Escape closes the About box, as it closes any dialog.
-TEST_F(AppTest, EscapeClosesTheAboutBox)
+TEST_P(WindowLanguageTest, EscapeClosesTheAboutBox)
 {
     TFrmMain& form = Start();
     TfrmAbout about(&form, form.paths().vs);
@@ -169,13 +175,14 @@ TEST_F(AppTest, EscapeClosesTheAboutBox)
     form.show();
     form.MenuItem15Click(form.MenuItem15);
     ASSERT_TRUE(about.isVisible());
+    EXPECT_EQ(about.windowTitle(), Text("About", "Über"));
     QTest::keyClick(&about, Qt::Key_Escape);
     EXPECT_FALSE(about.isVisible());
     form.frmAbout = nullptr;
 }
 
 // Text typed into "Save to:" changes nothing; leaving the box shows the folder in use again.
-TEST_F(AppTest, SaveToShowsTheFolderInUseOnceTheUserLeavesIt)
+TEST_P(WindowLanguageTest, SaveToShowsTheFolderInUseOnceTheUserLeavesIt)
 {
     TFrmMain& form = Start();
     form.show();
@@ -195,7 +202,7 @@ TEST_F(AppTest, SaveToShowsTheFolderInUseOnceTheUserLeavesIt)
 }
 
 // A pasted row is scrolled into view when the list is longer than the window.
-TEST_F(AppTest, PasteShowsTheNewRowInALongList)
+TEST_P(WindowLanguageTest, PasteShowsTheNewRowInALongList)
 {
     InstallStandIn();
     TFrmMain& form = Start();
@@ -320,7 +327,7 @@ TEST_F(AppTest, OpenAndHelpDoNotWaitForTheOpener)
 
 // A preset's name too long for the format button is shown cut after a whole word, with the whole
 // name in the button's tooltip; a name that fits is shown whole, without a tooltip.
-TEST_F(AppTest, ALongPresetNameIsCutOnTheFormatButtonAndWholeInItsTooltip)
+TEST_P(WindowLanguageTest, ALongPresetNameIsCutOnTheFormatButtonAndWholeInItsTooltip)
 {
     TFrmMain& form = Start();
     form.show();

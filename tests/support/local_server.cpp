@@ -368,6 +368,42 @@ bool MakeTestVideo(const QString& path, double seconds, const QString& size)
     return r.started && !r.timedOut && r.exitCode == 0 && QFileInfo(path).size() > 0;
 }
 
+namespace {
+
+bool RunFfmpeg(const QString& path, const QStringList& args)
+{
+    const QStringList common{QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"),
+                             QStringLiteral("error")};
+    const ProcessResult r = RunProgram(QStringLiteral("ffmpeg"), common + args + QStringList{path}, {}, 300000);
+    return r.started && !r.timedOut && r.exitCode == 0 && QFileInfo(path).size() > 0;
+}
+
+} // namespace
+
+bool MakeColourVideo(const QString& path, double seconds, const QString& colour, double blackSeconds)
+{
+    const QString tone = QStringLiteral("sine=frequency=440:duration=%1[a]").arg(seconds, 0, 'f', 3);
+    QString picture =
+        QStringLiteral("color=c=%1:s=320x240:r=25:d=%2").arg(colour).arg(seconds - blackSeconds, 0, 'f', 3);
+    if (blackSeconds > 0)
+        picture = QStringLiteral("color=c=black:s=320x240:r=25:d=%1[b];%2[c];[b][c]concat=n=2:v=1:a=0")
+                      .arg(blackSeconds, 0, 'f', 3)
+                      .arg(picture);
+    return RunFfmpeg(path, {QStringLiteral("-filter_complex"), picture + QStringLiteral("[v];") + tone,
+                            QStringLiteral("-map"), QStringLiteral("[v]"), QStringLiteral("-map"),
+                            QStringLiteral("[a]"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                            QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
+                            QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                            QStringLiteral("-movflags"), QStringLiteral("+faststart")});
+}
+
+bool MakeTestAudio(const QString& path, double seconds)
+{
+    return RunFfmpeg(path, {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                            QStringLiteral("sine=frequency=440:duration=%1").arg(seconds, 0, 'f', 3),
+                            QStringLiteral("-c:a"), QStringLiteral("aac")});
+}
+
 bool MakeTestPicture(const QString& path, const QString& format)
 {
     const QString f = format.toLower();

@@ -64,6 +64,10 @@ ProcessResult RunProgram(const QString& program, const QStringList& args, const 
 
 // A short H.264/AAC mp4 (testsrc2 picture and a sine tone) made with the ffmpeg command line.
 bool MakeTestVideo(const QString& path, double seconds, const QString& size = QStringLiteral("320x240"));
+// A clip of one colour (320x240 H.264 with a sine tone, MP4), black for its first blackSeconds.
+bool MakeColourVideo(const QString& path, double seconds, const QString& colour, double blackSeconds = 0);
+// A sine tone without picture (AAC; the container follows the path's extension, e.g. .m4a).
+bool MakeTestAudio(const QString& path, double seconds);
 // A 160x120 test picture; format "jpg"/"jpeg", "webp" or "png" (the path's extension is not used).
 bool MakeTestPicture(const QString& path, const QString& format);
 
