@@ -9,6 +9,7 @@
 #include "app/frmmain.h"
 #include "app/geometry.h"
 #include "app/looks.h"
+#include "app/updatescontroller.h"
 #include "app/widgets.h"
 #include "downloads/ui/linklistmodel.h"
 #include "downloads/ui/linklistview.h"
@@ -168,5 +169,5 @@ void TFrmMain::BuildMenus()
     connect(MenuItemPreferences, &QAction::triggered, this, [this] { PreferencesClick(MenuItemPreferences); });
     connect(MenuItem11, &QAction::triggered, this, [this] { MenuItem11Click(MenuItem11); });
     connect(MenuItem13, &QAction::triggered, this, [this] { MenuItem13Click(MenuItem13); });
-    BuildToolMenus();
+    m_updates = new UpdatesController(this, MenuItem8, MenuItem10);
 }

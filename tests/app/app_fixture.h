@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,6 +71,30 @@ protected:
     {
         return WaitFor([this] { return !FForm->queue().isWorking(); }, timeoutMs);
     }
+
+    // The window's message box of that object name while it shows, else none.
+    QMessageBox* VisibleBox(const QString& name) const
+    {
+        for (QMessageBox* box : FForm->findChildren<QMessageBox*>(name))
+            if (box->isVisible())
+                return box;
+        return nullptr;
+    }
+    // Clicks the box's button with that text (as shown, without "&").
+    static bool Answer(QMessageBox* box, const QString& button)
+    {
+        for (QAbstractButton* b : box->buttons())
+            if (b->text().remove(u'&') == button) {
+                b->click();
+                return true;
+            }
+        return false;
+    }
+    // Runs `ask`, then waits until the question `name` shows, and gives it. `heldLoop` tells whether
+    // the question ran an event loop of its own (a modal exec() under a timer, a signal or `ask`);
+    // such a question is answered `no` from within its loop so that the test goes on.
+    QMessageBox* AskedQuestion(const std::function<void()>& ask, const QString& name, const QString& no, bool& heldLoop,
+                               int timeoutMs = 60000);
 
     std::unique_ptr<TFrmMain> FForm;
 
