@@ -115,6 +115,9 @@ TFrmMain::TFrmMain(QWidget* parent)
     BuildControlMenus();
     m_links = new LinksController(*this, MenuItem8, MenuItem10);
     BuildKeys();
+#ifndef Q_OS_MACOS
+    ArrangeMenus();
+#endif
     DescribeControls();
     m_rowMenu = new RowMenu(*this);
     m_notifications = new Notifications(this, *m_queue);

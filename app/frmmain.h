@@ -76,8 +76,13 @@ public:
     QAction* MenuItemPreferences = nullptr; // "Preferences…"
     QAction* MenuItem10 = nullptr;          // separator
     QAction* MenuItem11 = nullptr;          // "Close"
-    QMenu* MenuItem12 = nullptr;            // "Help"
-    QAction* MenuItem13 = nullptr;          // "Help"
+    // Beside the application menu on Linux, the commands by kind (none on macOS, where they stay in
+    // the application menu).
+    QMenu* MenuLinks = nullptr;      // "Links"
+    QMenu* MenuDownloads = nullptr;  // "Downloads"
+    QMenu* MenuDownloader = nullptr; // "Downloader"
+    QMenu* MenuItem12 = nullptr;     // "Help"
+    QAction* MenuItem13 = nullptr;   // "Help"
     // The commands of the window, with their shortcuts, in the application menu.
     QAction* MenuPaste = nullptr;         // Ctrl+V, when no text field has the focus
     QAction* MenuDownload = nullptr;      // Ctrl+D
@@ -201,6 +206,8 @@ private:
     void BuildWindow();
     void BuildMenus();
     void BuildKeys();
+    // Moves the commands added to the application menu into menus by kind beside it.
+    void ArrangeMenus();
     void DescribeControls();
     // What the tool folder holds goes to the About box and to the tool's options.
     void ApplyToolSurvey(const vantelo::ToolSurvey& survey);

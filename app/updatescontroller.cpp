@@ -36,11 +36,11 @@ UpdatesController::UpdatesController(QWidget* window, QMenu* menu, QAction* befo
     connect(MenuUpdateTool, &QAction::triggered, this, &UpdatesController::UpdateDownloaderClick);
     connect(MenuRestoreTool, &QAction::triggered, this, &UpdatesController::RestoreDownloaderClick);
     connect(MenuInstallRuntime, &QAction::triggered, this, &UpdatesController::InstallRuntimeClick);
-    connect(menu, &QMenu::aboutToShow, this, &UpdatesController::updateMenu);
+    connect(menu, &QMenu::aboutToShow, this, &UpdatesController::RefreshMenu);
     connectWork();
 }
 
-void UpdatesController::updateMenu()
+void UpdatesController::RefreshMenu()
 {
     MenuRestoreTool->setEnabled(!m_updater->isBusy() && m_updater->hasPrevious());
     MenuUpdateTool->setEnabled(!m_updater->isBusy());

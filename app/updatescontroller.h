@@ -48,6 +48,8 @@ public:
     // Asks the tool its version and looks for a JavaScript runtime, off this thread.
     void SurveyTools();
     ToolUpdater& updater() const { return *m_updater; }
+    // Offers each item only when it can act: called as the menu that holds them opens.
+    void RefreshMenu();
 
 signals:
     // An update, a restore or an install has ended; the message is the one the user is shown.
@@ -59,7 +61,6 @@ signals:
 
 private:
     void connectWork();
-    void updateMenu();
     // Shows the question without waiting for it; `go` runs once the user chose to go on.
     void ask(const QString& question, std::function<void()> go);
     void tell(const QString& message, bool ok);

@@ -486,6 +486,18 @@
         <source>Preferences…</source>
         <translation>Einstellungen…</translation>
     </message>
+    <message>
+        <source>Links</source>
+        <translation>Links</translation>
+    </message>
+    <message>
+        <source>Downloads</source>
+        <translation>Downloads</translation>
+    </message>
+    <message>
+        <source>Downloader</source>
+        <translation>Downloader</translation>
+    </message>
 </context>
 <context>
     <name>TfrmAbout</name>

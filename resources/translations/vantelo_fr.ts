@@ -486,6 +486,18 @@
         <source>Preferences…</source>
         <translation>Préférences…</translation>
     </message>
+    <message>
+        <source>Links</source>
+        <translation>Liens</translation>
+    </message>
+    <message>
+        <source>Downloads</source>
+        <translation>Téléchargements</translation>
+    </message>
+    <message>
+        <source>Downloader</source>
+        <translation>Outil de téléchargement</translation>
+    </message>
 </context>
 <context>
     <name>TfrmAbout</name>

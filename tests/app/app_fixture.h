@@ -72,6 +72,15 @@ protected:
         return WaitFor([this] { return !FForm->queue().isWorking(); }, timeoutMs);
     }
 
+    // The menu of the window's menu bar that holds the action, else none.
+    QMenu* MenuHolding(const QAction* action) const
+    {
+        for (QMenu* menu :
+             {FForm->MenuItem8, FForm->MenuLinks, FForm->MenuDownloads, FForm->MenuDownloader, FForm->MenuItem12})
+            if (menu && menu->actions().contains(action))
+                return menu;
+        return nullptr;
+    }
     // The window's message box of that object name while it shows, else none.
     QMessageBox* VisibleBox(const QString& name) const
     {

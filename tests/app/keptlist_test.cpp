@@ -318,7 +318,7 @@ TEST_F(KeptListWindowTest, TheRowMenuPausesAndResumesTheSelectedRows)
 
     for (QAction* command : {FForm->MenuPauseAll, FForm->MenuResumeAll, FForm->MenuClearFinished}) {
         ASSERT_NE(command, nullptr);
-        EXPECT_TRUE(FForm->MenuItem8->actions().contains(command));
+        EXPECT_NE(MenuHolding(command), nullptr);
         EXPECT_FALSE(command->shortcut().isEmpty());
     }
     // Only a command with rows to act on is offered: every row is done.

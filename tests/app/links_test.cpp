@@ -101,8 +101,8 @@ TEST_F(LinksWindowTest, DroppedLinksAndAFileOfLinksBecomeRowsInOrderWithTitles)
 TEST_F(LinksWindowTest, PastePlaylistUrlListsTheClipboardsPlaylist)
 {
     ASSERT_EQ(FForm->links().MenuPastePlaylist->shortcut(), QKeySequence("Ctrl+Shift+V"));
-    EXPECT_TRUE(FForm->MenuItem8->actions().contains(FForm->links().MenuPastePlaylist));
-    EXPECT_TRUE(FForm->MenuItem8->actions().contains(FForm->links().MenuAddLinksFile));
+    EXPECT_NE(MenuHolding(FForm->links().MenuPastePlaylist), nullptr);
+    EXPECT_NE(MenuHolding(FForm->links().MenuAddLinksFile), nullptr);
     const QString a = FSite.addPage("pa", "Page A");
     const QString b = FSite.addPage("pb", "Page B");
     QGuiApplication::clipboard()->setText(FSite.addFeed("list", {{a, "First in list"}, {b, "Second in list"}}));

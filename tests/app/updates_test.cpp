@@ -87,7 +87,7 @@ TEST_F(UpdateWindowTest, UpdateDownloaderReplacesTheToolAndTheAboutBoxShowsTheNe
     QFile::setPermissions(ToolDir() + "/deno", QFile::permissions(ToolDir() + "/deno") | QFileDevice::ExeOwner);
     TFrmMain& form = StartWithSeams();
     UpdatesController& updates = form.updates();
-    ASSERT_TRUE(form.MenuItem8->actions().contains(updates.MenuUpdateTool));
+    ASSERT_NE(MenuHolding(updates.MenuUpdateTool), nullptr);
     EXPECT_EQ(updates.MenuUpdateTool->text(), "Update Downloader…");
     EXPECT_EQ(updates.MenuUpdateTool->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_U));
     const QByteArray embedded = test::readAll(ToolFile());
