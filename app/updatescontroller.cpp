@@ -63,22 +63,22 @@ void UpdatesController::connectWork()
     };
     connect(m_updater, &ToolUpdater::progress, this, showReceived);
     connect(m_denoInstaller, &DenoInstaller::progress, this, showReceived);
-    connect(m_updater, &ToolUpdater::finished, this, [this](const Status& status, const QString& version) {
+    // An update or an install has ended: the user is told, and the tool folder looked at again.
+    auto ended = [this](bool ok, const QString& message) {
         hideProgress();
-        if (status)
-            tell(tr("The downloader was updated to version %1.").arg(version), true);
-        else
-            tell(tr("The downloader was not updated; it stays as it was.\n\n%1").arg(status.error()), false);
+        tell(message, ok);
         SurveyTools();
+    };
+    connect(m_updater, &ToolUpdater::finished, this, [this, ended](const Status& status, const QString& version) {
+        ended(status.ok(), status
+                               ? tr("The downloader was updated to version %1.").arg(version)
+                               : tr("The downloader was not updated; it stays as it was.\n\n%1").arg(status.error()));
     });
-    connect(m_denoInstaller, &DenoInstaller::finished, this, [this](const Status& status, const QString& version) {
-        hideProgress();
-        if (status)
-            tell(tr("The JavaScript runtime %1 was installed.").arg(version), true);
-        else
-            tell(tr("Deno was not installed.\n\n%1").arg(status.error()), false);
-        SurveyTools();
-    });
+    connect(m_denoInstaller, &DenoInstaller::finished, this,
+            [this, ended](const Status& status, const QString& version) {
+                ended(status.ok(), status ? tr("The JavaScript runtime %1 was installed.").arg(version)
+                                          : tr("Deno was not installed.\n\n%1").arg(status.error()));
+            });
     connect(m_updater, &ToolUpdater::checked, this, [this](const Result<bool>& available) {
         const QDateTime now = QDateTime::currentDateTimeUtc();
         emit checkedAt(now);
