@@ -19,6 +19,10 @@
 
 #include "app/frmabout.h"
 #include "app/geometry.h"
+#include "app/linkscontroller.h"
+#include "app/notifications.h"
+#include "app/rowmenu.h"
+#include "app/updatescontroller.h"
 #include "app/widgets.h"
 #include "conversion/conversionservice.h"
 #include "downloads/downloadqueue.h"
@@ -102,18 +106,31 @@ TFrmMain::TFrmMain(QWidget* parent)
         return QFileDialog::getOpenFileName(this, title, file);
     };
     m_showError = [this](const QString& message) { QMessageBox::critical(this, QStringLiteral("Vantelo"), message); };
+    m_showNotice = [this](const QString& message) {
+        auto* box =
+            new QMessageBox(QMessageBox::Information, QStringLiteral("Vantelo"), message, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    };
     BuildWindow();
     BuildMenus();
     BuildControlMenus();
-    BuildLinkMenus();
+    m_links = new LinksController(*this, MenuItem8, MenuItem10);
     BuildKeys();
+#ifndef Q_OS_MACOS
+    ArrangeMenus();
+#endif
     DescribeControls();
+    m_rowMenu = new RowMenu(*this);
+    m_notifications = new Notifications(this, *m_queue);
     ConnectServices();
-    ConnectRowMenu();
-    ConnectNotices();
-    ConnectToolUpdates();
-    ConnectLinkAdder();
     FormCreate();
+}
+
+void TFrmMain::ShowNotice(const QString& message)
+{
+    if (m_showNotice)
+        m_showNotice(message);
 }
 
 TFrmMain::~TFrmMain()
@@ -162,6 +179,11 @@ void TFrmMain::ConnectServices()
             qCWarning(lcApp).noquote() << "Conversion failed:" << message;
         m_queue->conversionEnded(id, ok);
     });
+    // The downloader tool: what its folder holds goes to the tool's options and the About box.
+    m_updates->setSettingsReader([this] { return KeptSettings(); });
+    connect(m_updates, &UpdatesController::toolsSurveyed, this, &TFrmMain::ApplyToolSurvey);
+    connect(m_updates, &UpdatesController::checkedAt, this,
+            [this](const QDateTime& when) { m_settings.lastUpdateCheck = when; });
 }
 
 void TFrmMain::FormCreate()
@@ -177,6 +199,9 @@ void TFrmMain::FormCreate()
     const QString home = qEnvironmentVariable("HOME");
     m_paths = fixPaths(programFolder(), home);
     MenuItem15->setText(tr("About %1").arg(m_paths.appname));
+    m_updates->setToolFolder(m_paths.appPath);
+    m_updates->setSettingsFile(m_paths.spath);
+    m_notifications->setAppName(m_paths.appname);
     // 8. The start-up preset.
     formatbutton->setText("MP3 Audio (*.mp3)");
     // 9. Media libraries.
@@ -313,7 +338,7 @@ void TFrmMain::MenuItem15Click(QObject*)
     frmAbout->raise();
     frmAbout->activateWindow();
     frmAbout->FormActivate();
-    SurveyTools(); // the tool's version, asked off this thread
+    m_updates->SurveyTools(); // the tool's version, asked off this thread
 }
 
 void TFrmMain::Image7Click(QObject* Sender)
@@ -435,9 +460,9 @@ int runApplication(QApplication& app)
     auto* about = new TfrmAbout(main, main->paths().vs);
     main->frmAbout = about;
     main->show();
-    main->SurveyTools();
+    main->updates().SurveyTools();
     // The daily look for a newer tool waits until start-up and the first pastes are over.
-    QTimer::singleShot(std::chrono::minutes(1), main, [main] { main->StartUpdateCheck(); });
+    QTimer::singleShot(std::chrono::minutes(1), main, [main] { main->updates().StartUpdateCheck(); });
     const int result = app.exec();
     delete about;
     delete main;

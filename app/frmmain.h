@@ -16,12 +16,9 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QProgressDialog;
 class QPushButton;
-class QSystemTrayIcon;
 class TFFLogger;
 class TfrmAbout;
-class TfrmDetails;
 class TfrmPreferences;
 class TClickLabel;
 class TCornerButton;
@@ -30,15 +27,15 @@ class TPopupButton;
 namespace vantelo {
 class ConversionService;
 struct DownloadSettings;
-class DesktopNotifier;
 class DownloadQueue;
 class FramePictures;
 class LinkAdder;
 class LinkIntake;
 class QueueKeeper;
-class DenoInstaller;
-class ToolSurveyRun;
-class ToolUpdater;
+class LinksController;
+class Notifications;
+class RowMenu;
+class UpdatesController;
 struct ToolSurvey;
 struct ToolOptions;
 class TLinkListModel;
@@ -80,27 +77,25 @@ public:
     QAction* MenuItemPreferences = nullptr; // "Preferences…"
     QAction* MenuItem10 = nullptr;          // separator
     QAction* MenuItem11 = nullptr;          // "Close"
-    QMenu* MenuItem12 = nullptr;            // "Help"
-    QAction* MenuItem13 = nullptr;          // "Help"
+    // Beside the application menu on Linux, the commands by kind (none on macOS, where they stay in
+    // the application menu).
+    QMenu* MenuLinks = nullptr;      // "Links"
+    QMenu* MenuDownloads = nullptr;  // "Downloads"
+    QMenu* MenuDownloader = nullptr; // "Downloader"
+    QMenu* MenuItem12 = nullptr;     // "Help"
+    QAction* MenuItem13 = nullptr;   // "Help"
     // The commands of the window, with their shortcuts, in the application menu.
-    QAction* MenuPaste = nullptr;              // Ctrl+V, when no text field has the focus
-    QAction* MenuDownload = nullptr;           // Ctrl+D
-    QAction* MenuRemove = nullptr;             // Delete, in the list
-    QAction* MenuOpenFile = nullptr;           // Enter, in the list: a finished row's file
-    QAction* MenuOpenFolder = nullptr;         // Ctrl+O
-    QAction* MenuPauseAll = nullptr;           // "Pause All"
-    QAction* MenuResumeAll = nullptr;          // "Resume All"
-    QAction* MenuClearFinished = nullptr;      // "Clear Finished"
-    QAction* MenuUpdateTool = nullptr;         // "Update Downloader…"
-    QAction* MenuRestoreTool = nullptr;        // "Restore Previous Downloader"
-    QAction* MenuInstallRuntime = nullptr;     // "Install JavaScript Runtime (Deno)…"
-    QProgressDialog* UpdateProgress = nullptr; // the running download of an update or of Deno
-    QAction* MenuPastePlaylist = nullptr;      // "Paste Playlist URL"
-    QAction* MenuAddLinksFile = nullptr;       // "Add Links from File…"
+    QAction* MenuPaste = nullptr;         // Ctrl+V, when no text field has the focus
+    QAction* MenuDownload = nullptr;      // Ctrl+D
+    QAction* MenuRemove = nullptr;        // Delete, in the list
+    QAction* MenuOpenFile = nullptr;      // Enter, in the list: a finished row's file
+    QAction* MenuOpenFolder = nullptr;    // Ctrl+O
+    QAction* MenuPauseAll = nullptr;      // "Pause All"
+    QAction* MenuResumeAll = nullptr;     // "Resume All"
+    QAction* MenuClearFinished = nullptr; // "Clear Finished"
     TFFLogger* FFLogger = nullptr;
     TfrmAbout* frmAbout = nullptr;             // set by the program entry once the About box exists
     TfrmPreferences* frmPreferences = nullptr; // while the Preferences dialog is open
-    TfrmDetails* frmDetails = nullptr;         // while a row's details are shown
 
     // The paths fixed at start-up; outputdir follows "...".
     const vantelo::AppPaths& paths() const { return m_paths; }
@@ -110,6 +105,11 @@ public:
     vantelo::ConversionService& conversion() const { return *m_conversion; }
     vantelo::QueueKeeper& keeper() const { return *m_keeper; }
     vantelo::FramePictures& framePictures() const { return *m_framePictures; }
+    // The window's helpers for the newer commands.
+    vantelo::UpdatesController& updates() const { return *m_updates; }
+    vantelo::RowMenu& rowMenu() const { return *m_rowMenu; }
+    vantelo::Notifications& notifications() const { return *m_notifications; }
+    vantelo::LinksController& links() const { return *m_links; }
 
     // Seams that tests answer without modal dialogs or outside programs.
     // The folder chooser: gives the chosen folder, or empty text when cancelled.
@@ -129,29 +129,16 @@ public:
         Cancel,         // the window stays
     };
     void setQuitQuestion(std::function<QuitChoice(const QString& question)> ask) { m_askQuit = std::move(ask); }
-    // Shows the tray's message when no notification service runs.
-    void setTrayMessage(std::function<void(const QString& summary, const QString& body)> show)
-    {
-        m_trayMessage = std::move(show);
-    }
-    vantelo::DesktopNotifier& notifier() const { return *m_notifier; }
     // The file chooser (the cookies file): gives the chosen file, or empty text when cancelled.
     void setFileChooser(std::function<QString(const QString& title, const QString& file)> chooser)
     {
         m_chooseFile = std::move(chooser);
     }
-    // Asks whether to add the rest of a playlist listing that has `listed` rows: true adds them.
-    void setPlaylistQuestion(std::function<bool(int listed)> ask) { m_askPlaylist = std::move(ask); }
-    // The file chooser of "Add Links from File…": the chosen file, or empty text when cancelled.
-    void setLinkFileChooser(std::function<QString()> choose) { m_chooseLinkFile = std::move(choose); }
     // Tells the user something that needs no answer (links passed over, a listing that failed).
     void setNotice(std::function<void(const QString& message)> show) { m_showNotice = std::move(show); }
+    void ShowNotice(const QString& message);
     // Shows an error's message in a message box.
     void setErrorBox(std::function<void(const QString& message)> show) { m_showError = std::move(show); }
-    // Asks before an update or an install: true to go on.
-    void setUpdateQuestion(std::function<bool(const QString& question)> ask) { m_askUpdate = std::move(ask); }
-    // Tells how an update, a restore or an install ended.
-    void setUpdateOutcome(std::function<void(const QString& message, bool ok)> tell) { m_tellUpdate = std::move(tell); }
 
     // Start-up.
     void FormCreate();
@@ -175,32 +162,16 @@ public:
     QString StringFromClipboard();
     void AddLink(const vantelo::Link& link);
     void DoInfoClick(quint64 rowId);
-    // Many links at once: a playlist from the clipboard, a file of links, a drop on the list.
-    void PastePlaylistClick(QObject* Sender);
-    void AddLinksFromFileClick(QObject* Sender);
-    void ListBox1Drop(const QStringList& links, const QStringList& files, const QString& text);
 
     // Download queue.
     void CornerButton2Click(QObject* Sender);
 
-    // The kept list (read at start-up, written on every change) and the row menu.
+    // The kept list (read at start-up, written on every change).
     void LoadKeptList();
-    void ListBox1ContextMenu(const QPoint& pos);
-    void RetryRow(quint64 rowId);
-    void ShowRowInFolder(quint64 rowId);
-    void CopyRowAddress(quint64 rowId);
-    // Row menu commands that act on every selected row (or on the clicked row alone when it is
-    // not selected), and the application menu's commands over the whole list.
-    void PauseRows(const QList<quint64>& rowIds);
-    void ResumeRows(const QList<quint64>& rowIds);
-    void RemoveRows(const QList<quint64>& rowIds);
-    void RetryRows(const QList<quint64>& rowIds);
-    void ConvertRow(quint64 rowId);
+    // The application menu's commands over the whole list.
     void PauseAllClick(QObject* Sender);
     void ResumeAllClick(QObject* Sender);
     void ClearFinishedClick(QObject* Sender);
-    // The rows a row menu opened on `rowId` acts on.
-    QList<quint64> RowsForMenu(quint64 rowId) const;
 
     // The download preferences: read from the settings file at start, applied to the queue and
     // the intake, and written back when changed.
@@ -211,12 +182,9 @@ public:
     bool KeepSettings(const vantelo::AppSettings& settings);
     // The settings as the settings file holds them now (the window's own where it cannot be read).
     vantelo::AppSettings KeptSettings() const;
-    // The queue is idle after work: told unless the window is in front.
-    void TellListDone(int finished, int failed);
     // The list's keys: Delete removes the selected rows, Enter opens a finished row's file.
     void RemoveSelectedRows();
     void OpenCurrentFile();
-    void ShowRowDetails(quint64 rowId);
 
     // Preferences: the dialog, and the settings in force (read at start-up, kept on OK).
     void PreferencesClick(QObject* Sender);
@@ -224,17 +192,6 @@ public:
     // Takes the settings into use and keeps them in the settings file; false, saying why, when
     // they could not be kept (they are in use for this run all the same).
     bool ApplySettings(const vantelo::AppSettings& settings);
-
-    // The downloader tool: verified updates, the kept previous tool, the JavaScript runtime.
-    void UpdateDownloaderClick(QObject* Sender);
-    void RestoreDownloaderClick(QObject* Sender);
-    void InstallRuntimeClick(QObject* Sender);
-    // The background check, when allowed and none ran in the last day.
-    void StartUpdateCheck();
-    // Asks the tool its version and looks for a JavaScript runtime, off this thread; the answer goes
-    // to the About box and to the tool's options.
-    void SurveyTools();
-    vantelo::ToolUpdater& updater() const { return *m_updater; }
 
     // Preset catalogue.
     void GetFormatMenu();
@@ -251,15 +208,12 @@ private:
     void BuildWindow();
     void BuildMenus();
     void BuildKeys();
+    // Moves the commands added to the application menu into menus by kind beside it.
+    void ArrangeMenus();
     void DescribeControls();
-    void ConnectNotices();
-    void BuildToolMenus();
-    void ConnectToolUpdates();
-    void RunUpdate();
-    void ShowUpdateProgress(const QString& label);
+    // What the tool folder holds goes to the About box and to the tool's options.
     void ApplyToolSurvey(const vantelo::ToolSurvey& survey);
     void ConnectServices();
-    void ConnectRowMenu();
     void BuildControlMenus();
     void ApplyDownloadPreferences(const vantelo::DownloadSettings& settings);
     // Keeps the running row in view unless the user scrolled away from it.
@@ -270,8 +224,6 @@ private:
     void ApplyToolOptions();
     // Hands the tool options to the queue, the intake and the adder alike.
     void UseToolOptions(const vantelo::ToolOptions& options);
-    void BuildLinkMenus();
-    void ConnectLinkAdder();
     // Stops what runs (intake, download, conversion) and writes the kept list, at closing.
     void StopWork();
     // Starts the system's opener on its own with one argument: a folder or the web page.
@@ -289,18 +241,11 @@ private:
     std::function<QString(const QString&, const QString&)> m_chooseFile;
     std::function<QuitChoice(const QString&)> m_askQuit;
     std::function<void(const QString&)> m_showError;
-    std::function<void(const QString&, const QString&)> m_trayMessage;
-    vantelo::DesktopNotifier* m_notifier = nullptr;
-    QSystemTrayIcon* m_tray = nullptr;
-    std::function<bool(const QString&)> m_askUpdate;
-    std::function<void(const QString&, bool)> m_tellUpdate;
-    vantelo::ToolUpdater* m_updater = nullptr;
-    vantelo::DenoInstaller* m_denoInstaller = nullptr;
-    vantelo::ToolSurveyRun* m_survey = nullptr;
-    bool m_surveyAgain = false; // a survey was asked for while one ran
-    std::function<bool(int)> m_askPlaylist;
-    std::function<QString()> m_chooseLinkFile;
     std::function<void(const QString&)> m_showNotice;
+    vantelo::UpdatesController* m_updates = nullptr;
+    vantelo::RowMenu* m_rowMenu = nullptr;
+    vantelo::Notifications* m_notifications = nullptr;
+    vantelo::LinksController* m_links = nullptr;
     QString m_opener;
     int m_showHoldMs = 1000;
     int m_followScroll = 0; // the list's scroll position where the running row was last kept in view

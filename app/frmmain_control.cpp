@@ -2,7 +2,6 @@
 // list, the download preferences, and keeping the running row in view.
 #include "app/frmmain.h"
 
-#include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -88,59 +87,6 @@ void TFrmMain::ClearFinishedClick(QObject*)
     ListModel->BeginBatch();
     m_queue->clearFinished();
     ListModel->EndBatch();
-}
-
-void TFrmMain::PauseRows(const QList<quint64>& rowIds)
-{
-    for (quint64 id : rowIds)
-        m_queue->pause(id);
-}
-
-void TFrmMain::ResumeRows(const QList<quint64>& rowIds)
-{
-    for (quint64 id : rowIds)
-        m_queue->resume(id);
-}
-
-void TFrmMain::RemoveRows(const QList<quint64>& rowIds)
-{
-    for (quint64 id : rowIds)
-        m_queue->remove(id);
-}
-
-void TFrmMain::RetryRows(const QList<quint64>& rowIds)
-{
-    for (quint64 id : rowIds)
-        m_queue->retry(id);
-}
-
-void TFrmMain::ConvertRow(quint64 rowId)
-{
-    if (m_queue->convert(rowId))
-        return;
-    // A finished row whose file has gone cannot be converted: say so rather than do nothing.
-    const QueueEntry* e = m_queue->find(rowId);
-    if (e && e->state == EntryState::Done && m_showNotice)
-        m_showNotice(tr("The file \"%1\" is no longer where it was saved: it was moved or deleted, so it cannot be "
-                        "converted.")
-                         .arg(e->targetPath.isEmpty() ? e->fileName : e->targetPath));
-}
-
-QList<quint64> TFrmMain::RowsForMenu(quint64 rowId) const
-{
-    QList<quint64> ids;
-    bool inSelection = false;
-    if (QItemSelectionModel* selection = ListBox1->selectionModel()) {
-        QModelIndexList rows = selection->selectedRows();
-        std::sort(rows.begin(), rows.end(),
-                  [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-        for (const QModelIndex& i : rows) {
-            const quint64 id = ListModel->RowId(i.row());
-            ids << id;
-            inSelection = inSelection || id == rowId;
-        }
-    }
-    return inSelection ? ids : QList<quint64>{rowId};
 }
 
 void TFrmMain::FollowRunningRow(quint64 rowId)

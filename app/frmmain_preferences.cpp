@@ -6,11 +6,13 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include "app/frmabout.h"
 #include "app/frmpreferences.h"
 #include "downloads/downloadqueue.h"
 #include "downloads/downloadsettings.h"
 #include "links/linkintake.h"
 #include "tool/tooloptions.h"
+#include "tool/updates/jsruntime.h"
 
 using namespace vantelo;
 
@@ -35,6 +37,15 @@ void TFrmMain::UseToolOptions(const ToolOptions& options)
     m_intake->setToolOptions(options);
     if (m_adder)
         m_adder->setToolOptions(options);
+}
+
+void TFrmMain::ApplyToolSurvey(const ToolSurvey& survey)
+{
+    if (frmAbout)
+        frmAbout->setToolVersion(survey.toolVersion);
+    ToolOptions options = m_queue->toolOptions();
+    options.jsRuntimes = jsRuntimeOptions(survey.jsRuntime, survey.toolRelease);
+    UseToolOptions(options);
 }
 
 void TFrmMain::ApplyToolOptions()

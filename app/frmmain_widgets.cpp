@@ -8,7 +8,9 @@
 
 #include "app/frmmain.h"
 #include "app/geometry.h"
+#include "app/linkscontroller.h"
 #include "app/looks.h"
+#include "app/updatescontroller.h"
 #include "app/widgets.h"
 #include "downloads/ui/linklistmodel.h"
 #include "downloads/ui/linklistview.h"
@@ -168,5 +170,35 @@ void TFrmMain::BuildMenus()
     connect(MenuItemPreferences, &QAction::triggered, this, [this] { PreferencesClick(MenuItemPreferences); });
     connect(MenuItem11, &QAction::triggered, this, [this] { MenuItem11Click(MenuItem11); });
     connect(MenuItem13, &QAction::triggered, this, [this] { MenuItem13Click(MenuItem13); });
-    BuildToolMenus();
+    m_updates = new UpdatesController(this, MenuItem8, MenuItem10);
+}
+
+void TFrmMain::ArrangeMenus()
+{
+    // The application menu keeps About, Preferences and Close; the commands go beside it, before Help.
+    const QList<QAction*> kept = {MenuItem15, MenuItemPreferences, MenuItem10, MenuItem11};
+    for (QAction* action : MenuItem8->actions())
+        if (!kept.contains(action))
+            MenuItem8->removeAction(action);
+    auto addMenu = [this](const QString& title, const char* name, const QList<QAction*>& actions) {
+        auto* menu = new QMenu(title, this);
+        menu->setObjectName(QString::fromLatin1(name));
+        for (QAction* action : actions) {
+            if (action)
+                menu->addAction(action);
+            else
+                menu->addSeparator();
+        }
+        menuBar()->insertMenu(MenuItem12->menuAction(), menu);
+        return menu;
+    };
+    const LinksController& links = *m_links;
+    MenuLinks = addMenu(tr("Links"), "MenuLinks", {MenuPaste, links.MenuPastePlaylist, links.MenuAddLinksFile});
+    MenuDownloads = addMenu(tr("Downloads"), "MenuDownloads",
+                            {MenuDownload, MenuPauseAll, MenuResumeAll, MenuClearFinished, nullptr, MenuRemove,
+                             MenuOpenFile, MenuOpenFolder});
+    const UpdatesController& updates = *m_updates;
+    MenuDownloader = addMenu(tr("Downloader"), "MenuDownloader",
+                             {updates.MenuUpdateTool, updates.MenuRestoreTool, updates.MenuInstallRuntime});
+    connect(MenuDownloader, &QMenu::aboutToShow, m_updates, &UpdatesController::RefreshMenu);
 }

@@ -423,26 +423,6 @@
         <translation>Zeigt den Zielordner in der Dateiverwaltung</translation>
     </message>
     <message>
-        <source>Downloads done</source>
-        <translation>Downloads fertig</translation>
-    </message>
-    <message>
-        <source>Finished: %1. Failed: %2.</source>
-        <translation>Fertig: %1. Fehlgeschlagen: %2.</translation>
-    </message>
-    <message>
-        <source>Retry</source>
-        <translation>Erneut versuchen</translation>
-    </message>
-    <message>
-        <source>Show in Folder</source>
-        <translation>Im Ordner zeigen</translation>
-    </message>
-    <message>
-        <source>Copy Address</source>
-        <translation>Adresse kopieren</translation>
-    </message>
-    <message>
         <source>Adding files, this may take some time, please wait...</source>
         <translation>Dateien werden hinzugefügt, bitte warten...</translation>
     </message>
@@ -503,143 +483,20 @@
         <translation>Ctrl+Shift+K</translation>
     </message>
     <message>
-        <source>Paste Playlist URL</source>
-        <translation>Playlist einfügen</translation>
-    </message>
-    <message>
-        <source>Add Links from File…</source>
-        <translation>Links aus Datei hinzufügen…</translation>
-    </message>
-    <message>
-        <source>The playlist has more than %1 entries. Add the rest?</source>
-        <translation>Die Playlist hat mehr als %1 Einträge. Den Rest auch hinzufügen?</translation>
-    </message>
-    <message>
-        <source>Add All</source>
-        <translation>Alle hinzufügen</translation>
-    </message>
-    <message>
-        <source>Stop Here</source>
-        <translation>Hier aufhören</translation>
-    </message>
-    <message>
-        <source>Add Links from File</source>
-        <translation>Links aus Datei hinzufügen</translation>
-    </message>
-    <message>
-        <source>Text files (*.txt);;All files (*)</source>
-        <translation>Textdateien (*.txt);;Alle Dateien (*)</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n link(s) already in the list were not added again.</source>
-        <translation>
-            <numerusform>%n Link war schon in der Liste und wurde nicht erneut hinzugefügt.</numerusform>
-            <numerusform>%n Links waren schon in der Liste und wurden nicht erneut hinzugefügt.</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Resume</source>
-        <translation>Fortsetzen</translation>
-    </message>
-    <message>
-        <source>Pause</source>
-        <translation>Anhalten</translation>
-    </message>
-    <message>
-        <source>Convert</source>
-        <translation>Umwandeln</translation>
-    </message>
-    <message>
-        <source>Show Details…</source>
-        <translation>Details anzeigen…</translation>
-    </message>
-    <message>
-        <source>Lookup:</source>
-        <translation>Abfrage:</translation>
-    </message>
-    <message>
-        <source>Download:</source>
-        <translation>Download:</translation>
-    </message>
-    <message>
-        <source>Update Downloader…</source>
-        <translation>Downloader aktualisieren…</translation>
-    </message>
-    <message>
-        <source>Restore Previous Downloader</source>
-        <translation>Vorherigen Downloader wiederherstellen</translation>
-    </message>
-    <message>
-        <source>Install JavaScript Runtime (Deno)…</source>
-        <translation>JavaScript-Laufzeit (Deno) installieren…</translation>
-    </message>
-    <message>
-        <source>Continue</source>
-        <translation>Weiter</translation>
-    </message>
-    <message>
-        <source>The downloader was updated to version %1.</source>
-        <translation>Der Downloader wurde auf Version %1 aktualisiert.</translation>
-    </message>
-    <message>
-        <source>The downloader was not updated; it stays as it was.
-
-%1</source>
-        <translation>Der Downloader wurde nicht aktualisiert; er bleibt unverändert.
-
-%1</translation>
-    </message>
-    <message>
-        <source>A newer downloader is available. Update it now?</source>
-        <translation>Ein neuerer Downloader ist verfügbar. Jetzt aktualisieren?</translation>
-    </message>
-    <message>
-        <source>The JavaScript runtime %1 was installed.</source>
-        <translation>Die JavaScript-Laufzeitumgebung %1 wurde installiert.</translation>
-    </message>
-    <message>
-        <source>Deno was not installed.
-
-%1</source>
-        <translation>Deno wurde nicht installiert.
-
-%1</translation>
-    </message>
-    <message>
-        <source>Vantelo downloads the latest release of its downloader, checks its signature and checksum, and replaces the current downloader with it. The current one is kept and can be restored. Update now?</source>
-        <translation>Vantelo lädt die neueste Version seines Downloaders herunter, prüft deren Signatur und Prüfsumme und ersetzt damit den aktuellen Downloader. Der aktuelle wird aufbewahrt und kann wiederhergestellt werden. Jetzt aktualisieren?</translation>
-    </message>
-    <message>
-        <source>Downloading the latest downloader…</source>
-        <translation>Der neueste Downloader wird heruntergeladen…</translation>
-    </message>
-    <message>
-        <source>The previous downloader could not be restored.
-
-%1</source>
-        <translation>Der vorherige Downloader konnte nicht wiederhergestellt werden.
-
-%1</translation>
-    </message>
-    <message>
-        <source>The previous downloader is back.</source>
-        <translation>Der vorherige Downloader ist wiederhergestellt.</translation>
-    </message>
-    <message>
-        <source>Vantelo downloads Deno, a JavaScript runtime the downloader needs on some sites, checks it against its published checksum and installs it in its tool folder. Install now?</source>
-        <translation>Vantelo lädt Deno herunter, eine JavaScript-Laufzeitumgebung, die der Downloader auf manchen Websites braucht, prüft es anhand seiner veröffentlichten Prüfsumme und installiert es in seinem Werkzeugordner. Jetzt installieren?</translation>
-    </message>
-    <message>
-        <source>Downloading Deno…</source>
-        <translation>Deno wird heruntergeladen…</translation>
-    </message>
-    <message>
         <source>Preferences…</source>
         <translation>Einstellungen…</translation>
     </message>
     <message>
-        <source>The file &quot;%1&quot; is no longer where it was saved: it was moved or deleted, so it cannot be converted.</source>
-        <translation>Die Datei „%1“ ist nicht mehr dort, wo sie gespeichert wurde: Sie wurde verschoben oder gelöscht und kann nicht umgewandelt werden.</translation>
+        <source>Links</source>
+        <translation>Links</translation>
+    </message>
+    <message>
+        <source>Downloads</source>
+        <translation>Downloads</translation>
+    </message>
+    <message>
+        <source>Downloader</source>
+        <translation>Downloader</translation>
     </message>
 </context>
 <context>
@@ -776,14 +633,6 @@
         <translation>Die heruntergeladene Datei %1 stimmt nicht mit ihrer veröffentlichten Prüfsumme überein (SHA-256 %2, veröffentlicht %3).</translation>
     </message>
     <message>
-        <source>The archive cannot be unpacked: python3 was not found.</source>
-        <translation>Das Archiv kann nicht entpackt werden: python3 wurde nicht gefunden.</translation>
-    </message>
-    <message>
-        <source>The archive could not be unpacked (%1): %2</source>
-        <translation>Das Archiv konnte nicht entpackt werden (%1): %2</translation>
-    </message>
-    <message>
         <source>The downloaded Deno does not work (%1).</source>
         <translation>Das heruntergeladene Deno funktioniert nicht (%1).</translation>
     </message>
@@ -877,6 +726,55 @@
     </message>
 </context>
 <context>
+    <name>vantelo::LinksController</name>
+    <message>
+        <source>Paste Playlist URL</source>
+        <translation>Playlist einfügen</translation>
+    </message>
+    <message>
+        <source>Add Links from File…</source>
+        <translation>Links aus Datei hinzufügen…</translation>
+    </message>
+    <message>
+        <source>Add Links from File</source>
+        <translation>Links aus Datei hinzufügen</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt);;All files (*)</source>
+        <translation>Textdateien (*.txt);;Alle Dateien (*)</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n link(s) already in the list were not added again.</source>
+        <translation>
+            <numerusform>%n Link war schon in der Liste und wurde nicht erneut hinzugefügt.</numerusform>
+            <numerusform>%n Links waren schon in der Liste und wurden nicht erneut hinzugefügt.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The playlist has more than %1 entries. Add the rest?</source>
+        <translation>Die Playlist hat mehr als %1 Einträge. Den Rest auch hinzufügen?</translation>
+    </message>
+    <message>
+        <source>Add All</source>
+        <translation>Alle hinzufügen</translation>
+    </message>
+    <message>
+        <source>Stop Here</source>
+        <translation>Hier aufhören</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::Notifications</name>
+    <message>
+        <source>Downloads done</source>
+        <translation>Downloads fertig</translation>
+    </message>
+    <message>
+        <source>Finished: %1. Failed: %2.</source>
+        <translation>Fertig: %1. Fehlgeschlagen: %2.</translation>
+    </message>
+</context>
+<context>
     <name>vantelo::PlaylistListing</name>
     <message>
         <source>The downloader tool could not list this address.</source>
@@ -912,6 +810,53 @@
     <message>
         <source>The kept target path &quot;%1&quot; is not the file name inside a folder.</source>
         <translation>Der gespeicherte Zielpfad „%1“ ist nicht der Dateiname in einem Ordner.</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::RowMenu</name>
+    <message>
+        <source>Resume</source>
+        <translation>Fortsetzen</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Anhalten</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Erneut versuchen</translation>
+    </message>
+    <message>
+        <source>Convert</source>
+        <translation>Umwandeln</translation>
+    </message>
+    <message>
+        <source>Show in Folder</source>
+        <translation>Im Ordner zeigen</translation>
+    </message>
+    <message>
+        <source>Copy Address</source>
+        <translation>Adresse kopieren</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Show Details…</source>
+        <translation>Details anzeigen…</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; is no longer where it was saved: it was moved or deleted, so it cannot be converted.</source>
+        <translation>Die Datei „%1“ ist nicht mehr dort, wo sie gespeichert wurde: Sie wurde verschoben oder gelöscht und kann nicht umgewandelt werden.</translation>
+    </message>
+    <message>
+        <source>Lookup:</source>
+        <translation>Abfrage:</translation>
+    </message>
+    <message>
+        <source>Download:</source>
+        <translation>Download:</translation>
     </message>
 </context>
 <context>
@@ -1009,10 +954,6 @@
         <translation>Der Werkzeugordner %1 kann den Download nicht aufnehmen: %2</translation>
     </message>
     <message>
-        <source>The signing key %1 could not be read: %2</source>
-        <translation>Der Signaturschlüssel %1 konnte nicht gelesen werden: %2</translation>
-    </message>
-    <message>
         <source>The checksum list could not be read: %1</source>
         <translation>Die Prüfsummenliste konnte nicht gelesen werden: %1</translation>
     </message>
@@ -1051,6 +992,81 @@
     <message>
         <source>The downloader is already at version %1.</source>
         <translation>Der Downloader ist bereits auf Version %1.</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::UpdatesController</name>
+    <message>
+        <source>Update Downloader…</source>
+        <translation>Downloader aktualisieren…</translation>
+    </message>
+    <message>
+        <source>Restore Previous Downloader</source>
+        <translation>Vorherigen Downloader wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Install JavaScript Runtime (Deno)…</source>
+        <translation>JavaScript-Laufzeit (Deno) installieren…</translation>
+    </message>
+    <message>
+        <source>The downloader was updated to version %1.</source>
+        <translation>Der Downloader wurde auf Version %1 aktualisiert.</translation>
+    </message>
+    <message>
+        <source>The downloader was not updated; it stays as it was.
+
+%1</source>
+        <translation>Der Downloader wurde nicht aktualisiert; er bleibt unverändert.
+
+%1</translation>
+    </message>
+    <message>
+        <source>The JavaScript runtime %1 was installed.</source>
+        <translation>Die JavaScript-Laufzeitumgebung %1 wurde installiert.</translation>
+    </message>
+    <message>
+        <source>Deno was not installed.
+
+%1</source>
+        <translation>Deno wurde nicht installiert.
+
+%1</translation>
+    </message>
+    <message>
+        <source>A newer downloader is available. Update it now?</source>
+        <translation>Ein neuerer Downloader ist verfügbar. Jetzt aktualisieren?</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Vantelo downloads the latest release of its downloader, checks its signature and checksum, and replaces the current downloader with it. The current one is kept and can be restored. Update now?</source>
+        <translation>Vantelo lädt die neueste Version seines Downloaders herunter, prüft deren Signatur und Prüfsumme und ersetzt damit den aktuellen Downloader. Der aktuelle wird aufbewahrt und kann wiederhergestellt werden. Jetzt aktualisieren?</translation>
+    </message>
+    <message>
+        <source>Downloading the latest downloader…</source>
+        <translation>Der neueste Downloader wird heruntergeladen…</translation>
+    </message>
+    <message>
+        <source>The previous downloader could not be restored.
+
+%1</source>
+        <translation>Der vorherige Downloader konnte nicht wiederhergestellt werden.
+
+%1</translation>
+    </message>
+    <message>
+        <source>The previous downloader is back.</source>
+        <translation>Der vorherige Downloader ist wiederhergestellt.</translation>
+    </message>
+    <message>
+        <source>Vantelo downloads Deno, a JavaScript runtime the downloader needs on some sites, checks it against its published checksum and installs it in its tool folder. Install now?</source>
+        <translation>Vantelo lädt Deno herunter, eine JavaScript-Laufzeitumgebung, die der Downloader auf manchen Websites braucht, prüft es anhand seiner veröffentlichten Prüfsumme und installiert es in seinem Werkzeugordner. Jetzt installieren?</translation>
+    </message>
+    <message>
+        <source>Downloading Deno…</source>
+        <translation>Deno wird heruntergeladen…</translation>
     </message>
 </context>
 </TS>

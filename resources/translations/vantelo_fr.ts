@@ -93,11 +93,11 @@
     </message>
     <message>
         <source>The downloader could not be started</source>
-        <translation>L&apos;outil de téléchargement n'a pas pu être lancé</translation>
+        <translation>L&apos;outil de téléchargement n&apos;a pas pu être lancé</translation>
     </message>
     <message>
         <source>The downloader could not be started: %1</source>
-        <translation>L&apos;outil de téléchargement n'a pas pu être lancé : %1</translation>
+        <translation>L&apos;outil de téléchargement n&apos;a pas pu être lancé : %1</translation>
     </message>
     <message>
         <source>The downloader was ended by signal %1 (%2)</source>
@@ -423,26 +423,6 @@
         <translation>Affiche le dossier de sortie dans le gestionnaire de fichiers</translation>
     </message>
     <message>
-        <source>Downloads done</source>
-        <translation>Téléchargements terminés</translation>
-    </message>
-    <message>
-        <source>Finished: %1. Failed: %2.</source>
-        <translation>Terminés : %1. Échoués : %2.</translation>
-    </message>
-    <message>
-        <source>Retry</source>
-        <translation>Réessayer</translation>
-    </message>
-    <message>
-        <source>Show in Folder</source>
-        <translation>Afficher dans le dossier</translation>
-    </message>
-    <message>
-        <source>Copy Address</source>
-        <translation>Copier l&apos;adresse</translation>
-    </message>
-    <message>
         <source>Adding files, this may take some time, please wait...</source>
         <translation>Ajout des fichiers, veuillez patienter...</translation>
     </message>
@@ -503,143 +483,20 @@
         <translation>Ctrl+Shift+K</translation>
     </message>
     <message>
-        <source>Paste Playlist URL</source>
-        <translation>Coller une playlist</translation>
-    </message>
-    <message>
-        <source>Add Links from File…</source>
-        <translation>Ajouter des liens depuis un fichier…</translation>
-    </message>
-    <message>
-        <source>The playlist has more than %1 entries. Add the rest?</source>
-        <translation>La playlist contient plus de %1 entrées. Ajouter le reste ?</translation>
-    </message>
-    <message>
-        <source>Add All</source>
-        <translation>Tout ajouter</translation>
-    </message>
-    <message>
-        <source>Stop Here</source>
-        <translation>S&apos;arrêter là</translation>
-    </message>
-    <message>
-        <source>Add Links from File</source>
-        <translation>Ajouter des liens depuis un fichier</translation>
-    </message>
-    <message>
-        <source>Text files (*.txt);;All files (*)</source>
-        <translation>Fichiers texte (*.txt);;Tous les fichiers (*)</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n link(s) already in the list were not added again.</source>
-        <translation>
-            <numerusform>%n lien déjà dans la liste n&apos;a pas été ajouté de nouveau.</numerusform>
-            <numerusform>%n liens déjà dans la liste n&apos;ont pas été ajoutés de nouveau.</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Resume</source>
-        <translation>Reprendre</translation>
-    </message>
-    <message>
-        <source>Pause</source>
-        <translation>Mettre en pause</translation>
-    </message>
-    <message>
-        <source>Convert</source>
-        <translation>Convertir</translation>
-    </message>
-    <message>
-        <source>Show Details…</source>
-        <translation>Afficher les détails…</translation>
-    </message>
-    <message>
-        <source>Lookup:</source>
-        <translation>Recherche :</translation>
-    </message>
-    <message>
-        <source>Download:</source>
-        <translation>Téléchargement :</translation>
-    </message>
-    <message>
-        <source>Update Downloader…</source>
-        <translation>Mettre à jour l&apos;outil de téléchargement…</translation>
-    </message>
-    <message>
-        <source>Restore Previous Downloader</source>
-        <translation>Restaurer l&apos;outil de téléchargement précédent</translation>
-    </message>
-    <message>
-        <source>Install JavaScript Runtime (Deno)…</source>
-        <translation>Installer l&apos;environnement JavaScript (Deno)…</translation>
-    </message>
-    <message>
-        <source>Continue</source>
-        <translation>Continuer</translation>
-    </message>
-    <message>
-        <source>The downloader was updated to version %1.</source>
-        <translation>L&apos;outil de téléchargement a été mis à jour vers la version %1.</translation>
-    </message>
-    <message>
-        <source>The downloader was not updated; it stays as it was.
-
-%1</source>
-        <translation>L&apos;outil de téléchargement n&apos;a pas été mis à jour ; il reste tel quel.
-
-%1</translation>
-    </message>
-    <message>
-        <source>A newer downloader is available. Update it now?</source>
-        <translation>Une nouvelle version de l&apos;outil de téléchargement est disponible. Mettre à jour maintenant ?</translation>
-    </message>
-    <message>
-        <source>The JavaScript runtime %1 was installed.</source>
-        <translation>L&apos;environnement d&apos;exécution JavaScript %1 a été installé.</translation>
-    </message>
-    <message>
-        <source>Deno was not installed.
-
-%1</source>
-        <translation>Deno n&apos;a pas été installé.
-
-%1</translation>
-    </message>
-    <message>
-        <source>Vantelo downloads the latest release of its downloader, checks its signature and checksum, and replaces the current downloader with it. The current one is kept and can be restored. Update now?</source>
-        <translation>Vantelo télécharge la dernière version de son outil de téléchargement, vérifie sa signature et sa somme de contrôle, puis remplace l&apos;outil actuel par celle-ci. L&apos;outil actuel est conservé et peut être restauré. Mettre à jour maintenant ?</translation>
-    </message>
-    <message>
-        <source>Downloading the latest downloader…</source>
-        <translation>Téléchargement de la dernière version de l&apos;outil de téléchargement…</translation>
-    </message>
-    <message>
-        <source>The previous downloader could not be restored.
-
-%1</source>
-        <translation>L&apos;outil de téléchargement précédent n&apos;a pas pu être restauré.
-
-%1</translation>
-    </message>
-    <message>
-        <source>The previous downloader is back.</source>
-        <translation>L&apos;outil de téléchargement précédent est rétabli.</translation>
-    </message>
-    <message>
-        <source>Vantelo downloads Deno, a JavaScript runtime the downloader needs on some sites, checks it against its published checksum and installs it in its tool folder. Install now?</source>
-        <translation>Vantelo télécharge Deno, un environnement d&apos;exécution JavaScript dont l&apos;outil de téléchargement a besoin sur certains sites, le vérifie avec sa somme de contrôle publiée et l&apos;installe dans son dossier d&apos;outils. Installer maintenant ?</translation>
-    </message>
-    <message>
-        <source>Downloading Deno…</source>
-        <translation>Téléchargement de Deno…</translation>
-    </message>
-    <message>
         <source>Preferences…</source>
         <translation>Préférences…</translation>
     </message>
     <message>
-        <source>The file &quot;%1&quot; is no longer where it was saved: it was moved or deleted, so it cannot be converted.</source>
-        <translation>Le fichier « %1 » n&apos;est plus là où il a été enregistré : il a été déplacé ou supprimé, il ne peut donc pas être converti.</translation>
+        <source>Links</source>
+        <translation>Liens</translation>
+    </message>
+    <message>
+        <source>Downloads</source>
+        <translation>Téléchargements</translation>
+    </message>
+    <message>
+        <source>Downloader</source>
+        <translation>Outil de téléchargement</translation>
     </message>
 </context>
 <context>
@@ -776,14 +633,6 @@
         <translation>Le fichier téléchargé %1 ne correspond pas à sa somme de contrôle publiée (SHA-256 %2, publiée %3).</translation>
     </message>
     <message>
-        <source>The archive cannot be unpacked: python3 was not found.</source>
-        <translation>L&apos;archive ne peut pas être décompressée : python3 est introuvable.</translation>
-    </message>
-    <message>
-        <source>The archive could not be unpacked (%1): %2</source>
-        <translation>L&apos;archive n&apos;a pas pu être décompressée (%1) : %2</translation>
-    </message>
-    <message>
         <source>The downloaded Deno does not work (%1).</source>
         <translation>Le Deno téléchargé ne fonctionne pas (%1).</translation>
     </message>
@@ -877,6 +726,55 @@
     </message>
 </context>
 <context>
+    <name>vantelo::LinksController</name>
+    <message>
+        <source>Paste Playlist URL</source>
+        <translation>Coller une playlist</translation>
+    </message>
+    <message>
+        <source>Add Links from File…</source>
+        <translation>Ajouter des liens depuis un fichier…</translation>
+    </message>
+    <message>
+        <source>Add Links from File</source>
+        <translation>Ajouter des liens depuis un fichier</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt);;All files (*)</source>
+        <translation>Fichiers texte (*.txt);;Tous les fichiers (*)</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n link(s) already in the list were not added again.</source>
+        <translation>
+            <numerusform>%n lien déjà dans la liste n&apos;a pas été ajouté de nouveau.</numerusform>
+            <numerusform>%n liens déjà dans la liste n&apos;ont pas été ajoutés de nouveau.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The playlist has more than %1 entries. Add the rest?</source>
+        <translation>La playlist contient plus de %1 entrées. Ajouter le reste ?</translation>
+    </message>
+    <message>
+        <source>Add All</source>
+        <translation>Tout ajouter</translation>
+    </message>
+    <message>
+        <source>Stop Here</source>
+        <translation>S&apos;arrêter là</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::Notifications</name>
+    <message>
+        <source>Downloads done</source>
+        <translation>Téléchargements terminés</translation>
+    </message>
+    <message>
+        <source>Finished: %1. Failed: %2.</source>
+        <translation>Terminés : %1. Échoués : %2.</translation>
+    </message>
+</context>
+<context>
     <name>vantelo::PlaylistListing</name>
     <message>
         <source>The downloader tool could not list this address.</source>
@@ -912,6 +810,53 @@
     <message>
         <source>The kept target path &quot;%1&quot; is not the file name inside a folder.</source>
         <translation>Le chemin de destination conservé « %1 » n’est pas le nom du fichier dans un dossier.</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::RowMenu</name>
+    <message>
+        <source>Resume</source>
+        <translation>Reprendre</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Mettre en pause</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Réessayer</translation>
+    </message>
+    <message>
+        <source>Convert</source>
+        <translation>Convertir</translation>
+    </message>
+    <message>
+        <source>Show in Folder</source>
+        <translation>Afficher dans le dossier</translation>
+    </message>
+    <message>
+        <source>Copy Address</source>
+        <translation>Copier l&apos;adresse</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>Show Details…</source>
+        <translation>Afficher les détails…</translation>
+    </message>
+    <message>
+        <source>The file &quot;%1&quot; is no longer where it was saved: it was moved or deleted, so it cannot be converted.</source>
+        <translation>Le fichier « %1 » n&apos;est plus là où il a été enregistré : il a été déplacé ou supprimé, il ne peut donc pas être converti.</translation>
+    </message>
+    <message>
+        <source>Lookup:</source>
+        <translation>Recherche :</translation>
+    </message>
+    <message>
+        <source>Download:</source>
+        <translation>Téléchargement :</translation>
     </message>
 </context>
 <context>
@@ -1009,10 +954,6 @@
         <translation>Le dossier d&apos;outils %1 ne peut pas recevoir le téléchargement : %2</translation>
     </message>
     <message>
-        <source>The signing key %1 could not be read: %2</source>
-        <translation>La clé de signature %1 n&apos;a pas pu être lue : %2</translation>
-    </message>
-    <message>
         <source>The checksum list could not be read: %1</source>
         <translation>La liste des sommes de contrôle n&apos;a pas pu être lue : %1</translation>
     </message>
@@ -1051,6 +992,81 @@
     <message>
         <source>The downloader is already at version %1.</source>
         <translation>L&apos;outil de téléchargement est déjà à la version %1.</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::UpdatesController</name>
+    <message>
+        <source>Update Downloader…</source>
+        <translation>Mettre à jour l&apos;outil de téléchargement…</translation>
+    </message>
+    <message>
+        <source>Restore Previous Downloader</source>
+        <translation>Restaurer l&apos;outil de téléchargement précédent</translation>
+    </message>
+    <message>
+        <source>Install JavaScript Runtime (Deno)…</source>
+        <translation>Installer l&apos;environnement JavaScript (Deno)…</translation>
+    </message>
+    <message>
+        <source>The downloader was updated to version %1.</source>
+        <translation>L&apos;outil de téléchargement a été mis à jour vers la version %1.</translation>
+    </message>
+    <message>
+        <source>The downloader was not updated; it stays as it was.
+
+%1</source>
+        <translation>L&apos;outil de téléchargement n&apos;a pas été mis à jour ; il reste tel quel.
+
+%1</translation>
+    </message>
+    <message>
+        <source>The JavaScript runtime %1 was installed.</source>
+        <translation>L&apos;environnement d&apos;exécution JavaScript %1 a été installé.</translation>
+    </message>
+    <message>
+        <source>Deno was not installed.
+
+%1</source>
+        <translation>Deno n&apos;a pas été installé.
+
+%1</translation>
+    </message>
+    <message>
+        <source>A newer downloader is available. Update it now?</source>
+        <translation>Une nouvelle version de l&apos;outil de téléchargement est disponible. Mettre à jour maintenant ?</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Continuer</translation>
+    </message>
+    <message>
+        <source>Vantelo downloads the latest release of its downloader, checks its signature and checksum, and replaces the current downloader with it. The current one is kept and can be restored. Update now?</source>
+        <translation>Vantelo télécharge la dernière version de son outil de téléchargement, vérifie sa signature et sa somme de contrôle, puis remplace l&apos;outil actuel par celle-ci. L&apos;outil actuel est conservé et peut être restauré. Mettre à jour maintenant ?</translation>
+    </message>
+    <message>
+        <source>Downloading the latest downloader…</source>
+        <translation>Téléchargement de la dernière version de l&apos;outil de téléchargement…</translation>
+    </message>
+    <message>
+        <source>The previous downloader could not be restored.
+
+%1</source>
+        <translation>L&apos;outil de téléchargement précédent n&apos;a pas pu être restauré.
+
+%1</translation>
+    </message>
+    <message>
+        <source>The previous downloader is back.</source>
+        <translation>L&apos;outil de téléchargement précédent est rétabli.</translation>
+    </message>
+    <message>
+        <source>Vantelo downloads Deno, a JavaScript runtime the downloader needs on some sites, checks it against its published checksum and installs it in its tool folder. Install now?</source>
+        <translation>Vantelo télécharge Deno, un environnement d&apos;exécution JavaScript dont l&apos;outil de téléchargement a besoin sur certains sites, le vérifie avec sa somme de contrôle publiée et l&apos;installe dans son dossier d&apos;outils. Installer maintenant ?</translation>
+    </message>
+    <message>
+        <source>Downloading Deno…</source>
+        <translation>Téléchargement de Deno…</translation>
     </message>
 </context>
 </TS>

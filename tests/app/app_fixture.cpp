@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QThread>
+#include <QTimer>
 
 #ifndef VANTELO_SOURCE_DIR
 #error "VANTELO_SOURCE_DIR must be defined"
@@ -24,6 +26,33 @@ bool WriteFile(const QString& path, const QByteArray& bytes)
     if (!f.open(QIODevice::WriteOnly))
         return false;
     return f.write(bytes) == bytes.size();
+}
+
+QMessageBox* AppTest::AskedQuestion(const std::function<void()>& ask, const QString& name, const QString& no,
+                                    bool& heldLoop, int timeoutMs)
+{
+    heldLoop = false;
+    const int level = QThread::currentThread()->loopLevel();
+    QMessageBox* shown = nullptr;
+    // Looks from the event loop, as any timer of the program would run.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QMessageBox* box = VisibleBox(name);
+        if (!box || shown)
+            return;
+        if (QThread::currentThread()->loopLevel() > level) {
+            heldLoop = true;
+            Answer(box, no);
+            return;
+        }
+        shown = box;
+    });
+    poll.start();
+    ask();
+    WaitFor([&] { return shown != nullptr || heldLoop; }, timeoutMs);
+    poll.stop();
+    return heldLoop ? nullptr : shown;
 }
 
 void AppTest::SetUp()

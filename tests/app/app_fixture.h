@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -77,6 +78,39 @@ protected:
     {
         return WaitFor([this] { return !FForm->queue().isWorking(); }, timeoutMs);
     }
+
+    // The menu of the window's menu bar that holds the action, else none.
+    QMenu* MenuHolding(const QAction* action) const
+    {
+        for (QMenu* menu :
+             {FForm->MenuItem8, FForm->MenuLinks, FForm->MenuDownloads, FForm->MenuDownloader, FForm->MenuItem12})
+            if (menu && menu->actions().contains(action))
+                return menu;
+        return nullptr;
+    }
+    // The window's message box of that object name while it shows, else none.
+    QMessageBox* VisibleBox(const QString& name) const
+    {
+        for (QMessageBox* box : FForm->findChildren<QMessageBox*>(name))
+            if (box->isVisible())
+                return box;
+        return nullptr;
+    }
+    // Clicks the box's button with that text (as shown, without "&").
+    static bool Answer(QMessageBox* box, const QString& button)
+    {
+        for (QAbstractButton* b : box->buttons())
+            if (b->text().remove(u'&') == button) {
+                b->click();
+                return true;
+            }
+        return false;
+    }
+    // Runs `ask`, then waits until the question `name` shows, and gives it. `heldLoop` tells whether
+    // the question ran an event loop of its own (a modal exec() under a timer, a signal or `ask`);
+    // such a question is answered `no` from within its loop so that the test goes on.
+    QMessageBox* AskedQuestion(const std::function<void()>& ask, const QString& name, const QString& no, bool& heldLoop,
+                               int timeoutMs = 60000);
 
     std::unique_ptr<TFrmMain> FForm;
 

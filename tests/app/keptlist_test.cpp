@@ -332,7 +332,7 @@ TEST_P(KeptListLanguageTest, TheRowMenuPausesAndResumesTheSelectedRows)
     for (const auto& [command, text] : commands) {
         ASSERT_NE(command, nullptr);
         EXPECT_EQ(command->text(), text);
-        EXPECT_TRUE(FForm->MenuItem8->actions().contains(command));
+        EXPECT_NE(MenuHolding(command), nullptr);
         EXPECT_FALSE(command->shortcut().isEmpty());
     }
     // Only a command with rows to act on is offered: every row is done.

@@ -181,11 +181,10 @@ TEST_F(KeyboardTest, MenusShowTheShortcuts)
         {form.MenuItem13, QKeySequence(Qt::Key_F1)},
         {form.MenuItem11, QKeySequence(Qt::CTRL | Qt::Key_Q)},
     };
-    const QList<QAction*> inMenus = form.MenuItem8->actions() + form.MenuItem12->actions();
     for (const auto& [action, key] : shown) {
         ASSERT_NE(action, nullptr);
         EXPECT_EQ(action->shortcut(), key) << action->text().toStdString();
-        EXPECT_TRUE(inMenus.contains(action)) << action->text().toStdString();
+        EXPECT_NE(MenuHolding(action), nullptr) << action->text().toStdString();
     }
 }
 

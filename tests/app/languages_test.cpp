@@ -8,12 +8,15 @@
 #include <QXmlStreamReader>
 
 #include "app/languages.h"
+#include "app/linkscontroller.h"
+#include "app/updatescontroller.h"
 #include "app_fixture.h"
 #include "downloads/progress.h"
 #include "downloads/ui/linklistview.h"
 
 #include <QDialogButtonBox>
 #include <QKeySequence>
+#include <QMenuBar>
 #include <QPushButton>
 
 namespace {
@@ -155,6 +158,87 @@ TEST_P(LayoutTest, WindowTextsAreWholeAndApart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LayoutTest, ::testing::Values("en", "de", "fr"));
+
+// The application menu keeps its own items in their order; on Linux the commands added beside them
+// sit in menus by kind, each with its shortcut, whatever the language.
+struct MenuLanguage
+{
+    const char* language;
+    QStringList applicationMenu; // as shown, separators empty
+    QStringList menuBar;
+};
+
+class MenuTest : public AppTest, public ::testing::WithParamInterface<MenuLanguage>
+{};
+
+TEST_P(MenuTest, CommandsSitInMenusByKindWithTheirShortcuts)
+{
+    const MenuLanguage& c = GetParam();
+    UseLanguage(c.language);
+    TFrmMain& form = Start();
+    UpdatesController& updates = form.updates();
+    LinksController& links = form.links();
+    QStringList applicationMenu;
+    for (const QAction* action : form.MenuItem8->actions())
+        applicationMenu << action->text();
+    QStringList menuBar;
+    for (const QAction* action : form.menuBar()->actions())
+        menuBar << action->text();
+    struct Placed
+    {
+        QAction* action;
+        QMenu* menu;
+        QKeySequence key;
+    };
+#ifdef Q_OS_MACOS
+    QMenu* linksMenu = form.MenuItem8;
+    QMenu* downloadsMenu = form.MenuItem8;
+    QMenu* downloaderMenu = form.MenuItem8;
+#else
+    EXPECT_EQ(applicationMenu, c.applicationMenu);
+    EXPECT_EQ(menuBar, c.menuBar);
+    EXPECT_EQ(form.MenuItem8->actions().first(), form.MenuItem15);
+    EXPECT_EQ(form.MenuItem8->actions().last(), form.MenuItem11);
+    EXPECT_TRUE(form.MenuItem10->isSeparator());
+    QMenu* linksMenu = form.MenuLinks;
+    QMenu* downloadsMenu = form.MenuDownloads;
+    QMenu* downloaderMenu = form.MenuDownloader;
+#endif
+    const Placed placed[] = {
+        {form.MenuPaste, linksMenu, QKeySequence(QKeySequence::Paste)},
+        {links.MenuPastePlaylist, linksMenu, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)},
+        {links.MenuAddLinksFile, linksMenu, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+        {form.MenuDownload, downloadsMenu, QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {form.MenuPauseAll, downloadsMenu, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+        {form.MenuResumeAll, downloadsMenu, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
+        {form.MenuClearFinished, downloadsMenu, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)},
+        {form.MenuRemove, downloadsMenu, QKeySequence(Qt::Key_Delete)},
+        {form.MenuOpenFile, downloadsMenu, QKeySequence(Qt::Key_Return)},
+        {form.MenuOpenFolder, downloadsMenu, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {updates.MenuUpdateTool, downloaderMenu, QKeySequence(Qt::CTRL | Qt::Key_U)},
+        {updates.MenuRestoreTool, downloaderMenu, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)},
+        {updates.MenuInstallRuntime, downloaderMenu, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J)},
+        {form.MenuItemPreferences, form.MenuItem8, form.MenuItemPreferences->shortcut()},
+        {form.MenuItem13, form.MenuItem12, QKeySequence(Qt::Key_F1)},
+    };
+    for (const Placed& p : placed) {
+        ASSERT_NE(p.action, nullptr);
+        ASSERT_NE(p.menu, nullptr);
+        EXPECT_EQ(MenuHolding(p.action), p.menu)
+            << p.action->objectName().toStdString() << " is in " << p.menu->title().toStdString();
+        EXPECT_EQ(p.action->shortcut(), p.key) << p.action->objectName().toStdString();
+        EXPECT_FALSE(p.action->shortcut().isEmpty()) << p.action->objectName().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MenuTest,
+                         ::testing::Values(MenuLanguage{"en",
+                                                        {"About Vantelo", "Preferences…", "", "Close"},
+                                                        {"Vantelo", "Links", "Downloads", "Downloader", "Help"}},
+                                           MenuLanguage{"de",
+                                                        {"Über Vantelo", "Einstellungen…", "", "Schließen"},
+                                                        {"Vantelo", "Links", "Downloads", "Downloader", "Hilfe"}}),
+                         [](const ::testing::TestParamInfo<MenuLanguage>& info) { return info.param.language; });
 
 // Qt's own texts and the row's progress line follow the language: the standard buttons, the key
 // names in menus, and the progress line's words and decimal mark.

@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "app/linkscontroller.h"
 #include "app_fixture.h"
 #include "downloads/ui/linklistview.h"
 #include "links/linkadder.h"
@@ -99,16 +100,62 @@ TEST_F(LinksWindowTest, DroppedLinksAndAFileOfLinksBecomeRowsInOrderWithTitles)
 
 TEST_F(LinksWindowTest, PastePlaylistUrlListsTheClipboardsPlaylist)
 {
-    ASSERT_EQ(FForm->MenuPastePlaylist->shortcut(), QKeySequence("Ctrl+Shift+V"));
-    EXPECT_TRUE(FForm->MenuItem8->actions().contains(FForm->MenuPastePlaylist));
-    EXPECT_TRUE(FForm->MenuItem8->actions().contains(FForm->MenuAddLinksFile));
+    ASSERT_EQ(FForm->links().MenuPastePlaylist->shortcut(), QKeySequence("Ctrl+Shift+V"));
+    EXPECT_NE(MenuHolding(FForm->links().MenuPastePlaylist), nullptr);
+    EXPECT_NE(MenuHolding(FForm->links().MenuAddLinksFile), nullptr);
     const QString a = FSite.addPage("pa", "Page A");
     const QString b = FSite.addPage("pb", "Page B");
     QGuiApplication::clipboard()->setText(FSite.addFeed("list", {{a, "First in list"}, {b, "Second in list"}}));
-    FForm->MenuPastePlaylist->trigger();
+    FForm->links().MenuPastePlaylist->trigger();
     ASSERT_TRUE(WaitFor([&] { return Model().Count() == 2 && LookedUp(); }, 180000));
     EXPECT_EQ(Column("depth"), QStringList({"First in list", "Second in list"}));
     EXPECT_EQ(Column("textname.text"), QStringList({"Page A-pa.mp4", "Page B-pb.mp4"}));
 }
+
+// The question about a long playlist waits without an event loop of its own: the program's timers
+// run and the listed rows join while it shows, and either answer goes on from where the listing
+// stopped.
+struct PlaylistAnswer
+{
+    const char* name;
+    const char* button;
+    QStringList titles;
+};
+
+class PlaylistQuestionTest : public LinksWindowTest, public ::testing::WithParamInterface<PlaylistAnswer>
+{};
+
+TEST_P(PlaylistQuestionTest, LetsTheEventLoopRunAndItsAnswerGoesOn)
+{
+    const PlaylistAnswer& c = GetParam();
+    const QString a = FSite.addPage("qa", "Page A");
+    const QString b = FSite.addPage("qb", "Page B");
+    const QString d = FSite.addPage("qd", "Page D");
+    QGuiApplication::clipboard()->setText(
+        FSite.addFeed("three", {{a, "First in list"}, {b, "Second in list"}, {d, "Third in list"}}));
+    FForm->adder().listing().setQuestionAt(2);
+
+    bool heldLoop = false;
+    QMessageBox* box = AskedQuestion([&] { FForm->links().MenuPastePlaylist->trigger(); }, "PlaylistQuestion",
+                                     "Stop Here", heldLoop, 180000);
+    ASSERT_FALSE(heldLoop) << "the question ran an event loop of its own";
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().contains("more than 2 entries")) << box->text().toStdString();
+    // The listed rows join from the event loop while the question shows.
+    ASSERT_TRUE(WaitFor([&] { return Model().Count() == 2; }));
+    EXPECT_EQ(Column("depth"), QStringList({"First in list", "Second in list"}));
+    EXPECT_TRUE(box->isVisible());
+
+    ASSERT_TRUE(Answer(box, c.button));
+    ASSERT_TRUE(WaitFor([&] { return LookedUp(); }, 180000));
+    EXPECT_EQ(Column("depth"), c.titles);
+    EXPECT_EQ(VisibleBox("PlaylistQuestion"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PlaylistQuestionTest,
+    ::testing::Values(PlaylistAnswer{"AddAll", "Add All", {"First in list", "Second in list", "Third in list"}},
+                      PlaylistAnswer{"StopHere", "Stop Here", {"First in list", "Second in list"}}),
+    [](const ::testing::TestParamInfo<PlaylistAnswer>& info) { return info.param.name; });
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include "app/notifications.h"
 #include "app_fixture.h"
 #include "platform/desktopnotifier.h"
 
@@ -90,9 +91,9 @@ TEST_F(NotifyTest, IdleQueueIsToldOnlyWhenTheWindowIsNotInFront)
     ASSERT_FALSE(bus.address().isEmpty()) << bus.errors().toStdString();
     InstallStandIn();
     TFrmMain& form = Start();
-    form.notifier().setBus(bus.connect());
+    form.notifications().notifier().setBus(bus.connect());
     QStringList trayMessages;
-    form.setTrayMessage([&](const QString& summary, const QString&) { trayMessages << summary; });
+    form.notifications().setTrayMessage([&](const QString& summary, const QString&) { trayMessages << summary; });
 
     // In front: the rows say it all.
     form.show();
@@ -124,9 +125,10 @@ TEST_F(NotifyTest, WithoutANotificationServiceTheTrayTells)
     ASSERT_FALSE(bus.address().isEmpty()) << bus.errors().toStdString();
     InstallStandIn();
     TFrmMain& form = Start(); // never shown: not in front
-    form.notifier().setBus(bus.connect());
+    form.notifications().notifier().setBus(bus.connect());
     QStringList trayMessages;
-    form.setTrayMessage([&](const QString& summary, const QString& body) { trayMessages << summary + "|" + body; });
+    form.notifications().setTrayMessage(
+        [&](const QString& summary, const QString& body) { trayMessages << summary + "|" + body; });
     DownloadTwoRows(form);
     ASSERT_TRUE(WaitFor([&] { return !trayMessages.isEmpty(); }, 30000));
     EXPECT_EQ(trayMessages, QStringList{"Downloads done|Finished: 1. Failed: 1."});

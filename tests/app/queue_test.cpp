@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 
+#include "app/rowmenu.h"
 #include "app_fixture.h"
 #include "conversion/conversionservice.h"
 #include "downloads/downloadqueue.h"
@@ -488,7 +489,7 @@ TEST_P(ConvertGoneFileTest, ConvertingARowWhoseFileHasGoneSaysSo)
     ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(Status(0), "Done");
     ASSERT_TRUE(QFile::remove(OutputDir() + "/Gone-id1.mp4"));
-    Form().ConvertRow(Model().RowId(0));
+    Form().rowMenu().ConvertRow(Model().RowId(0));
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told.first().contains("Gone-id1.mp4")) << told.first().toStdString();
     EXPECT_TRUE(told.first().contains(Text("moved or deleted", "verschoben oder gelöscht")))

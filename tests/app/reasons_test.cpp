@@ -10,6 +10,7 @@
 
 #include "app/frmdetails.h"
 #include "app/frmpreferences.h"
+#include "app/rowmenu.h"
 #include "app_fixture.h"
 #include "downloads/downloadsettings.h"
 #include "downloads/ui/linklistview.h"
@@ -58,7 +59,7 @@ protected:
         if (details)
             details->trigger();
         menu->close();
-        return FForm->frmDetails;
+        return FForm->rowMenu().frmDetails;
     }
     TfrmPreferences* OpenPreferences()
     {

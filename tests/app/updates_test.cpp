@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "app/frmabout.h"
+#include "app/updatescontroller.h"
 #include "platform/plist.h"
 #include "platform/settings.h"
 #include "support/stand_in_program.h"
@@ -42,15 +43,21 @@ protected:
         TFrmMain& form = Start();
         FAbout = std::make_unique<TfrmAbout>(&form, form.paths().vs);
         form.frmAbout = FAbout.get();
-        form.setUpdateQuestion([this](const QString& question) {
-            FQuestions << question;
-            return FAnswer;
-        });
-        form.setUpdateOutcome([this](const QString& message, bool ok) {
+        QObject::connect(&form.updates(), &UpdatesController::finished, [this](bool ok, const QString& message) {
             FOutcomes << message;
             FOutcomeOk = ok;
         });
         return form;
+    }
+
+    // Answers the update question now showing: true goes on. False when none shows.
+    bool AnswerQuestion(bool go)
+    {
+        QMessageBox* box = VisibleBox("UpdateQuestion");
+        if (!box)
+            return false;
+        FQuestions << box->text();
+        return Answer(box, go ? "Continue" : "Cancel");
     }
 
     bool AboutShows(const QString& version)
@@ -68,7 +75,6 @@ protected:
     }
 
     std::unique_ptr<TfrmAbout> FAbout;
-    bool FAnswer = true; // what the questions are answered
     QStringList FQuestions;
     QStringList FOutcomes;
     bool FOutcomeOk = false;
@@ -80,31 +86,58 @@ TEST_F(UpdateWindowTest, UpdateDownloaderReplacesTheToolAndTheAboutBoxShowsTheNe
     // A usable runtime in the tool folder: the old tool must not be told about it, the new one must.
     ASSERT_TRUE(test::WriteStandInProgram(ToolDir() + "/deno", "deno 2.5.6 (stable, release, x86_64)"));
     TFrmMain& form = StartWithSeams();
-    ASSERT_TRUE(form.MenuItem8->actions().contains(form.MenuUpdateTool));
-    EXPECT_EQ(form.MenuUpdateTool->text(), "Update Downloader…");
-    EXPECT_EQ(form.MenuUpdateTool->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_U));
+    UpdatesController& updates = form.updates();
+    ASSERT_NE(MenuHolding(updates.MenuUpdateTool), nullptr);
+    EXPECT_EQ(updates.MenuUpdateTool->text(), "Update Downloader…");
+    EXPECT_EQ(updates.MenuUpdateTool->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_U));
     const QByteArray embedded = test::readAll(ToolFile());
 
     ASSERT_TRUE(AboutShows("2023.03.04")) << FAbout->Label4->text().toStdString();
     EXPECT_TRUE(form.queue().toolOptions().jsRuntimes.isEmpty());
 
-    form.MenuUpdateTool->trigger();
+    updates.MenuUpdateTool->trigger();
+    ASSERT_TRUE(AnswerQuestion(true));
     ASSERT_TRUE(WaitFor([&] { return !FOutcomes.isEmpty(); }, 180000));
     EXPECT_TRUE(FOutcomeOk) << FOutcomes.join('\n').toStdString();
     EXPECT_TRUE(FOutcomes.first().contains(TestReleases::newVersion()));
-    EXPECT_EQ(FQuestions.size(), 1);
-    ASSERT_NE(form.UpdateProgress, nullptr);
-    EXPECT_FALSE(form.UpdateProgress->isVisible());
+    EXPECT_EQ(VisibleBox("UpdateQuestion"), nullptr);
+    ASSERT_NE(VisibleBox("UpdateOutcome"), nullptr);
+    EXPECT_EQ(VisibleBox("UpdateOutcome")->text(), FOutcomes.first());
+    ASSERT_NE(updates.UpdateProgress, nullptr);
+    EXPECT_FALSE(updates.UpdateProgress->isVisible());
 
     ASSERT_TRUE(AboutShows(TestReleases::newVersion())) << FAbout->Label4->text().toStdString();
     EXPECT_EQ(form.queue().toolOptions().jsRuntimes, QStringList{"deno:" + ToolDir() + "/deno"});
     EXPECT_EQ(test::readAll(ToolDir() + "/youtube-dl.previous"), embedded);
 
-    form.MenuRestoreTool->trigger();
+    updates.MenuRestoreTool->trigger();
     EXPECT_TRUE(FOutcomeOk) << FOutcomes.join('\n').toStdString();
     EXPECT_EQ(test::readAll(ToolFile()), embedded);
     ASSERT_TRUE(AboutShows("2023.03.04"));
     EXPECT_TRUE(WaitFor([&] { return form.queue().toolOptions().jsRuntimes.isEmpty(); }));
+}
+
+// The question waits without an event loop of its own: the command returns, the program's timers
+// run while it shows, and the answer starts the update.
+TEST_F(UpdateWindowTest, TheUpdateQuestionLetsTheEventLoopRunAndItsAnswerGoesOn)
+{
+    UseRelease("good");
+    TFrmMain& form = StartWithSeams();
+    bool heldLoop = false;
+    QMessageBox* box =
+        AskedQuestion([&] { form.updates().MenuUpdateTool->trigger(); }, "UpdateQuestion", "Cancel", heldLoop);
+    ASSERT_FALSE(heldLoop) << "the question ran an event loop of its own";
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(form.updates().updater().isBusy());
+    EXPECT_TRUE(FOutcomes.isEmpty());
+    // Asked again while it shows: the one question stays.
+    form.updates().InstallRuntimeClick();
+    EXPECT_EQ(form.findChildren<QMessageBox*>("UpdateQuestion").size(), 1);
+
+    ASSERT_TRUE(Answer(box, "Continue"));
+    EXPECT_TRUE(form.updates().updater().isBusy());
+    ASSERT_TRUE(WaitFor([&] { return !FOutcomes.isEmpty(); }, 180000));
+    EXPECT_TRUE(FOutcomeOk) << FOutcomes.join('\n').toStdString();
 }
 
 TEST_F(UpdateWindowTest, BadReleaseSaysWhyAndTheOldToolStays)
@@ -112,7 +145,8 @@ TEST_F(UpdateWindowTest, BadReleaseSaysWhyAndTheOldToolStays)
     UseRelease("wrong-sum");
     TFrmMain& form = StartWithSeams();
     const QByteArray embedded = test::readAll(ToolFile());
-    form.UpdateDownloaderClick(form.MenuUpdateTool);
+    form.updates().UpdateDownloaderClick();
+    ASSERT_TRUE(AnswerQuestion(true));
     ASSERT_TRUE(WaitFor([&] { return !FOutcomes.isEmpty(); }, 180000));
     EXPECT_FALSE(FOutcomeOk);
     EXPECT_TRUE(FOutcomes.first().contains("does not match its checksum")) << FOutcomes.first().toStdString();
@@ -133,16 +167,17 @@ TEST_F(UpdateWindowTest, BackgroundCheckRunsAtMostOnceADayAndNotWhenTurnedOff)
     const QByteArray embedded = test::readAll(ToolFile());
     QString last;
 
-    form.StartUpdateCheck();
-    EXPECT_FALSE(form.updater().isBusy());
+    UpdatesController& updates = form.updates();
+    updates.StartUpdateCheck();
+    EXPECT_FALSE(updates.updater().isBusy());
     ReadPlist(plist, "LastUpdateCheck", last);
     EXPECT_TRUE(last.isEmpty());
 
     WritePlist(plist, "CheckForUpdates", "true");
-    FAnswer = false; // "later"
-    form.StartUpdateCheck();
-    EXPECT_TRUE(form.updater().isBusy());
-    ASSERT_TRUE(WaitFor([&] { return !form.updater().isBusy(); }, 120000));
+    updates.StartUpdateCheck();
+    EXPECT_TRUE(updates.updater().isBusy());
+    ASSERT_TRUE(WaitFor([&] { return !updates.updater().isBusy(); }, 120000));
+    ASSERT_TRUE(AnswerQuestion(false)); // "later"
     ASSERT_EQ(FQuestions.size(), 1);
     EXPECT_TRUE(FQuestions.first().contains("A newer downloader is available"));
     EXPECT_TRUE(FOutcomes.isEmpty());
@@ -150,19 +185,19 @@ TEST_F(UpdateWindowTest, BackgroundCheckRunsAtMostOnceADayAndNotWhenTurnedOff)
     ReadPlist(plist, "LastUpdateCheck", last);
     EXPECT_TRUE(QDateTime::fromString(last, Qt::ISODate).isValid()) << last.toStdString();
 
-    form.StartUpdateCheck(); // checked within the day
-    EXPECT_FALSE(form.updater().isBusy());
-    EXPECT_EQ(FQuestions.size(), 1);
+    updates.StartUpdateCheck(); // checked within the day
+    EXPECT_FALSE(updates.updater().isBusy());
+    EXPECT_EQ(VisibleBox("UpdateQuestion"), nullptr);
 }
 
 TEST_F(UpdateWindowTest, BackgroundCheckAsksNothingWhenTheReleaseIsOlder)
 {
     UseRelease("older");
     TFrmMain& form = StartWithSeams();
-    form.StartUpdateCheck();
-    ASSERT_TRUE(form.updater().isBusy());
-    ASSERT_TRUE(WaitFor([&] { return !form.updater().isBusy(); }, 120000));
-    EXPECT_TRUE(FQuestions.isEmpty()) << FQuestions.join('\n').toStdString();
+    form.updates().StartUpdateCheck();
+    ASSERT_TRUE(form.updates().updater().isBusy());
+    ASSERT_TRUE(WaitFor([&] { return !form.updates().updater().isBusy(); }, 120000));
+    EXPECT_EQ(VisibleBox("UpdateQuestion"), nullptr);
     QString last;
     ReadPlist(SettingsFile(), "LastUpdateCheck", last);
     EXPECT_FALSE(last.isEmpty()); // checked, and nothing to ask
