@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <limits>
 #include <deque>
 #include <memory>
 
@@ -176,7 +177,7 @@ int main(int argc, char** argv)
         TFrmMain window;
         window.setShowHold(0);
         window.setNotice([](const QString&) {});
-        window.setPlaylistQuestion([](int) { return true; });
+        window.adder().listing().setQuestionAt(std::numeric_limits<int>::max()); // every entry, unasked
         window.show();
         if (!wrapTool(window.paths().appPath)) {
             std::fprintf(stderr, "the tool could not be wrapped\n");
