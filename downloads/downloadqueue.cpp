@@ -142,6 +142,9 @@ quint64 DownloadQueue::add(const NewLink& link)
     e.picture = thumbnail(link.picture);
     e.lookupOutput = keptToolOutput(link.toolOutput);
     e.lookingUp = link.lookingUp;
+    // A lookup that gave no name failed: its plain reason shows on the row before any download.
+    if (!link.lookingUp && link.fileName.isEmpty())
+        e.reason = keptOutputReason(e.lookupOutput).text;
     emit aboutToAdd(count());
     m_entries.push_back(e);
     m_positions.insert(e.id, count() - 1);

@@ -188,6 +188,13 @@ QString shownStateWord(EntryState state)
     return TLinkListModel::tr(kStatusTexts[static_cast<int>(state)]);
 }
 
+// Why a row failed, or why its lookup did while it waits for its download; nothing otherwise.
+QString shownReason(const QueueEntry& e)
+{
+    const bool lookupFailed = e.state == EntryState::Waiting && !e.lookingUp;
+    return e.state == EntryState::Failed || lookupFailed ? e.reason : QString();
+}
+
 } // namespace
 
 QString TLinkListModel::StatusText(int row) const
@@ -306,11 +313,11 @@ QVariant TLinkListModel::data(const QModelIndex& index, int role) const
     case TitleRole:
         return e.title;
     case Qt::ToolTipRole: {
-        // A failed row says why first, then the title and the address; a converted row names its
-        // converted file.
+        // A failed row (or a waiting one whose lookup failed) says why first, then the title and the address; a
+        // converted row names its converted file.
         QStringList tip;
-        if (e.state == EntryState::Failed && !e.reason.isEmpty())
-            tip << e.reason;
+        if (const QString reason = shownReason(e); !reason.isEmpty())
+            tip << reason;
         // The whole title, which the row may show cut.
         if (!e.title.isEmpty() && e.title != e.address)
             tip << e.title;
@@ -355,7 +362,7 @@ QVariant TLinkListModel::data(const QModelIndex& index, int role) const
     case FailedRole:
         return e.state == EntryState::Failed;
     case ReasonRole:
-        return e.state == EntryState::Failed ? e.reason : QString();
+        return shownReason(e);
     default:
         return {};
     }

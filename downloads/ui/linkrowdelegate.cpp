@@ -235,10 +235,11 @@ void TLinkRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     const QRect progressRect = ProgressTextRect(row);
     const QString reason = index.data(TLinkListModel::ReasonRole).toString();
     const QString status = index.data(TLinkListModel::StatusRole).toString();
-    if (failed && !reason.isEmpty()) {
-        // Where the amount stood and on up to the status word, the reason; the tooltip has it whole.
+    if (!reason.isEmpty()) {
+        // Where the amount stood and on up to the status word, the reason (a failed row's, or a
+        // waiting row's failed lookup); the tooltip has it whole.
         const QRect reasonRect = ReasonRect(row, fm.horizontalAdvance(status));
-        p->setPen(kFailedRed);
+        p->setPen(failed ? kFailedRed : kDarkGrey);
         p->drawText(reasonRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                     ElidedText(reason, fm, reasonRect.width()));
         p->setPen(kDarkGrey);

@@ -106,6 +106,11 @@ TEST_P(ReasonsLanguageTest, ARowFailedOnA404SaysWhyAndShowsTheToolsOutput)
     Paste(FServer->url("/missing.html"));
     Paste(FServer->url("/clip.mp4"));
     ASSERT_EQ(Model().Count(), 2);
+    // The failed lookup says why before any download; the row keeps waiting for Download.
+    EXPECT_EQ(Status(0), "Waiting");
+    EXPECT_EQ(Reason(0), notFound);
+    EXPECT_TRUE(Reason(1).isEmpty());
+    EXPECT_TRUE(Model().index(0).data(Qt::ToolTipRole).toString().startsWith(notFound + "\n"));
     FForm->CornerButton2Click(nullptr);
     ASSERT_TRUE(WaitIdle(kIdleTimeoutMs));
     ASSERT_EQ(Status(0), "Failed");
