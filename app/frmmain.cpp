@@ -81,7 +81,7 @@ TFrmMain::TFrmMain(QWidget* parent)
     : QMainWindow(parent),
       m_queue(new DownloadQueue(this)),
       m_intake(new LinkIntake(this)),
-      m_adder(new LinkAdder(*m_queue, this)),
+      m_adder(new LinkAdder(this)),
       m_conversion(new ConversionService(this)),
       m_framePictures(new FramePictures(*m_queue, this))
 {
@@ -163,6 +163,18 @@ void TFrmMain::ConnectServices()
             Panel1->repaint();
         }
     });
+    // Many links: the adder's rows join the queue in order and its lookups fill them in; it follows
+    // the list's addresses, to pass over those already listed.
+    connect(m_adder, &LinkAdder::rowWanted, this, [this](quint64 ticket, const QString& address, const QString& title) {
+        m_adder->rowListed(ticket, m_queue->add({address, {}, title, {}, {}, true}));
+    });
+    connect(m_adder, &LinkAdder::rowLookedUp, m_queue, [this](quint64 rowId, const Link& found, const QString& reason) {
+        m_queue->fillIn(rowId, {found.address, found.fileName, found.title, found.picture, found.toolOutput}, reason);
+    });
+    connect(m_queue, &DownloadQueue::added, m_adder,
+            [this](int index, quint64) { m_adder->addressListed(m_queue->at(index).address); });
+    connect(m_queue, &DownloadQueue::aboutToRemove, m_adder,
+            [this](int index, quint64) { m_adder->addressUnlisted(m_queue->at(index).address); });
     // The row goes once the click on its "X" has been handled.
     connect(ListBox1, &TLinkListView::InfoClicked, this, &TFrmMain::DoInfoClick, Qt::QueuedConnection);
     // "Convert to:" decides what happens to each download that ends with its file.

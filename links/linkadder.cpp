@@ -9,7 +9,6 @@
 
 #include <memory>
 
-#include "downloads/downloadqueue.h"
 #include "links/linkfile.h"
 
 namespace vantelo {
@@ -22,24 +21,24 @@ constexpr int kReaderWait = 2000; // ms
 constexpr qint64 kTurnNanoseconds = 15'000'000;
 } // namespace
 
-LinkAdder::LinkAdder(DownloadQueue& queue, QObject* parent) : QObject(parent), m_queue(queue)
+LinkAdder::LinkAdder(QObject* parent) : QObject(parent)
 {
     connect(&m_lookup, &BatchLookup::answered, this, &LinkAdder::answered);
     connect(&m_listing, &PlaylistListing::entries, this, &LinkAdder::listingEntries);
     connect(&m_listing, &PlaylistListing::manyEntries, this, &LinkAdder::manyEntries);
     connect(&m_listing, &PlaylistListing::singleVideo, this, &LinkAdder::singleVideo);
     connect(&m_listing, &PlaylistListing::finished, this, &LinkAdder::listingEnded);
-    // The addresses in the list, as it changes: a row removed while others are still joining
-    // may be added again at once.
-    for (int i = 0; i < m_queue.count(); ++i)
-        ++m_listed[m_queue.at(i).address.trimmed()];
-    connect(&m_queue, &DownloadQueue::added, this,
-            [this](int index, quint64) { ++m_listed[m_queue.at(index).address.trimmed()]; });
-    connect(&m_queue, &DownloadQueue::aboutToRemove, this, [this](int index, quint64) {
-        const QString address = m_queue.at(index).address.trimmed();
-        if (auto it = m_listed.find(address); it != m_listed.end() && --*it <= 0)
-            m_listed.erase(it);
-    });
+}
+
+void LinkAdder::addressListed(const QString& address)
+{
+    ++m_listed[address.trimmed()];
+}
+
+void LinkAdder::addressUnlisted(const QString& address)
+{
+    if (auto it = m_listed.find(address.trimmed()); it != m_listed.end() && --*it <= 0)
+        m_listed.erase(it);
 }
 
 LinkAdder::~LinkAdder()
@@ -69,6 +68,7 @@ void LinkAdder::stop()
     m_listing.stop();
     m_lookup.stop();
     m_pending.clear();
+    m_wanted.clear();
     m_waiting.clear();
     m_heldLookups.clear();
     for (Source& source : m_sources) {
@@ -193,21 +193,11 @@ void LinkAdder::addSomeRows()
         Pending p = std::move(m_pending.front());
         m_pending.pop_front();
         m_waiting.remove(p.address);
-        NewLink link;
-        link.address = p.address;
-        link.title = p.title.isEmpty() ? p.address : p.title;
-        link.lookingUp = true;
-        const quint64 id = m_queue.add(link);
-        if (p.fromPlaylist) {
-            if (!p.title.isEmpty())
-                m_keepTitle.insert(id);
-            if (m_listing.isRunning())
-                m_heldLookups.emplace_back(id, p.address);
-            else
-                m_lookup.add(id, p.address);
-        } else {
-            m_lookup.add(id, p.address);
-        }
+        const quint64 ticket = m_nextTicket++;
+        const QString title = p.title.isEmpty() ? p.address : p.title;
+        const QString address = p.address;
+        m_wanted.insert(ticket, std::move(p));
+        emit rowWanted(ticket, address, title);
     }
     if (m_pending.empty())
         emit rowsListed();
@@ -215,9 +205,28 @@ void LinkAdder::addSomeRows()
         scheduleRows();
 }
 
+void LinkAdder::rowListed(quint64 ticket, quint64 rowId)
+{
+    const auto it = m_wanted.constFind(ticket);
+    if (it == m_wanted.cend())
+        return;
+    const Pending p = *it;
+    m_wanted.erase(it);
+    if (p.fromPlaylist) {
+        if (!p.title.isEmpty())
+            m_keepTitle.insert(rowId);
+        if (m_listing.isRunning())
+            m_heldLookups.emplace_back(rowId, p.address);
+        else
+            m_lookup.add(rowId, p.address);
+    } else {
+        m_lookup.add(rowId, p.address);
+    }
+}
+
 void LinkAdder::answered(quint64 rowId, const LookupResult& result)
 {
-    NewLink found;
+    Link found;
     found.fileName = result.fileName;
     found.picture = result.picture;
     if (!m_keepTitle.remove(rowId))
@@ -229,7 +238,7 @@ void LinkAdder::answered(quint64 rowId, const LookupResult& result)
         if (const QString plain = failureReason(reason).text; !plain.isEmpty())
             reason = plain;
     }
-    m_queue.fillIn(rowId, found, reason);
+    emit rowLookedUp(rowId, found, reason);
 }
 
 } // namespace vantelo

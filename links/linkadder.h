@@ -1,7 +1,9 @@
 #pragma once
-// Many links at once: addresses from a file, a drop or a playlist become rows of the download
-// queue in order, listed at once ("Looking up…") and filled in by batched lookups. An address
-// already in the list is not added again; how many were passed over is said once per addition.
+// Many links at once: addresses from a file, a drop or a playlist become rows of the list in
+// order, listed at once ("Looking up…") and filled in by batched lookups. An address already in
+// the list is not added again; how many were passed over is said once per addition. The adder
+// knows the list only by what it is told (addressListed, addressUnlisted, rowListed) and hands
+// rows and what their lookups found on by signals.
 
 #include <QHash>
 #include <QObject>
@@ -13,18 +15,17 @@
 #include <deque>
 
 #include "links/batchlookup.h"
+#include "links/linkintake.h"
 #include "links/playlistlisting.h"
 #include "tool/tooloptions.h"
 
 namespace vantelo {
 
-class DownloadQueue;
-
 class LinkAdder : public QObject
 {
     Q_OBJECT
 public:
-    explicit LinkAdder(DownloadQueue& queue, QObject* parent = nullptr);
+    explicit LinkAdder(QObject* parent = nullptr);
     ~LinkAdder() override;
 
     void setToolFolder(const QString& folder);
@@ -46,7 +47,20 @@ public:
     bool isBusy() const;
     void stop();
 
+    // The list has a row of this address more, or one less (the duplicate check follows the list
+    // as it changes: a row removed while others are joining may be added again at once).
+    void addressListed(const QString& address);
+    void addressUnlisted(const QString& address);
+    // The answer to rowWanted(): the list shows the ticket's row as `rowId`; its lookup follows.
+    void rowListed(quint64 ticket, quint64 rowId);
+
 signals:
+    // A row to list now, in order, showing the address (or the listing's title) while it is looked
+    // up; the list answers with rowListed().
+    void rowWanted(quint64 ticket, const QString& address, const QString& title);
+    // What the lookup of a listed row found: its name, picture, the tool's words, and its title
+    // unless the listing gave one; `reason` says plainly why it failed (empty when found).
+    void rowLookedUp(quint64 rowId, const vantelo::Link& found, const QString& reason);
     // Addresses passed over because the list has them, once per file, drop or playlist.
     void duplicatesSkipped(int count);
     // The playlist address is a single video: it goes the way of a pasted address.
@@ -75,10 +89,11 @@ private:
     void listingEnded(bool ok, const QString& reason);
     void answered(quint64 rowId, const LookupResult& result);
 
-    DownloadQueue& m_queue;
     BatchLookup m_lookup;
     PlaylistListing m_listing;
     std::deque<Pending> m_pending;
+    QHash<quint64, Pending> m_wanted; // rows asked for, until the list answers
+    quint64 m_nextTicket = 1;
     QHash<QString, int> m_listed;                           // addresses in the list, with their rows' count
     QSet<QString> m_waiting;                                // addresses waiting to join it
     QSet<quint64> m_keepTitle;                              // rows whose title came from a listing

@@ -35,6 +35,17 @@ protected:
         QObject::connect(&adder, &LinkAdder::duplicatesSkipped, [this](int n) { skipped << n; });
         QObject::connect(&adder, &LinkAdder::problem, [this](const QString& m) { problems << m; });
         QObject::connect(&adder, &LinkAdder::playlistListed, [this](int n) { listed << n; });
+        // The adder and the queue wired as the window wires them.
+        QObject::connect(&adder, &LinkAdder::rowWanted, [this](quint64 ticket, const QString& a, const QString& t) {
+            adder.rowListed(ticket, queue.add({a, {}, t, {}, {}, true}));
+        });
+        QObject::connect(&adder, &LinkAdder::rowLookedUp, [this](quint64 id, const Link& found, const QString& why) {
+            queue.fillIn(id, {found.address, found.fileName, found.title, found.picture, found.toolOutput}, why);
+        });
+        QObject::connect(&queue, &DownloadQueue::added,
+                         [this](int i, quint64) { adder.addressListed(queue.at(i).address); });
+        QObject::connect(&queue, &DownloadQueue::aboutToRemove,
+                         [this](int i, quint64) { adder.addressUnlisted(queue.at(i).address); });
     }
     QStringList column(const std::function<QString(const QueueEntry&)>& field) const
     {
@@ -76,7 +87,7 @@ protected:
     LinkSite site;
     QTemporaryDir tools;
     DownloadQueue queue;
-    LinkAdder adder{queue};
+    LinkAdder adder;
     QList<int> skipped;
     QStringList problems;
     QList<int> listed;
