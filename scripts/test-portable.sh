@@ -34,7 +34,7 @@ fi
 export QT_QPA_PLATFORM=offscreen
 groups=(OutputText ProcessTest MonitoredTest)
 for group in "${groups[@]}"; do
-  if ! ctest --test-dir "$BUILD_DIR" -N -R "^$group\\." | grep -q '^Total Tests: [1-9]'; then
+  if ! ctest --test-dir "$BUILD_DIR" --no-tests=error -N -R "^$group\\." | grep -q '^Total Tests: [1-9]'; then
     echo "test-portable: no tests of $group" >&2
     exit 1
   fi
