@@ -35,6 +35,7 @@
 #include "links/linkintake.h"
 #include "platform/plist.h"
 #include "platform/process.h"
+#include "platform/settingsstore.h"
 #include "platform/singleinstance.h"
 #include "platform/supportfolders.h"
 
@@ -83,7 +84,8 @@ TFrmMain::TFrmMain(QWidget* parent)
       m_intake(new LinkIntake(this)),
       m_adder(new LinkAdder(this)),
       m_conversion(new ConversionService(this)),
-      m_framePictures(new FramePictures(*m_queue, this))
+      m_framePictures(new FramePictures(*m_queue, this)),
+      m_store(new SettingsStore(this))
 {
     setObjectName("FrmMain");
     m_opener = defaultOpener();
@@ -192,10 +194,19 @@ void TFrmMain::ConnectServices()
         m_queue->conversionEnded(id, ok);
     });
     // The downloader tool: what its folder holds goes to the tool's options and the About box.
-    m_updates->setSettingsReader([this] { return KeptSettings(); });
+    m_updates->setSettingsStore(m_store);
     connect(m_updates, &UpdatesController::toolsSurveyed, this, &TFrmMain::ApplyToolSurvey);
-    connect(m_updates, &UpdatesController::checkedAt, this,
-            [this](const QDateTime& when) { m_settings.lastUpdateCheck = when; });
+    // Settings: what the store writes is the settings in use (the output folder stays the one in
+    // use); a failed write is told once.
+    connect(m_store, &SettingsStore::changed, this, [this](AppSettings settings) {
+        settings.outputDir = m_paths.outputdir;
+        m_settings = settings;
+    });
+    connect(m_store, &SettingsStore::writeFailed, this, [this](const QString& message) {
+        qCWarning(lcApp).noquote() << message;
+        if (m_showError)
+            m_showError(message);
+    });
 }
 
 void TFrmMain::FormCreate()
@@ -212,7 +223,7 @@ void TFrmMain::FormCreate()
     m_paths = fixPaths(programFolder(), home);
     MenuItem15->setText(tr("About %1").arg(m_paths.appname));
     m_updates->setToolFolder(m_paths.appPath);
-    m_updates->setSettingsFile(m_paths.spath);
+    m_store->setPath(m_paths.spath);
     m_notifications->setAppName(m_paths.appname);
     // 8. The start-up preset.
     formatbutton->setText("MP3 Audio (*.mp3)");

@@ -26,6 +26,7 @@ class TPopupButton;
 
 namespace vantelo {
 class ConversionService;
+class SettingsStore;
 struct DownloadSettings;
 class DownloadQueue;
 class FramePictures;
@@ -230,13 +231,14 @@ private:
     void RunOpener(const QString& argument);
 
     vantelo::AppPaths m_paths;
-    vantelo::AppSettings m_settings;
+    vantelo::AppSettings m_settings; // the settings in use (the output folder: the one files go to)
     vantelo::DownloadQueue* m_queue = nullptr;
     vantelo::LinkIntake* m_intake = nullptr;
     vantelo::LinkAdder* m_adder = nullptr;
     vantelo::ConversionService* m_conversion = nullptr;
     vantelo::QueueKeeper* m_keeper = nullptr;
     vantelo::FramePictures* m_framePictures = nullptr;
+    vantelo::SettingsStore* m_store = nullptr; // the settings file's one reader and writer after start-up
     std::function<QString(const QString&, const QString&)> m_chooseFolder;
     std::function<QString(const QString&, const QString&)> m_chooseFile;
     std::function<QuitChoice(const QString&)> m_askQuit;

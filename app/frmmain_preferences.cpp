@@ -83,19 +83,14 @@ bool TFrmMain::ApplySettings(const AppSettings& settings)
 AppSettings TFrmMain::KeptSettings() const
 {
     // The file as it is now: a key changed by hand while the program runs counts from its next use.
-    return readSettings(m_paths.spath).valueOr(m_settings);
+    return m_store->read().valueOr(m_settings);
 }
 
 bool TFrmMain::KeepSettings(const AppSettings& settings)
 {
+    // Written over the file as it is now; the store tells a failed write, once.
     m_settings = settings;
-    if (const Status kept = writeSettings(m_paths.spath, m_settings); !kept) {
-        qCWarning(lcApp).noquote() << kept.error();
-        if (m_showError)
-            m_showError(kept.error());
-        return false;
-    }
-    return true;
+    return m_store->change([&settings](AppSettings& s) { s = settings; });
 }
 
 void TFrmMain::PreferencesClick(QObject*)

@@ -80,11 +80,10 @@ void UpdatesController::connectWork()
                                           : tr("Deno was not installed.\n\n%1").arg(status.error()));
             });
     connect(m_updater, &ToolUpdater::checked, this, [this](const Result<bool>& available) {
+        // The time of the check goes into the settings; the store tells a failed write.
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        emit checkedAt(now);
-        if (const Status kept = changeSettings(m_settingsFile, [now](AppSettings& s) { s.lastUpdateCheck = now; });
-            !kept)
-            qCWarning(lcUpdates).noquote() << "The time of the update check could not be kept:" << kept.error();
+        if (m_store)
+            m_store->change([now](AppSettings& s) { s.lastUpdateCheck = now; });
         if (!available) {
             qCInfo(lcUpdates).noquote() << "The check for a newer downloader failed:" << available.error();
             return;
@@ -170,7 +169,7 @@ void UpdatesController::runUpdate()
     if (m_updater->isBusy())
         return;
     m_updater->setToolFolder(m_toolFolder);
-    m_updater->setSettings(UpdateSettings::of(m_readSettings()));
+    m_updater->setSettings(UpdateSettings::of(settings()));
     showProgress(tr("Downloading the latest downloader…"));
     m_updater->update();
 }
@@ -196,7 +195,7 @@ void UpdatesController::InstallRuntimeClick()
             if (m_denoInstaller->isBusy())
                 return;
             m_denoInstaller->setToolFolder(m_toolFolder);
-            m_denoInstaller->setReleaseUrl(m_readSettings().denoReleaseUrl);
+            m_denoInstaller->setReleaseUrl(settings().denoReleaseUrl);
             showProgress(tr("Downloading Deno…"));
             m_denoInstaller->install();
         });
@@ -204,7 +203,7 @@ void UpdatesController::InstallRuntimeClick()
 
 void UpdatesController::StartUpdateCheck()
 {
-    const UpdateSettings settings = UpdateSettings::of(m_readSettings());
+    const UpdateSettings settings = UpdateSettings::of(this->settings());
     if (!settings.checkDue(QDateTime::currentDateTimeUtc()) || m_updater->isBusy())
         return;
     m_updater->setToolFolder(m_toolFolder);

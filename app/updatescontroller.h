@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "platform/settings.h"
+#include "platform/settingsstore.h"
 
 class QAction;
 class QMenu;
@@ -29,11 +29,10 @@ public:
     // Puts its menu items into `menu` before `before`; its boxes belong to `window`.
     UpdatesController(QWidget* window, QMenu* menu, QAction* before);
 
-    // The tool folder and the settings, known once start-up has fixed the paths. The settings are
-    // read at each use, so a key changed by hand counts from its next use.
+    // The tool folder, known once start-up has fixed the paths, and the settings store. The
+    // settings are read at each use, so a key changed by hand counts from its next use.
     void setToolFolder(const QString& folder) { m_toolFolder = folder; }
-    void setSettingsFile(const QString& path) { m_settingsFile = path; }
-    void setSettingsReader(std::function<AppSettings()> read) { m_readSettings = std::move(read); }
+    void setSettingsStore(SettingsStore* store) { m_store = store; }
 
     QAction* MenuUpdateTool = nullptr;         // "Update Downloader…"
     QAction* MenuRestoreTool = nullptr;        // "Restore Previous Downloader"
@@ -56,11 +55,11 @@ signals:
     void finished(bool ok, const QString& message);
     // What the tool folder holds now: the tool's version and the JavaScript runtime.
     void toolsSurveyed(const vantelo::ToolSurvey& survey);
-    // A background check ran at this time (kept in the settings).
-    void checkedAt(const QDateTime& when);
 
 private:
     void connectWork();
+    // The settings as the file holds them now (the defaults before the store is known).
+    AppSettings settings() const { return m_store ? m_store->current() : AppSettings{}; }
     // Shows the question without waiting for it; `go` runs once the user chose to go on.
     void ask(const QString& question, std::function<void()> go);
     void tell(const QString& message, bool ok);
@@ -70,8 +69,7 @@ private:
 
     QWidget* m_window;
     QString m_toolFolder;
-    QString m_settingsFile;
-    std::function<AppSettings()> m_readSettings;
+    SettingsStore* m_store = nullptr;
     ToolUpdater* m_updater = nullptr;
     DenoInstaller* m_denoInstaller = nullptr;
     ToolSurveyRun* m_survey = nullptr;
