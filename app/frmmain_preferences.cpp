@@ -11,6 +11,7 @@
 #include "downloads/downloadqueue.h"
 #include "downloads/downloadsettings.h"
 #include "links/linkintake.h"
+#include "platform/settingsstore.h"
 #include "tool/tooloptions.h"
 #include "tool/updates/jsruntime.h"
 
