@@ -6,6 +6,7 @@
 #   3. the Debian package from build/: built, validated, unpacked and started once
 #   4. the runner on its portable POSIX path (the path macOS takes), in build-portable/
 #   5. each fuzzer for 15 s on its stored corpus, in build-fuzz/
+# Stages 3 to 5 run side by side.
 # Any failure stops the run with a non-zero status. Each stage prints its own time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,10 +30,33 @@ stage "build (program, benchmarks, demos)"
 ./scripts/build.sh Vantelo vantelo_bundle_resources vantelo_bench_programs
 stage "suite (under AddressSanitizer and UndefinedBehaviorSanitizer)"
 ./scripts/test-sanitizers.sh
-stage "package"
-./scripts/check-package.sh
-stage "portable runner"
-./scripts/test-portable.sh
-stage "fuzzers"
-./scripts/fuzz.sh 15
+# The last three stages share nothing: they run side by side, each into its own log, which is
+# printed whole once it ends, with its own time.
+stage "package, portable runner and fuzzers, side by side"
+logs=$(mktemp -d)
+names=(package portable fuzzers)
+commands=("./scripts/check-package.sh" "./scripts/test-portable.sh" "./scripts/fuzz.sh 15")
+pids=()
+for i in "${!names[@]}"; do
+  (
+    began=$(date +%s)
+    status=0
+    ${commands[$i]} >"$logs/${names[$i]}.log" 2>&1 || status=$?
+    echo "== ${names[$i]} took $(($(date +%s) - began)) s (status $status)" >>"$logs/${names[$i]}.log"
+    exit "$status"
+  ) &
+  pids+=($!)
+done
+failed=()
+for i in "${!names[@]}"; do
+  status=0
+  wait "${pids[$i]}" || status=$?
+  cat "$logs/${names[$i]}.log"
+  [ "$status" -eq 0 ] || failed+=("${names[$i]}")
+done
+rm -rf "$logs"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "== failed: ${failed[*]}" >&2
+  exit 1
+fi
 stage "all passed"
