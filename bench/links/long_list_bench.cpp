@@ -16,8 +16,8 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <limits>
 #include <deque>
+#include <limits>
 #include <memory>
 
 #include "app/frmmain.h"
