@@ -20,7 +20,9 @@
 #include "app/frmabout.h"
 #include "app/geometry.h"
 #include "app/linkscontroller.h"
+#include "app/listcommands.h"
 #include "app/notifications.h"
+#include "app/preferencescontroller.h"
 #include "app/rowmenu.h"
 #include "app/updatescontroller.h"
 #include "app/widgets.h"
@@ -38,6 +40,7 @@
 #include "platform/settingsstore.h"
 #include "platform/singleinstance.h"
 #include "platform/supportfolders.h"
+#include "tool/updates/jsruntime.h"
 
 using namespace vantelo;
 
@@ -116,7 +119,7 @@ TFrmMain::TFrmMain(QWidget* parent)
     };
     BuildWindow();
     BuildMenus();
-    BuildControlMenus();
+    m_listCommands = new ListCommands(MenuItem8, MenuItem10, *m_queue, *ListBox1, *ListModel);
     m_links = new LinksController(*this, MenuItem8, MenuItem10);
     BuildKeys();
 #ifndef Q_OS_MACOS
@@ -125,6 +128,13 @@ TFrmMain::TFrmMain(QWidget* parent)
     DescribeControls();
     m_rowMenu = new RowMenu(*this);
     m_notifications = new Notifications(this, *m_queue);
+    m_preferences = new PreferencesController(this, *m_store, *m_queue, *m_intake, *m_adder);
+    m_preferences->setFolderChooser([this](const QString& title, const QString& folder) {
+        return m_chooseFolder ? m_chooseFolder(title, folder) : QString();
+    });
+    m_preferences->setFileChooser([this](const QString& title, const QString& file) {
+        return m_chooseFile ? m_chooseFile(title, file) : QString();
+    });
     ConnectServices();
     FormCreate();
 }
@@ -147,7 +157,8 @@ TFrmMain::~TFrmMain()
 void TFrmMain::StopWork()
 {
     if (m_keeper)
-        m_keeper->finish();
+        if (const Status kept = m_keeper->finish(); !kept)
+            qCWarning(lcApp).noquote() << kept.error();
     m_intake->stop();
     m_adder->stop();
     m_queue->stopAll();
@@ -195,13 +206,19 @@ void TFrmMain::ConnectServices()
     });
     // The downloader tool: what its folder holds goes to the tool's options and the About box.
     m_updates->setSettingsStore(m_store);
-    connect(m_updates, &UpdatesController::toolsSurveyed, this, &TFrmMain::ApplyToolSurvey);
-    // Settings: what the store writes is the settings in use (the output folder stays the one in
-    // use); a failed write is told once.
-    connect(m_store, &SettingsStore::changed, this, [this](AppSettings settings) {
-        settings.outputDir = m_paths.outputdir;
-        m_settings = settings;
+    connect(m_updates, &UpdatesController::toolsSurveyed, m_preferences, &PreferencesController::applyToolSurvey);
+    connect(m_updates, &UpdatesController::toolsSurveyed, this, [this](const ToolSurvey& survey) {
+        if (frmAbout)
+            frmAbout->setToolVersion(survey.toolVersion);
     });
+    // Settings: the output folder chosen in Preferences is the one in use; a cookies file left
+    // out is told; a failed write is told once.
+    connect(m_preferences, &PreferencesController::outputFolderChanged, this, [this](const QString& folder) {
+        m_paths.outputdir = folder;
+        Edit7->setText(folder);
+        m_queue->setOutputFolder(folder);
+    });
+    connect(m_preferences, &PreferencesController::notice, this, &TFrmMain::ShowNotice);
     connect(m_store, &SettingsStore::writeFailed, this, [this](const QString& message) {
         qCWarning(lcApp).noquote() << message;
         if (m_showError)
@@ -241,8 +258,7 @@ void TFrmMain::FormCreate()
     }
     // 11-15. Support folder, tool folder, settings file, the tool, the output folder.
     prepareSupportFolder(m_paths, home);
-    LoadSettings();
-    ApplyDownloadPreferences(DownloadPreferences());
+    m_preferences->load(m_paths.outputdir);
     m_intake->setToolFolder(m_paths.appPath);
     m_adder->setToolFolder(m_paths.appPath);
     m_queue->setToolFolder(m_paths.appPath);
@@ -303,7 +319,7 @@ void TFrmMain::Button8Click(QObject*)
     if (!chosen.isEmpty()) {
         Edit7->setText(chosen);
         m_paths.outputdir = chosen;
-        m_settings.outputDir = chosen;
+        m_preferences->setOutputFolder(chosen);
         m_queue->setOutputFolder(chosen);
     }
     // A failure leaves the folder in use for this run, not remembered, and says why.
@@ -321,6 +337,11 @@ void TFrmMain::Button8Click(QObject*)
     if (stored != m_paths.outputdir && m_showError)
         m_showError(tr("The settings file %1 could not be written: %2.")
                         .arg(m_paths.spath, settingsWriteProblem(m_paths.spath)));
+}
+
+void TFrmMain::PreferencesClick(QObject*)
+{
+    m_preferences->open();
 }
 
 void TFrmMain::Button10Click(QObject*)

@@ -9,7 +9,6 @@
 #include <functional>
 
 #include "app/startup.h"
-#include "platform/settings.h"
 
 class QCheckBox;
 class QFrame;
@@ -19,7 +18,6 @@ class QMenu;
 class QPushButton;
 class TFFLogger;
 class TfrmAbout;
-class TfrmPreferences;
 class TClickLabel;
 class TCornerButton;
 class TPopupButton;
@@ -27,18 +25,17 @@ class TPopupButton;
 namespace vantelo {
 class ConversionService;
 class SettingsStore;
-struct DownloadSettings;
 class DownloadQueue;
 class FramePictures;
 class LinkAdder;
 class LinkIntake;
 class QueueKeeper;
 class LinksController;
+class ListCommands;
 class Notifications;
+class PreferencesController;
 class RowMenu;
 class UpdatesController;
-struct ToolSurvey;
-struct ToolOptions;
 class TLinkListModel;
 class TLinkListView;
 struct Link;
@@ -86,17 +83,13 @@ public:
     QMenu* MenuItem12 = nullptr;     // "Help"
     QAction* MenuItem13 = nullptr;   // "Help"
     // The commands of the window, with their shortcuts, in the application menu.
-    QAction* MenuPaste = nullptr;         // Ctrl+V, when no text field has the focus
-    QAction* MenuDownload = nullptr;      // Ctrl+D
-    QAction* MenuRemove = nullptr;        // Delete, in the list
-    QAction* MenuOpenFile = nullptr;      // Enter, in the list: a finished row's file
-    QAction* MenuOpenFolder = nullptr;    // Ctrl+O
-    QAction* MenuPauseAll = nullptr;      // "Pause All"
-    QAction* MenuResumeAll = nullptr;     // "Resume All"
-    QAction* MenuClearFinished = nullptr; // "Clear Finished"
+    QAction* MenuPaste = nullptr;      // Ctrl+V, when no text field has the focus
+    QAction* MenuDownload = nullptr;   // Ctrl+D
+    QAction* MenuRemove = nullptr;     // Delete, in the list
+    QAction* MenuOpenFile = nullptr;   // Enter, in the list: a finished row's file
+    QAction* MenuOpenFolder = nullptr; // Ctrl+O
     TFFLogger* FFLogger = nullptr;
-    TfrmAbout* frmAbout = nullptr;             // set by the program entry once the About box exists
-    TfrmPreferences* frmPreferences = nullptr; // while the Preferences dialog is open
+    TfrmAbout* frmAbout = nullptr; // set by the program entry once the About box exists
 
     // The paths fixed at start-up; outputdir follows "...".
     const vantelo::AppPaths& paths() const { return m_paths; }
@@ -111,6 +104,8 @@ public:
     vantelo::RowMenu& rowMenu() const { return *m_rowMenu; }
     vantelo::Notifications& notifications() const { return *m_notifications; }
     vantelo::LinksController& links() const { return *m_links; }
+    vantelo::PreferencesController& preferences() const { return *m_preferences; }
+    vantelo::ListCommands& listCommands() const { return *m_listCommands; }
 
     // Seams that tests answer without modal dialogs or outside programs.
     // The folder chooser: gives the chosen folder, or empty text when cancelled.
@@ -169,30 +164,13 @@ public:
 
     // The kept list (read at start-up, written on every change).
     void LoadKeptList();
-    // The application menu's commands over the whole list.
-    void PauseAllClick(QObject* Sender);
-    void ResumeAllClick(QObject* Sender);
-    void ClearFinishedClick(QObject* Sender);
 
-    // The download preferences: read from the settings file at start, applied to the queue and
-    // the intake, and written back when changed.
-    vantelo::DownloadSettings DownloadPreferences() const;
-    void SetDownloadPreferences(const vantelo::DownloadSettings& settings);
-    // Keeps the settings as the window's own and writes them to the settings file in one write;
-    // a failure is shown. False when the file could not be written.
-    bool KeepSettings(const vantelo::AppSettings& settings);
-    // The settings as the settings file holds them now (the window's own where it cannot be read).
-    vantelo::AppSettings KeptSettings() const;
     // The list's keys: Delete removes the selected rows, Enter opens a finished row's file.
     void RemoveSelectedRows();
     void OpenCurrentFile();
 
-    // Preferences: the dialog, and the settings in force (read at start-up, kept on OK).
+    // Preferences: the dialog (its controller holds the settings in use).
     void PreferencesClick(QObject* Sender);
-    const vantelo::AppSettings& settings() const { return m_settings; }
-    // Takes the settings into use and keeps them in the settings file; false, saying why, when
-    // they could not be kept (they are in use for this run all the same).
-    bool ApplySettings(const vantelo::AppSettings& settings);
 
     // Preset catalogue.
     void GetFormatMenu();
@@ -212,26 +190,13 @@ private:
     // Moves the commands added to the application menu into menus by kind beside it.
     void ArrangeMenus();
     void DescribeControls();
-    // What the tool folder holds goes to the About box and to the tool's options.
-    void ApplyToolSurvey(const vantelo::ToolSurvey& survey);
     void ConnectServices();
-    void BuildControlMenus();
-    void ApplyDownloadPreferences(const vantelo::DownloadSettings& settings);
-    // Keeps the running row in view unless the user scrolled away from it.
-    void FollowRunningRow(quint64 rowId);
-    // Reads the kept settings at start-up and hands them to the services.
-    void LoadSettings();
-    // The cookies of the settings go into the tool options of the intake and the queue.
-    void ApplyToolOptions();
-    // Hands the tool options to the queue, the intake and the adder alike.
-    void UseToolOptions(const vantelo::ToolOptions& options);
     // Stops what runs (intake, download, conversion) and writes the kept list, at closing.
     void StopWork();
     // Starts the system's opener on its own with one argument: a folder or the web page.
     void RunOpener(const QString& argument);
 
     vantelo::AppPaths m_paths;
-    vantelo::AppSettings m_settings; // the settings in use (the output folder: the one files go to)
     vantelo::DownloadQueue* m_queue = nullptr;
     vantelo::LinkIntake* m_intake = nullptr;
     vantelo::LinkAdder* m_adder = nullptr;
@@ -248,9 +213,10 @@ private:
     vantelo::RowMenu* m_rowMenu = nullptr;
     vantelo::Notifications* m_notifications = nullptr;
     vantelo::LinksController* m_links = nullptr;
+    vantelo::PreferencesController* m_preferences = nullptr;
+    vantelo::ListCommands* m_listCommands = nullptr;
     QString m_opener;
     int m_showHoldMs = 1000;
-    int m_followScroll = 0; // the list's scroll position where the running row was last kept in view
     bool m_shown = false;
 };
 

@@ -9,6 +9,7 @@
 #include "app/frmmain.h"
 #include "app/geometry.h"
 #include "app/linkscontroller.h"
+#include "app/listcommands.h"
 #include "app/looks.h"
 #include "app/updatescontroller.h"
 #include "app/widgets.h"
@@ -195,8 +196,8 @@ void TFrmMain::ArrangeMenus()
     const LinksController& links = *m_links;
     MenuLinks = addMenu(tr("Links"), "MenuLinks", {MenuPaste, links.MenuPastePlaylist, links.MenuAddLinksFile});
     MenuDownloads = addMenu(tr("Downloads"), "MenuDownloads",
-                            {MenuDownload, MenuPauseAll, MenuResumeAll, MenuClearFinished, nullptr, MenuRemove,
-                             MenuOpenFile, MenuOpenFolder});
+                            {MenuDownload, m_listCommands->MenuPauseAll, m_listCommands->MenuResumeAll,
+                             m_listCommands->MenuClearFinished, nullptr, MenuRemove, MenuOpenFile, MenuOpenFolder});
     const UpdatesController& updates = *m_updates;
     MenuDownloader = addMenu(tr("Downloader"), "MenuDownloader",
                              {updates.MenuUpdateTool, updates.MenuRestoreTool, updates.MenuInstallRuntime});

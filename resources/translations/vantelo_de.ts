@@ -459,30 +459,6 @@
         <translation>Beenden und verwerfen</translation>
     </message>
     <message>
-        <source>Pause All</source>
-        <translation>Alle anhalten</translation>
-    </message>
-    <message>
-        <source>Ctrl+Shift+P</source>
-        <translation>Ctrl+Shift+P</translation>
-    </message>
-    <message>
-        <source>Resume All</source>
-        <translation>Alle fortsetzen</translation>
-    </message>
-    <message>
-        <source>Ctrl+Shift+R</source>
-        <translation>Ctrl+Shift+R</translation>
-    </message>
-    <message>
-        <source>Clear Finished</source>
-        <translation>Fertige entfernen</translation>
-    </message>
-    <message>
-        <source>Ctrl+Shift+K</source>
-        <translation>Ctrl+Shift+K</translation>
-    </message>
-    <message>
         <source>Preferences…</source>
         <translation>Einstellungen…</translation>
     </message>
@@ -761,6 +737,33 @@
     <message>
         <source>Stop Here</source>
         <translation>Hier aufhören</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::ListCommands</name>
+    <message>
+        <source>Pause All</source>
+        <translation>Alle anhalten</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+P</source>
+        <translation>Ctrl+Shift+P</translation>
+    </message>
+    <message>
+        <source>Resume All</source>
+        <translation>Alle fortsetzen</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+R</source>
+        <translation>Ctrl+Shift+R</translation>
+    </message>
+    <message>
+        <source>Clear Finished</source>
+        <translation>Fertige entfernen</translation>
+    </message>
+    <message>
+        <source>Ctrl+Shift+K</source>
+        <translation>Ctrl+Shift+K</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include "app/preferencescontroller.h"
 #include "app_fixture.h"
 #include "downloads/downloadsettings.h"
 #include "support/local_server.h"
@@ -165,7 +166,7 @@ TEST_F(EndToEndTest, AudioOnlyTakesTheSoundOutOfASingleFile)
 {
     AddPage("song.html", "My Song", "/thumb.jpg", "/clip1.mp4");
     AddPage("gone.html", "Gone Song", "/thumb.jpg", "/gone.mp4"); // its file is missing
-    FForm->SetDownloadPreferences({1, Quality::AudioOnly});
+    FForm->preferences().setDownloadPreferences({1, Quality::AudioOnly});
     Paste(FServer->url("/song.html"));
     Paste(FServer->url("/gone.html"));
     ASSERT_EQ(Model().Count(), 2);

@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <csignal>
 
+#include "app/listcommands.h"
+#include "app/preferencescontroller.h"
 #include "app_fixture.h"
 #include "downloads/downloadqueue.h"
 #include "downloads/downloadsettings.h"
@@ -312,8 +314,8 @@ TEST_P(KeptListLanguageTest, TheRowMenuPausesAndResumesTheSelectedRows)
     EXPECT_TRUE(QFileInfo::exists(OutputDir() + "/A-id1.mp4.part"));
     // The commands are brought up to date once the list's changes of a turn are in.
     QCoreApplication::processEvents();
-    EXPECT_TRUE(FForm->MenuResumeAll->isEnabled());
-    EXPECT_FALSE(FForm->MenuPauseAll->isEnabled());
+    EXPECT_TRUE(FForm->listCommands().MenuResumeAll->isEnabled());
+    EXPECT_FALSE(FForm->listCommands().MenuPauseAll->isEnabled());
     QFile::remove(ToolDir() + "/hold");
 
     menu = OpenRowMenu(1);
@@ -325,9 +327,9 @@ TEST_P(KeptListLanguageTest, TheRowMenuPausesAndResumesTheSelectedRows)
     EXPECT_EQ(Statuses(), (QStringList{"Done", "Done", "Done"}));
 
     const std::pair<QAction*, QString> commands[] = {
-        {FForm->MenuPauseAll, Text("Pause All", "Alle anhalten")},
-        {FForm->MenuResumeAll, Text("Resume All", "Alle fortsetzen")},
-        {FForm->MenuClearFinished, Text("Clear Finished", "Fertige entfernen")},
+        {FForm->listCommands().MenuPauseAll, Text("Pause All", "Alle anhalten")},
+        {FForm->listCommands().MenuResumeAll, Text("Resume All", "Alle fortsetzen")},
+        {FForm->listCommands().MenuClearFinished, Text("Clear Finished", "Fertige entfernen")},
     };
     for (const auto& [command, text] : commands) {
         ASSERT_NE(command, nullptr);
@@ -337,12 +339,12 @@ TEST_P(KeptListLanguageTest, TheRowMenuPausesAndResumesTheSelectedRows)
     }
     // Only a command with rows to act on is offered: every row is done.
     QCoreApplication::processEvents();
-    EXPECT_FALSE(FForm->MenuPauseAll->isEnabled());
-    EXPECT_FALSE(FForm->MenuResumeAll->isEnabled());
-    EXPECT_TRUE(FForm->MenuClearFinished->isEnabled());
-    FForm->MenuClearFinished->trigger();
+    EXPECT_FALSE(FForm->listCommands().MenuPauseAll->isEnabled());
+    EXPECT_FALSE(FForm->listCommands().MenuResumeAll->isEnabled());
+    EXPECT_TRUE(FForm->listCommands().MenuClearFinished->isEnabled());
+    FForm->listCommands().MenuClearFinished->trigger();
     EXPECT_EQ(Model().Count(), 0);
-    EXPECT_TRUE(WaitFor([&] { return !FForm->MenuClearFinished->isEnabled(); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return !FForm->listCommands().MenuClearFinished->isEnabled(); }, 5000));
     for (const char* name : {"A", "B", "C"})
         EXPECT_TRUE(QFileInfo(OutputDir() + "/" + name + "-id1.mp4").isFile()) << name;
 }
@@ -376,9 +378,9 @@ TEST_F(KeptListWindowTest, DownloadPreferencesReachTheLookupAndTheDownload)
 {
     Restart();
     EXPECT_EQ(FForm->queue().simultaneousDownloads(), 1);
-    FForm->SetDownloadPreferences({2, Quality::UpTo720});
+    FForm->preferences().setDownloadPreferences({2, Quality::UpTo720});
     Restart();
-    EXPECT_EQ(FForm->DownloadPreferences(), (DownloadSettings{2, Quality::UpTo720}));
+    EXPECT_EQ(FForm->preferences().downloadPreferences(), (DownloadSettings{2, Quality::UpTo720}));
     EXPECT_EQ(FForm->queue().simultaneousDownloads(), 2);
     Paste("stub://ok/Sized");
     FForm->CornerButton2->click();

@@ -9,6 +9,7 @@
 
 #include "app/languages.h"
 #include "app/linkscontroller.h"
+#include "app/listcommands.h"
 #include "app/updatescontroller.h"
 #include "app_fixture.h"
 #include "downloads/progress.h"
@@ -209,9 +210,9 @@ TEST_P(MenuTest, CommandsSitInMenusByKindWithTheirShortcuts)
         {links.MenuPastePlaylist, linksMenu, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)},
         {links.MenuAddLinksFile, linksMenu, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
         {form.MenuDownload, downloadsMenu, QKeySequence(Qt::CTRL | Qt::Key_D)},
-        {form.MenuPauseAll, downloadsMenu, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
-        {form.MenuResumeAll, downloadsMenu, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
-        {form.MenuClearFinished, downloadsMenu, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)},
+        {form.listCommands().MenuPauseAll, downloadsMenu, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+        {form.listCommands().MenuResumeAll, downloadsMenu, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)},
+        {form.listCommands().MenuClearFinished, downloadsMenu, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)},
         {form.MenuRemove, downloadsMenu, QKeySequence(Qt::Key_Delete)},
         {form.MenuOpenFile, downloadsMenu, QKeySequence(Qt::Key_Return)},
         {form.MenuOpenFolder, downloadsMenu, QKeySequence(Qt::CTRL | Qt::Key_O)},

@@ -10,6 +10,7 @@
 
 #include "app/frmdetails.h"
 #include "app/frmpreferences.h"
+#include "app/preferencescontroller.h"
 #include "app/rowmenu.h"
 #include "app_fixture.h"
 #include "downloads/downloadsettings.h"
@@ -64,7 +65,7 @@ protected:
     TfrmPreferences* OpenPreferences()
     {
         FForm->MenuItemPreferences->trigger();
-        return FForm->frmPreferences;
+        return FForm->preferences().dialog();
     }
     QString Reason(int row) const { return Model().index(row).data(TLinkListModel::ReasonRole).toString(); }
     // The row's bar as drawn.
@@ -196,8 +197,8 @@ TEST_F(ReasonsWindowTest, ABotCheckOffersTheCookiesSetting)
     ASSERT_TRUE(details->ButtonAction->isVisible());
     EXPECT_EQ(details->ButtonAction->text(), "Use cookies from…");
     details->ButtonAction->click();
-    ASSERT_NE(FForm->frmPreferences, nullptr);
-    EXPECT_TRUE(FForm->frmPreferences->isVisible());
+    ASSERT_NE(FForm->preferences().dialog(), nullptr);
+    EXPECT_TRUE(FForm->preferences().dialog()->isVisible());
 }
 
 // A settings file of an earlier version (the output folder alone) reads; the dialog keeps what
@@ -275,7 +276,7 @@ TEST_F(ReasonsWindowTest, PreferencesReadAnEarlierFileAndKeepTheChoices)
     Start();
     EXPECT_EQ(FForm->Edit7->text(), chosen);
     EXPECT_EQ(FForm->queue().toolOptions().cookiesFile, Home() + "/cookies.txt");
-    EXPECT_FALSE(FForm->settings().checkForUpdates);
+    EXPECT_FALSE(FForm->preferences().settings().checkForUpdates);
 }
 
 // A cookies file that is no file (a device, read without end) is not given to the tool; the
@@ -293,7 +294,7 @@ TEST_F(ReasonsWindowTest, ACookiesFileThatIsNoFileIsLeftOutAndSaid)
     preferences->Buttons->button(QDialogButtonBox::Ok)->click();
     ASSERT_TRUE(WaitFor([&] { return !notices.isEmpty(); }, 10000));
     EXPECT_TRUE(notices[0].contains("/dev/zero")) << notices[0].toStdString();
-    EXPECT_EQ(FForm->settings().cookiesFile, "/dev/zero") << "the choice is kept, and can be mended";
+    EXPECT_EQ(FForm->preferences().settings().cookiesFile, "/dev/zero") << "the choice is kept, and can be mended";
 
     Paste("stub://x");
     EXPECT_EQ(Calls().size(), 1);
@@ -333,7 +334,8 @@ TEST_P(PreferencesOnAnIdleQueueTest, StartNoDownload)
     preferences->SpinSimultaneous->setValue(c.simultaneous);
     preferences->ComboQuality->setCurrentIndex(preferences->ComboQuality->findData(static_cast<int>(c.quality)));
     preferences->Buttons->button(QDialogButtonBox::Ok)->click();
-    ASSERT_EQ(FForm->DownloadPreferences(), (DownloadSettings{c.simultaneous, c.quality})) << "the change is kept";
+    ASSERT_EQ(FForm->preferences().downloadPreferences(), (DownloadSettings{c.simultaneous, c.quality}))
+        << "the change is kept";
     EXPECT_EQ(FForm->queue().simultaneousDownloads(), c.simultaneous);
     QTest::qWait(300);
     EXPECT_FALSE(FForm->queue().isDownloading());
