@@ -21,6 +21,7 @@
 #include "platform/process.h"
 #include "release_fixture.h"
 #include "tool/commands.h"
+#include "tool/updates/fetch.h"
 #include "tool/updates/files.h"
 #include "tool/updates/toolupdater.h"
 
@@ -239,6 +240,21 @@ TEST_F(ToolUpdaterTest, UpdateRulesForOtherSystemsDoNotHoldThisOne)
     const auto [status, version] = update();
     ASSERT_TRUE(status.ok()) << status.error().toStdString();
     EXPECT_EQ(version, TestReleases::newVersion());
+}
+
+// After a redirect Qt may hand over the headers of both answers joined; the file's length is the
+// last. Read as the first, a good download was reported cut short.
+TEST(AnnouncedLength, IsTheLastOfJoinedHeaders)
+{
+    const struct
+    {
+        const char* header;
+        qint64 length;
+    } cases[] = {
+        {"119", 119}, {"0, 119", 119}, {" 152 ", 152}, {"", -1}, {"many", -1}, {"-5", -1}, {"0", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(announcedLength(c.header), c.length) << c.header;
 }
 
 struct RedirectCase

@@ -25,6 +25,16 @@ constexpr qint64 kReplyBuffer = 256 * 1024;
 
 } // namespace
 
+qint64 announcedLength(const QByteArray& contentLength)
+{
+    // After a redirect the reply may hold the headers of both answers joined ("0, 119"): the last
+    // one is the file's.
+    const QByteArray last = contentLength.mid(contentLength.lastIndexOf(',') + 1).trimmed();
+    bool ok = false;
+    const qint64 length = last.toLongLong(&ok);
+    return ok && length >= 0 ? length : -1;
+}
+
 QString describeSize(qint64 bytes)
 {
     if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
@@ -61,9 +71,9 @@ void Fetch::start(const QUrl& url, const QString& path, std::chrono::millisecond
     connect(m_reply, &QNetworkReply::redirected, this, [this](const QUrl& to) { m_redirects.append(to); });
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
         // A server that announces more than the bound is not listened to any further.
-        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        const qint64 length = announcedLength(m_reply->rawHeader("Content-Length"));
         const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status < 300 && length.isValid() && length.toLongLong() > m_limit)
+        if (status < 300 && length > m_limit)
             stopTooLarge();
     });
     connect(m_reply, &QNetworkReply::readyRead, this, &Fetch::onReadyRead);
@@ -136,8 +146,7 @@ void Fetch::onFinished()
     }
     const QString name = this->name();
     const int status = m_httpStatus;
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    const qint64 expected = length.isValid() ? length.toLongLong() : -1;
+    const qint64 expected = announcedLength(reply->rawHeader("Content-Length"));
     const QNetworkReply::NetworkError error = reply->error();
     reply->deleteLater();
 

@@ -65,5 +65,7 @@ private:
 
 // A size for messages: "64 MiB", "64 KiB", "12 bytes".
 QString describeSize(qint64 bytes);
+// The length a Content-Length header announces, or -1 when it announces none.
+qint64 announcedLength(const QByteArray& contentLength);
 
 } // namespace vantelo
