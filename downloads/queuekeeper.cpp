@@ -89,7 +89,8 @@ void QueueKeeper::keepPicture(quint64 id, const QImage& picture)
         return;
     }
     if (const QString old = m_pictures.value(id); !old.isEmpty())
-        store().pictures().removePicture(old);
+        if (const Status removed = store().pictures().removePicture(old); !removed)
+            qCWarning(lcKeeper).noquote() << "A row's former picture could not be removed:" << removed.error();
     m_pictures.insert(id, *name);
 }
 

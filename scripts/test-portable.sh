@@ -12,7 +12,7 @@ LLVM_NM=$(need_tool test-portable llvm-14 llvm-nm-14) || exit 1
 
 # Line tables and light optimisation, as in the suite's build: the runner is checked, not timed.
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-  -DVANTELO_PORTABLE_POSIX=ON >/dev/null
+  -DVANTELO_PORTABLE_POSIX=ON -DVANTELO_UNITY_BUILD=OFF >/dev/null
 cmake --build "$BUILD_DIR" --target vantelo_platform platform_tests
 
 # The portable runner calls nothing that only Linux has: it is built from the POSIX start,

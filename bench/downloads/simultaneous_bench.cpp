@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/frmmain.h"
+#include "app/preferencescontroller.h"
 #include "app/startup.h"
 #include "app/widgets.h"
 #include "downloads/downloadqueue.h"
@@ -40,7 +41,7 @@ double runQueue(const test::LocalHttpServer& server, int simultaneous)
     qputenv("HOME", home.path().toUtf8());
     TFrmMain form;
     form.setShowHold(0);
-    form.SetDownloadPreferences({simultaneous, Quality::Best});
+    form.preferences().setDownloadPreferences({simultaneous, Quality::Best});
     form.CheckBox1->setChecked(true);
     for (int i = 1; i <= kClips; ++i)
         form.queue().add({server.url(QStringLiteral("/page%1.html").arg(i)),

@@ -170,7 +170,8 @@ int main(int argc, char** argv)
                 "longest stall %.1f ms\n",
                 batched, singles, batched / singles, allTitled ? "" : " [not all titled]", stall1);
     std::printf("load: %s\n", qPrintable(loadText()));
-    QTest::qWaitFor([&] { return !window->adder().isBusy(); }, 300000);
+    if (!QTest::qWaitFor([&] { return !window->adder().isBusy(); }, 300000))
+        std::fprintf(stderr, "the lookups of the 20 pages did not end\n");
     clearList();
 
     // The event loop with nothing to do, for scale: on a shared machine the process itself waits
@@ -198,9 +199,9 @@ int main(int argc, char** argv)
                 listing, bareListing, listing / bareListing, allListed ? "" : " [not all listed]", stall2);
     stalls.start();
     t.restart();
-    QTest::qWaitFor([&] { return !window->adder().isBusy(); }, 600000);
-    std::printf("then the 200 background lookups: %.2f s, longest stall %.1f ms\n", t.nsecsElapsed() / 1e9,
-                stalls.stopMs());
+    const bool allLookedUp = QTest::qWaitFor([&] { return !window->adder().isBusy(); }, 600000);
+    std::printf("then the 200 background lookups: %.2f s%s, longest stall %.1f ms\n", t.nsecsElapsed() / 1e9,
+                allLookedUp ? "" : " [not all ended]", stalls.stopMs());
     std::printf("load after: %s\n", qPrintable(loadText()));
     window.reset();
     return 0;

@@ -97,7 +97,8 @@ void BM_PasteToRow(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         w.CornerButton1->click();
-        QTest::qWaitFor([&] { return w.ListModel->Count() > before; }, 120000);
+        // A row that did not come is told below.
+        static_cast<void>(QTest::qWaitFor([&] { return w.ListModel->Count() > before; }, 120000));
         state.SetIterationTime(t.nsecsElapsed() / 1e9);
         if (w.ListModel->Value(before, "depth").toString() != "Bars Movie")
             state.SkipWithError("the row has another title");

@@ -52,12 +52,13 @@ bool RefusedRaw(const QString& folder, const QByteArray& bytes)
         return false;
     socket.write(bytes);
     QByteArray answer;
-    QTest::qWaitFor(
+    // Read until the program hangs up (checked below).
+    static_cast<void>(QTest::qWaitFor(
         [&] {
             answer += socket.readAll();
             return socket.state() == QLocalSocket::UnconnectedState;
         },
-        10000);
+        10000));
     return socket.state() == QLocalSocket::UnconnectedState && !answer.startsWith("ok");
 }
 

@@ -124,8 +124,9 @@ Status swapFiles(const QString& a, const QString& b)
     }
     if (Status s = renameOver(spare, b); !s) {
         // a holds b's file now: both go back where they were.
+        // Should that fail too, the first failure is the one told.
         if (renameOver(a, b))
-            renameOver(spare, a);
+            static_cast<void>(renameOver(spare, a));
         syncFolder(folder);
         return s;
     }
