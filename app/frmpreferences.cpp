@@ -7,10 +7,14 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
+
+#include "tool/tooloptions.h"
 
 using namespace vantelo;
 
@@ -55,10 +59,18 @@ TfrmPreferences::TfrmPreferences(QWidget* parent) : QDialog(parent)
     };
 
     auto* outer = new QVBoxLayout(this);
-    Form = new QFormLayout;
-    Form->setObjectName("Form");
-    Form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
-    outer->addLayout(Form);
+    Tabs = new QTabWidget;
+    Tabs->setObjectName("Tabs");
+    outer->addWidget(Tabs);
+    auto addTab = [this](const QString& title, const char* name) {
+        auto* page = new QWidget;
+        auto* form = new QFormLayout(page);
+        form->setObjectName(QString::fromLatin1(name));
+        form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+        Tabs->addTab(page, title);
+        return form;
+    };
+    Form = addTab(tr("General"), "Form");
 
     EditOutputDir = new QLineEdit;
     EditOutputDir->setObjectName("EditOutputDir");
@@ -106,6 +118,61 @@ TfrmPreferences::TfrmPreferences(QWidget* parent) : QDialog(parent)
         ComboQuality->addItem(qualityLabel(quality), static_cast<int>(quality));
     Form->addRow(tr("Quality:"), ComboQuality);
 
+    FormDownloads = addTab(tr("Downloads"), "FormDownloads");
+    auto edit = [](const char* name, const QString& placeholder) {
+        auto* e = new QLineEdit;
+        e->setObjectName(QString::fromLatin1(name));
+        e->setPlaceholderText(placeholder);
+        return e;
+    };
+    auto check = [](const char* name, const QString& text) {
+        auto* c = new QCheckBox(text);
+        c->setObjectName(QString::fromLatin1(name));
+        return c;
+    };
+    EditSubtitleLanguages = edit("EditSubtitleLanguages", tr("none; language codes such as en,de, or all"));
+    FormDownloads->addRow(tr("Subtitles:"), EditSubtitleLanguages);
+    CheckAutoSubtitles = check("CheckAutoSubtitles", tr("Also the site's automatic subtitles"));
+    FormDownloads->addRow(QString(), CheckAutoSubtitles);
+    CheckEmbedSubtitles = check("CheckEmbedSubtitles", tr("Put the subtitles into the file (else beside it)"));
+    FormDownloads->addRow(QString(), CheckEmbedSubtitles);
+    CheckEmbedMetadata =
+        check("CheckEmbedMetadata", tr("Put the title, date, description, chapters and cover into the file"));
+    FormDownloads->addRow(QString(), CheckEmbedMetadata);
+    EditAudioLanguage = edit("EditAudioLanguage", tr("the downloader's choice; a language code such as de"));
+    FormDownloads->addRow(tr("Audio language:"), EditAudioLanguage);
+    ComboSponsorBlock = new QComboBox;
+    ComboSponsorBlock->setObjectName("ComboSponsorBlock");
+    ComboSponsorBlock->addItem(tr("Off"), QString());
+    ComboSponsorBlock->addItem(tr("Remove the segments"), QStringLiteral("remove"));
+    ComboSponsorBlock->addItem(tr("Mark them as chapters"), QStringLiteral("mark"));
+    FormDownloads->addRow(tr("SponsorBlock:"), ComboSponsorBlock);
+    EditSponsorCategories = edit("EditSponsorCategories", QStringLiteral("sponsor"));
+    FormDownloads->addRow(tr("Categories:"), EditSponsorCategories);
+    EditSponsorBlockApi = edit("EditSponsorBlockApi", tr("the public service"));
+    FormDownloads->addRow(tr("SponsorBlock service:"), EditSponsorBlockApi);
+    auto sponsorShown = [this] {
+        const bool on = !ComboSponsorBlock->currentData().toString().isEmpty();
+        EditSponsorCategories->setEnabled(on);
+        EditSponsorBlockApi->setEnabled(on);
+    };
+    connect(ComboSponsorBlock, &QComboBox::currentIndexChanged, this, sponsorShown);
+    sponsorShown();
+    EditFileNameTemplate = edit("EditFileNameTemplate", QStringLiteral("%(title)s-%(id)s.%(ext)s"));
+    FormDownloads->addRow(tr("File names:"), EditFileNameTemplate);
+    EditLimitRate = edit("EditLimitRate", tr("none; bytes a second such as 500K or 2M"));
+    FormDownloads->addRow(tr("Speed limit:"), EditLimitRate);
+    EditProxy = edit("EditProxy", tr("none; such as socks5://127.0.0.1:1080"));
+    FormDownloads->addRow(tr("Proxy:"), EditProxy);
+
+    LabelProblem = new QLabel;
+    LabelProblem->setObjectName("LabelProblem");
+    LabelProblem->setWordWrap(true);
+    LabelProblem->setStyleSheet(QStringLiteral("color: #c62828"));
+    LabelProblem->setAccessibleName(tr("Problem"));
+    LabelProblem->hide();
+    outer->addWidget(LabelProblem);
+
     Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     Buttons->setObjectName("Buttons");
     Buttons->button(QDialogButtonBox::Ok)->setDefault(true);
@@ -122,6 +189,18 @@ void TfrmPreferences::setSettings(const AppSettings& settings)
     const int browser = ComboCookies->findData(settings.cookiesFromBrowser);
     ComboCookies->setCurrentIndex(browser < 0 ? 0 : browser);
     EditCookiesFile->setText(settings.cookiesFile);
+    EditSubtitleLanguages->setText(settings.subtitleLanguages);
+    CheckAutoSubtitles->setChecked(settings.autoSubtitles);
+    CheckEmbedSubtitles->setChecked(settings.embedSubtitles);
+    CheckEmbedMetadata->setChecked(settings.embedMetadata);
+    EditAudioLanguage->setText(settings.audioLanguage);
+    const int sponsor = ComboSponsorBlock->findData(settings.sponsorBlock);
+    ComboSponsorBlock->setCurrentIndex(sponsor < 0 ? 0 : sponsor);
+    EditSponsorCategories->setText(settings.sponsorBlockCategories);
+    EditSponsorBlockApi->setText(settings.sponsorBlockApi);
+    EditFileNameTemplate->setText(settings.fileNameTemplate);
+    EditLimitRate->setText(settings.limitRate);
+    EditProxy->setText(settings.proxy);
 }
 
 AppSettings TfrmPreferences::settings() const
@@ -131,7 +210,55 @@ AppSettings TfrmPreferences::settings() const
     s.checkForUpdates = CheckUpdates->isChecked();
     s.cookiesFromBrowser = ComboCookies->currentData().toString();
     s.cookiesFile = EditCookiesFile->text().trimmed();
+    s.subtitleLanguages = commaList(EditSubtitleLanguages->text()).join(u',');
+    s.autoSubtitles = CheckAutoSubtitles->isChecked();
+    s.embedSubtitles = CheckEmbedSubtitles->isChecked();
+    s.embedMetadata = CheckEmbedMetadata->isChecked();
+    s.audioLanguage = EditAudioLanguage->text().trimmed();
+    s.sponsorBlock = ComboSponsorBlock->currentData().toString();
+    s.sponsorBlockCategories = commaList(EditSponsorCategories->text()).join(u',');
+    s.sponsorBlockApi = EditSponsorBlockApi->text().trimmed();
+    s.fileNameTemplate = EditFileNameTemplate->text();
+    s.limitRate = EditLimitRate->text().trimmed();
+    s.proxy = EditProxy->text().trimmed();
     return s;
+}
+
+QString TfrmPreferences::problem() const
+{
+    return problemAndField().first;
+}
+
+std::pair<QString, QLineEdit*> TfrmPreferences::problemAndField() const
+{
+    const AppSettings s = settings();
+    const std::pair<QString, QLineEdit*> checks[] = {
+        {subtitleLanguagesProblem(s.subtitleLanguages), EditSubtitleLanguages},
+        {audioLanguageProblem(s.audioLanguage), EditAudioLanguage},
+        {sponsorCategoriesProblem(s.sponsorBlockCategories, s.sponsorBlock), EditSponsorCategories},
+        {sponsorBlockApiProblem(s.sponsorBlockApi), EditSponsorBlockApi},
+        {fileNameTemplateProblem(s.fileNameTemplate), EditFileNameTemplate},
+        {limitRateProblem(s.limitRate), EditLimitRate},
+        {proxyProblem(s.proxy), EditProxy},
+    };
+    for (const auto& [why, field] : checks)
+        if (!why.isEmpty())
+            return {why, field};
+    return {};
+}
+
+void TfrmPreferences::accept()
+{
+    const auto [why, field] = problemAndField();
+    if (why.isEmpty()) {
+        QDialog::accept();
+        return;
+    }
+    LabelProblem->setText(why);
+    LabelProblem->show();
+    Tabs->setCurrentWidget(field->parentWidget());
+    field->setFocus();
+    field->selectAll();
 }
 
 void TfrmPreferences::setDownloadSettings(const DownloadSettings& settings)

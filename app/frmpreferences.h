@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <utility>
 
 #include "downloads/downloadsettings.h"
 #include "platform/settings.h"
@@ -13,7 +14,9 @@ class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
 class QFormLayout;
+class QLabel;
 class QLineEdit;
+class QTabWidget;
 class QPushButton;
 class QSpinBox;
 
@@ -23,7 +26,8 @@ class TfrmPreferences : public QDialog
 public:
     explicit TfrmPreferences(QWidget* parent = nullptr);
 
-    QFormLayout* Form = nullptr;
+    QTabWidget* Tabs = nullptr;  // "General", "Downloads"
+    QFormLayout* Form = nullptr; // the general preferences
     QLineEdit* EditOutputDir = nullptr;
     QPushButton* ButtonOutputDir = nullptr; // "..."
     QCheckBox* CheckUpdates = nullptr;
@@ -32,6 +36,20 @@ public:
     QPushButton* ButtonCookiesFile = nullptr; // "..."
     QSpinBox* SpinSimultaneous = nullptr;     // "Simultaneous downloads:" 1 to 4
     QComboBox* ComboQuality = nullptr;
+    // What a download brings besides the file.
+    QFormLayout* FormDownloads = nullptr;
+    QLineEdit* EditSubtitleLanguages = nullptr;
+    QCheckBox* CheckAutoSubtitles = nullptr;
+    QCheckBox* CheckEmbedSubtitles = nullptr;
+    QCheckBox* CheckEmbedMetadata = nullptr;
+    QLineEdit* EditAudioLanguage = nullptr;
+    QComboBox* ComboSponsorBlock = nullptr; // off, remove, mark
+    QLineEdit* EditSponsorCategories = nullptr;
+    QLineEdit* EditSponsorBlockApi = nullptr;
+    QLineEdit* EditFileNameTemplate = nullptr;
+    QLineEdit* EditLimitRate = nullptr;
+    QLineEdit* EditProxy = nullptr;
+    QLabel* LabelProblem = nullptr; // why OK did not take the values
     QDialogButtonBox* Buttons = nullptr;
 
     void setSettings(const vantelo::AppSettings& settings);
@@ -39,6 +57,12 @@ public:
     vantelo::AppSettings settings() const;
     void setDownloadSettings(const vantelo::DownloadSettings& settings);
     vantelo::DownloadSettings downloadSettings() const;
+    // Why the shown values cannot be taken, the first problem found; empty when they can.
+    QString problem() const;
+
+    // OK takes the values only when every one of them can be taken; otherwise the dialog stays
+    // open, says why and puts the focus on the value.
+    void accept() override;
 
     // Choosers: the chosen folder or file, or empty text when cancelled.
     void setFolderChooser(std::function<QString(const QString& title, const QString& folder)> chooser)
@@ -51,6 +75,9 @@ public:
     }
 
 private:
+    // The first value that cannot be taken: why, and its field.
+    std::pair<QString, QLineEdit*> problemAndField() const;
+
     vantelo::AppSettings m_settings;
     std::function<QString(const QString&, const QString&)> m_chooseFolder;
     std::function<QString(const QString&, const QString&)> m_chooseFile;

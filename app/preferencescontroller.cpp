@@ -34,7 +34,7 @@ void PreferencesController::load(const QString& outputFolder)
         qCWarning(lcApp).noquote() << kept.error();
     m_settings = kept.valueOr(AppSettings{});
     m_settings.outputDir = outputFolder;
-    applyCookies();
+    applyToolSettings();
     applyDownloadPreferences(downloadPreferences());
 }
 
@@ -54,13 +54,26 @@ void PreferencesController::applyToolSurvey(const ToolSurvey& survey)
     useToolOptions(options);
 }
 
-void PreferencesController::applyCookies()
+void PreferencesController::applyToolSettings()
 {
     ToolOptions options = m_options;
-    options.cookiesFromBrowser = m_settings.cookiesFromBrowser;
-    options.cookiesFile = m_settings.cookiesFile;
-    // A cookies file that is no file or a runaway one is left out of the command lines; the user
-    // is told why, once the window is up.
+    const AppSettings& s = m_settings;
+    options.cookiesFromBrowser = s.cookiesFromBrowser;
+    options.cookiesFile = s.cookiesFile;
+    options.subtitleLanguages = commaList(s.subtitleLanguages);
+    options.autoSubtitles = s.autoSubtitles;
+    options.embedSubtitles = s.embedSubtitles;
+    options.embedMetadata = s.embedMetadata;
+    options.audioLanguage = s.audioLanguage;
+    options.sponsorBlock = s.sponsorBlock;
+    options.sponsorCategories = commaList(s.sponsorBlockCategories);
+    options.sponsorBlockApi = s.sponsorBlockApi;
+    options.fileNameTemplate = s.fileNameTemplate;
+    options.limitRate = s.limitRate;
+    options.proxy = s.proxy;
+    // A value the tool would not take (a file changed by hand), or a cookies file that is no file
+    // or a runaway one, is left out of the command lines; the user is told why, once the window
+    // is up.
     QString problem;
     useToolOptions(usableToolOptions(options, &problem));
     if (!problem.isEmpty()) {
@@ -91,7 +104,7 @@ bool PreferencesController::change(const std::function<void(AppSettings&)>& chan
     m_settings = next;
     if (folderChanged)
         emit outputFolderChanged(m_settings.outputDir);
-    applyCookies();
+    applyToolSettings();
     if (downloadsChanged)
         applyDownloadPreferences(downloadPreferences());
     // The same change over the file as it is now: a key changed by hand meanwhile, or one the
@@ -133,6 +146,17 @@ void PreferencesController::open()
             s.checkForUpdates = chosen.checkForUpdates;
             s.cookiesFromBrowser = chosen.cookiesFromBrowser;
             s.cookiesFile = chosen.cookiesFile;
+            s.subtitleLanguages = chosen.subtitleLanguages;
+            s.autoSubtitles = chosen.autoSubtitles;
+            s.embedSubtitles = chosen.embedSubtitles;
+            s.embedMetadata = chosen.embedMetadata;
+            s.audioLanguage = chosen.audioLanguage;
+            s.sponsorBlock = chosen.sponsorBlock;
+            s.sponsorBlockCategories = chosen.sponsorBlockCategories;
+            s.sponsorBlockApi = chosen.sponsorBlockApi;
+            s.fileNameTemplate = chosen.fileNameTemplate;
+            s.limitRate = chosen.limitRate;
+            s.proxy = chosen.proxy;
             keepDownloadSettings(s, downloads);
         });
     });

@@ -69,8 +69,9 @@ signals:
 
 private:
     void applyDownloadPreferences(const DownloadSettings& settings);
-    // The cookies of the settings in use go into the tool options.
-    void applyCookies();
+    // The settings in use that the tool takes (cookies, what a download brings) go into the tool
+    // options.
+    void applyToolSettings();
     // Hands the tool options to the queue, the intake and the adder alike.
     void useToolOptions(const ToolOptions& options);
 

@@ -25,6 +25,17 @@ const QString kDownloaderReleaseUrl = QStringLiteral("DownloaderReleaseURL");
 const QString kDownloaderSigningKey = QStringLiteral("DownloaderSigningKey");
 const QString kDenoReleaseUrl = QStringLiteral("DenoReleaseURL");
 const QString kLastUpdateCheck = QStringLiteral("LastUpdateCheck");
+const QString kSubtitleLanguages = QStringLiteral("SubtitleLanguages");
+const QString kAutoSubtitles = QStringLiteral("AutoSubtitles");
+const QString kEmbedSubtitles = QStringLiteral("EmbedSubtitles");
+const QString kEmbedMetadata = QStringLiteral("EmbedMetadata");
+const QString kAudioLanguage = QStringLiteral("AudioLanguage");
+const QString kSponsorBlock = QStringLiteral("SponsorBlock");
+const QString kSponsorBlockCategories = QStringLiteral("SponsorBlockCategories");
+const QString kSponsorBlockApi = QStringLiteral("SponsorBlockAPI");
+const QString kFileNameTemplate = QStringLiteral("FileNameTemplate");
+const QString kLimitRate = QStringLiteral("LimitRate");
+const QString kProxy = QStringLiteral("Proxy");
 
 QString textOf(const PlistValue& dict, const QString& key)
 {
@@ -92,6 +103,19 @@ AppSettings settingsOf(const PlistValue& dict)
     s.downloaderSigningKey = textOf(dict, kDownloaderSigningKey);
     s.denoReleaseUrl = textOf(dict, kDenoReleaseUrl);
     s.lastUpdateCheck = timeOf(dict, kLastUpdateCheck);
+    s.subtitleLanguages = textOf(dict, kSubtitleLanguages).trimmed();
+    s.autoSubtitles = boolOf(dict, kAutoSubtitles, false);
+    s.embedSubtitles = boolOf(dict, kEmbedSubtitles, true);
+    s.embedMetadata = boolOf(dict, kEmbedMetadata, false);
+    s.audioLanguage = textOf(dict, kAudioLanguage).trimmed();
+    s.sponsorBlock = textOf(dict, kSponsorBlock).trimmed().toLower();
+    if (s.sponsorBlock != u"remove" && s.sponsorBlock != u"mark")
+        s.sponsorBlock.clear();
+    s.sponsorBlockCategories = textOf(dict, kSponsorBlockCategories).trimmed();
+    s.sponsorBlockApi = textOf(dict, kSponsorBlockApi).trimmed();
+    s.fileNameTemplate = textOf(dict, kFileNameTemplate);
+    s.limitRate = textOf(dict, kLimitRate).trimmed();
+    s.proxy = textOf(dict, kProxy).trimmed();
     return s;
 }
 
@@ -154,9 +178,25 @@ Status writeSettings(const QString& path, const AppSettings& settings)
          {std::tuple{&kQuality, &settings.quality, &before.quality},
           std::tuple{&kDownloaderReleaseUrl, &settings.downloaderReleaseUrl, &before.downloaderReleaseUrl},
           std::tuple{&kDownloaderSigningKey, &settings.downloaderSigningKey, &before.downloaderSigningKey},
-          std::tuple{&kDenoReleaseUrl, &settings.denoReleaseUrl, &before.denoReleaseUrl}})
+          std::tuple{&kDenoReleaseUrl, &settings.denoReleaseUrl, &before.denoReleaseUrl},
+          std::tuple{&kSubtitleLanguages, &settings.subtitleLanguages, &before.subtitleLanguages},
+          std::tuple{&kAudioLanguage, &settings.audioLanguage, &before.audioLanguage},
+          std::tuple{&kSponsorBlock, &settings.sponsorBlock, &before.sponsorBlock},
+          std::tuple{&kSponsorBlockCategories, &settings.sponsorBlockCategories, &before.sponsorBlockCategories},
+          std::tuple{&kSponsorBlockApi, &settings.sponsorBlockApi, &before.sponsorBlockApi},
+          std::tuple{&kFileNameTemplate, &settings.fileNameTemplate, &before.fileNameTemplate},
+          std::tuple{&kLimitRate, &settings.limitRate, &before.limitRate},
+          std::tuple{&kProxy, &settings.proxy, &before.proxy}})
         if (*text != *was)
             dict.set(*key, PlistValue::string(*text));
+    for (auto [key, value, was] : {std::tuple{&kAutoSubtitles, settings.autoSubtitles, before.autoSubtitles},
+                                   std::tuple{&kEmbedSubtitles, settings.embedSubtitles, before.embedSubtitles},
+                                   std::tuple{&kEmbedMetadata, settings.embedMetadata, before.embedMetadata}})
+        if (value != was) {
+            PlistValue flag;
+            flag.type = value ? PlistValue::Type::True : PlistValue::Type::False;
+            dict.set(*key, flag);
+        }
     if (settings.lastUpdateCheck != before.lastUpdateCheck)
         dict.set(kLastUpdateCheck, PlistValue::string(settings.lastUpdateCheck.isValid()
                                                           ? settings.lastUpdateCheck.toUTC().toString(Qt::ISODate)

@@ -25,6 +25,19 @@ struct AppSettings
     QString downloaderSigningKey;  // "DownloaderSigningKey": an armored key file; empty: the shipped key
     QString denoReleaseUrl;        // "DenoReleaseURL": Deno's release folder; empty: the real channel
     QDateTime lastUpdateCheck;     // "LastUpdateCheck" (ISO 8601 text); invalid when never checked
+    // What a download brings besides the file. Every one is off by default: the download's command
+    // line stays the plain one. Values are kept as written; tool/tooloptions judges them.
+    QString subtitleLanguages;      // "SubtitleLanguages": "en,de", or "all"; empty: no subtitles
+    bool autoSubtitles = false;     // "AutoSubtitles": the site's automatic subtitles too
+    bool embedSubtitles = true;     // "EmbedSubtitles": into the file; false: beside it
+    bool embedMetadata = false;     // "EmbedMetadata": title, uploader, date, description, chapters, cover
+    QString audioLanguage;          // "AudioLanguage": the audio track's language ("de"); empty: the tool's choice
+    QString sponsorBlock;           // "SponsorBlock": "remove" or "mark"; empty: none
+    QString sponsorBlockCategories; // "SponsorBlockCategories": comma-separated; empty: "sponsor"
+    QString sponsorBlockApi;        // "SponsorBlockAPI": the service's address; empty: the public one
+    QString fileNameTemplate;       // "FileNameTemplate": the tool's output template; empty: "title-id.ext"
+    QString limitRate;              // "LimitRate": bytes a second per download ("2M"); empty: no limit
+    QString proxy;                  // "Proxy": http, https or socks5 proxy; empty: none
 
     bool operator==(const AppSettings&) const = default;
 };

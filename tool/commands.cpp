@@ -49,17 +49,23 @@ QStringList thumbnailQueryArguments(const QString& url, const QString& imageName
 
 namespace {
 
+// The name a lookup gives: the user's template, or "title-id.ext".
+QString nameTemplate(const ToolOptions& options)
+{
+    return options.fileNameTemplate.isEmpty() ? QStringLiteral("%(title)s-%(id)s.%(ext)s") : options.fileNameTemplate;
+}
+
 // What every lookup asks: nothing downloaded but the picture written, one video a page, the file
-// name in the "title-id.ext" shape, warnings left out, and `printed` on standard output.
-QStringList lookupArguments(const QString& pictureTemplate, const QString& printed, bool ignoreErrors)
+// name by nameTemplate, warnings left out, and `printed` on standard output.
+QStringList lookupArguments(const QString& pictureTemplate, const QString& printed, bool ignoreErrors,
+                            const ToolOptions& options)
 {
     QStringList args{QStringLiteral("--no-warnings")};
     if (ignoreErrors)
         args << QStringLiteral("--ignore-errors");
     args << QStringLiteral("--skip-download") << QStringLiteral("--write-thumbnail") << QStringLiteral("--no-simulate")
-         << QStringLiteral("--no-playlist") << QStringLiteral("-o") << QStringLiteral("%(title)s-%(id)s.%(ext)s")
-         << QStringLiteral("-o") << QStringLiteral("thumbnail:") + pictureTemplate << QStringLiteral("--print")
-         << printed;
+         << QStringLiteral("--no-playlist") << QStringLiteral("-o") << nameTemplate(options) << QStringLiteral("-o")
+         << QStringLiteral("thumbnail:") + pictureTemplate << QStringLiteral("--print") << printed;
     return args;
 }
 
@@ -68,15 +74,15 @@ QStringList lookupArguments(const QString& pictureTemplate, const QString& print
 QStringList intakeQueryArguments(const QString& url, const QString& pictureStem, const ToolOptions& options)
 {
     return lookupArguments(escapeOutputTemplate(pictureStem) + QStringLiteral(".%(ext)s"), QStringLiteral("filename"),
-                           false)
-           << toolOptionArguments(options) << QStringLiteral("--") << url;
+                           false, options)
+           << toolOptionArguments(options, ToolRun::Lookup) << QStringLiteral("--") << url;
 }
 
 QStringList batchLookupArguments(const QStringList& addresses, const QString& pictureStem, const ToolOptions& options)
 {
     return lookupArguments(escapeOutputTemplate(pictureStem) + QStringLiteral("-%(id)s.%(ext)s"),
-                           QStringLiteral("%(.{original_url,id,filename})j"), true)
-           << toolOptionArguments(options) << QStringLiteral("--") << addresses;
+                           QStringLiteral("%(.{original_url,id,filename})j"), true, options)
+           << toolOptionArguments(options, ToolRun::Lookup) << QStringLiteral("--") << addresses;
 }
 
 QStringList playlistListingArguments(const QString& address, const ToolOptions& options)
@@ -84,7 +90,7 @@ QStringList playlistListingArguments(const QString& address, const ToolOptions& 
     QStringList args{QStringLiteral("--no-warnings"), QStringLiteral("--ignore-errors"),
                      QStringLiteral("--flat-playlist"), QStringLiteral("--print"),
                      QStringLiteral("%(.{playlist_index,url,webpage_url,id,title})j")};
-    return args << toolOptionArguments(options) << QStringLiteral("--") << address;
+    return args << toolOptionArguments(options, ToolRun::Lookup) << QStringLiteral("--") << address;
 }
 
 QString escapeOutputTemplate(const QString& path)
@@ -119,7 +125,7 @@ bool stemTaken(const QString& targetPath)
 QStringList downloadArguments(const QString& url, const QString& outputPath, const ToolOptions& options)
 {
     QStringList args{QStringLiteral("--no-playlist"), QStringLiteral("-o"), escapeOutputTemplate(outputPath)};
-    args << toolOptionArguments(options);
+    args << toolOptionArguments(options, ToolRun::Download);
     if (!options.audioFormat.isEmpty() && stemTaken(outputPath))
         args << QStringLiteral("--keep-video");
     return args << QStringLiteral("--") << url;
@@ -137,13 +143,14 @@ QString savedFileName(const QString& fileName, const ToolOptions& options)
 QStringList toolNamedDownloadArguments(const QString& url, const QString& outputFolder, const ToolOptions& options)
 {
     QStringList args{QStringLiteral("--no-playlist"), QStringLiteral("-o"),
-                     escapeOutputTemplate(outputFolder) + u'/' + kToolNamePattern, QStringLiteral("--print"),
-                     QStringLiteral("before_dl:%(_filename)s"), QStringLiteral("--print"),
+                     escapeOutputTemplate(outputFolder) + u'/' +
+                         (options.fileNameTemplate.isEmpty() ? kToolNamePattern : options.fileNameTemplate),
+                     QStringLiteral("--print"), QStringLiteral("before_dl:%(_filename)s"), QStringLiteral("--print"),
                      QStringLiteral("before_dl:[info] %(id)s: Downloading 1 format(s): %(format_id)s"),
                      QStringLiteral("--print"), QStringLiteral("after_move:filepath"),
                      // "--print" alone would only simulate and keep the progress quiet.
                      QStringLiteral("--no-simulate"), QStringLiteral("--progress")};
-    return args << toolOptionArguments(options) << QStringLiteral("--") << url;
+    return args << toolOptionArguments(options, ToolRun::Download) << QStringLiteral("--") << url;
 }
 
 QString savedPathIn(const QString& outputFolder, const QString& line)

@@ -23,6 +23,7 @@ QStringList nameQueryArguments(const QString& url);
 // Thumbnail query: writes the picture at imageName (or imageName + "." + the picture's own
 // extension) without fetching the video.
 QStringList thumbnailQueryArguments(const QString& url, const QString& imageName);
+// The lookups name the file by the options' name template, or else "title-id.ext".
 // The intake's one query: prints the file name "title-id.ext" on standard output and writes the
 // thumbnail as pictureStem + "." + the picture's own extension in the working folder, without
 // fetching the video; warnings are left out.
@@ -47,8 +48,8 @@ QStringList downloadArguments(const QString& url, const QString& outputPath, con
 // alone, the name with the sound's format as its extension; otherwise the name itself.
 QString savedFileName(const QString& fileName, const ToolOptions& options);
 
-// Download of an entry that has no file name: the tool names the file itself, by
-// kToolNamePattern inside outputFolder, and prints the path it saves under on a line of its own
+// Download of an entry that has no file name: the tool names the file itself, by the options'
+// name template or else kToolNamePattern, inside outputFolder, and prints the path it saves under on a line of its own
 // on standard output, once before the transfer and once the file is in place, and before the
 // transfer the format line that formatIdsIn reads (which "--print" would otherwise keep quiet).
 // Progress lines are written as for a download to a fixed path.

@@ -563,6 +563,94 @@
         <source>Quality:</source>
         <translation>Qualität:</translation>
     </message>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>Downloads</source>
+        <translation>Downloads</translation>
+    </message>
+    <message>
+        <source>none; language codes such as en,de, or all</source>
+        <translation>keine; Sprachcodes wie en,de oder all</translation>
+    </message>
+    <message>
+        <source>Subtitles:</source>
+        <translation>Untertitel:</translation>
+    </message>
+    <message>
+        <source>Also the site&apos;s automatic subtitles</source>
+        <translation>Auch die automatischen Untertitel der Website</translation>
+    </message>
+    <message>
+        <source>Put the subtitles into the file (else beside it)</source>
+        <translation>Untertitel in die Datei einbetten (sonst daneben)</translation>
+    </message>
+    <message>
+        <source>Put the title, date, description, chapters and cover into the file</source>
+        <translation>Titel, Datum, Beschreibung, Kapitel und Cover in die Datei schreiben</translation>
+    </message>
+    <message>
+        <source>the downloader&apos;s choice; a language code such as de</source>
+        <translation>Wahl des Downloaders; ein Sprachcode wie de</translation>
+    </message>
+    <message>
+        <source>Audio language:</source>
+        <translation>Audiosprache:</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>Remove the segments</source>
+        <translation>Abschnitte herausschneiden</translation>
+    </message>
+    <message>
+        <source>Mark them as chapters</source>
+        <translation>Als Kapitel markieren</translation>
+    </message>
+    <message>
+        <source>SponsorBlock:</source>
+        <translation>SponsorBlock:</translation>
+    </message>
+    <message>
+        <source>Categories:</source>
+        <translation>Kategorien:</translation>
+    </message>
+    <message>
+        <source>the public service</source>
+        <translation>der öffentliche Dienst</translation>
+    </message>
+    <message>
+        <source>SponsorBlock service:</source>
+        <translation>SponsorBlock-Dienst:</translation>
+    </message>
+    <message>
+        <source>File names:</source>
+        <translation>Dateinamen:</translation>
+    </message>
+    <message>
+        <source>none; bytes a second such as 500K or 2M</source>
+        <translation>keine; Bytes pro Sekunde wie 500K oder 2M</translation>
+    </message>
+    <message>
+        <source>Speed limit:</source>
+        <translation>Tempolimit:</translation>
+    </message>
+    <message>
+        <source>none; such as socks5://127.0.0.1:1080</source>
+        <translation>keiner; etwa socks5://127.0.0.1:1080</translation>
+    </message>
+    <message>
+        <source>Proxy:</source>
+        <translation>Proxy:</translation>
+    </message>
+    <message>
+        <source>Problem</source>
+        <translation>Problem</translation>
+    </message>
 </context>
 <context>
     <name>vantelo</name>
@@ -577,6 +665,62 @@
     <message>
         <source>Update Downloader</source>
         <translation>Downloader aktualisieren</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a language code: write codes such as &quot;en,de&quot;, or &quot;all&quot;.</source>
+        <translation>&quot;%1&quot; ist kein Sprachcode: Schreiben Sie Codes wie &quot;en,de&quot; oder &quot;all&quot;.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a language code: write one code such as &quot;de&quot;.</source>
+        <translation>&quot;%1&quot; ist kein Sprachcode: Schreiben Sie einen Code wie &quot;de&quot;.</translation>
+    </message>
+    <message>
+        <source>SponsorBlock has no category &quot;%1&quot; to %2: use %3.</source>
+        <translation>SponsorBlock kennt keine Kategorie &quot;%1&quot; zum %2: Verwenden Sie %3.</translation>
+    </message>
+    <message>
+        <source>mark</source>
+        <translation>Markieren</translation>
+    </message>
+    <message>
+        <source>remove</source>
+        <translation>Herausschneiden</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not the address of a SponsorBlock service (http:// or https://).</source>
+        <translation>&quot;%1&quot; ist nicht die Adresse eines SponsorBlock-Dienstes (http:// oder https://).</translation>
+    </message>
+    <message>
+        <source>The name template may not name a folder (&quot;/&quot;): every file stays directly in the output folder.</source>
+        <translation>Die Namensvorlage darf keinen Ordner nennen (&quot;/&quot;): Jede Datei bleibt direkt im Zielordner.</translation>
+    </message>
+    <message>
+        <source>The name template names no file.</source>
+        <translation>Die Namensvorlage nennt keine Datei.</translation>
+    </message>
+    <message>
+        <source>The name template holds a control character.</source>
+        <translation>Die Namensvorlage enthält ein Steuerzeichen.</translation>
+    </message>
+    <message>
+        <source>The name template is not valid at &quot;%1&quot;: a field is written %(title)s, and a percent sign %%.</source>
+        <translation>Die Namensvorlage ist bei &quot;%1&quot; ungültig: Ein Feld wird %(title)s geschrieben, ein Prozentzeichen %%.</translation>
+    </message>
+    <message>
+        <source>The name template needs the file&apos;s extension, %(ext)s.</source>
+        <translation>Die Namensvorlage braucht die Dateiendung, %(ext)s.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a speed limit: write bytes a second, such as &quot;500K&quot; or &quot;2M&quot;.</source>
+        <translation>&quot;%1&quot; ist kein Tempolimit: Schreiben Sie Bytes pro Sekunde wie &quot;500K&quot; oder &quot;2M&quot;.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a proxy: write it as http://host:port, https://host:port or socks5://host:port.</source>
+        <translation>&quot;%1&quot; ist kein Proxy: Schreiben Sie ihn als http://host:port, https://host:port oder socks5://host:port.</translation>
+    </message>
+    <message>
+        <source>A proxy with a user name or password is not kept: the settings file and the downloader&apos;s command line can be read by others.</source>
+        <translation>Ein Proxy mit Benutzername oder Passwort wird nicht gespeichert: Die Einstellungsdatei und die Befehlszeile des Downloaders können von anderen gelesen werden.</translation>
     </message>
 </context>
 <context>

@@ -563,6 +563,94 @@
         <source>Quality:</source>
         <translation>Qualité :</translation>
     </message>
+    <message>
+        <source>General</source>
+        <translation>Général</translation>
+    </message>
+    <message>
+        <source>Downloads</source>
+        <translation>Téléchargements</translation>
+    </message>
+    <message>
+        <source>none; language codes such as en,de, or all</source>
+        <translation>aucun ; codes de langue comme en,de, ou all</translation>
+    </message>
+    <message>
+        <source>Subtitles:</source>
+        <translation>Sous-titres :</translation>
+    </message>
+    <message>
+        <source>Also the site&apos;s automatic subtitles</source>
+        <translation>Aussi les sous-titres automatiques du site</translation>
+    </message>
+    <message>
+        <source>Put the subtitles into the file (else beside it)</source>
+        <translation>Intégrer les sous-titres au fichier (sinon à côté)</translation>
+    </message>
+    <message>
+        <source>Put the title, date, description, chapters and cover into the file</source>
+        <translation>Écrire le titre, la date, la description, les chapitres et la pochette dans le fichier</translation>
+    </message>
+    <message>
+        <source>the downloader&apos;s choice; a language code such as de</source>
+        <translation>le choix du téléchargeur ; un code de langue comme de</translation>
+    </message>
+    <message>
+        <source>Audio language:</source>
+        <translation>Langue audio :</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Désactivé</translation>
+    </message>
+    <message>
+        <source>Remove the segments</source>
+        <translation>Couper les segments</translation>
+    </message>
+    <message>
+        <source>Mark them as chapters</source>
+        <translation>Les marquer comme chapitres</translation>
+    </message>
+    <message>
+        <source>SponsorBlock:</source>
+        <translation>SponsorBlock :</translation>
+    </message>
+    <message>
+        <source>Categories:</source>
+        <translation>Catégories :</translation>
+    </message>
+    <message>
+        <source>the public service</source>
+        <translation>le service public</translation>
+    </message>
+    <message>
+        <source>SponsorBlock service:</source>
+        <translation>Service SponsorBlock :</translation>
+    </message>
+    <message>
+        <source>File names:</source>
+        <translation>Noms de fichier :</translation>
+    </message>
+    <message>
+        <source>none; bytes a second such as 500K or 2M</source>
+        <translation>aucune ; octets par seconde comme 500K ou 2M</translation>
+    </message>
+    <message>
+        <source>Speed limit:</source>
+        <translation>Limite de débit :</translation>
+    </message>
+    <message>
+        <source>none; such as socks5://127.0.0.1:1080</source>
+        <translation>aucun ; par exemple socks5://127.0.0.1:1080</translation>
+    </message>
+    <message>
+        <source>Proxy:</source>
+        <translation>Proxy :</translation>
+    </message>
+    <message>
+        <source>Problem</source>
+        <translation>Problème</translation>
+    </message>
 </context>
 <context>
     <name>vantelo</name>
@@ -577,6 +665,62 @@
     <message>
         <source>Update Downloader</source>
         <translation>Mettre à jour l&apos;outil de téléchargement</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a language code: write codes such as &quot;en,de&quot;, or &quot;all&quot;.</source>
+        <translation>« %1 » n&apos;est pas un code de langue : écrivez des codes comme « en,de », ou « all ».</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a language code: write one code such as &quot;de&quot;.</source>
+        <translation>« %1 » n&apos;est pas un code de langue : écrivez un code comme « de ».</translation>
+    </message>
+    <message>
+        <source>SponsorBlock has no category &quot;%1&quot; to %2: use %3.</source>
+        <translation>SponsorBlock n&apos;a pas de catégorie « %1 » à %2 : utilisez %3.</translation>
+    </message>
+    <message>
+        <source>mark</source>
+        <translation>marquer</translation>
+    </message>
+    <message>
+        <source>remove</source>
+        <translation>couper</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not the address of a SponsorBlock service (http:// or https://).</source>
+        <translation>« %1 » n&apos;est pas l&apos;adresse d&apos;un service SponsorBlock (http:// ou https://).</translation>
+    </message>
+    <message>
+        <source>The name template may not name a folder (&quot;/&quot;): every file stays directly in the output folder.</source>
+        <translation>Le modèle de nom ne peut pas nommer de dossier (« / ») : chaque fichier reste directement dans le dossier de destination.</translation>
+    </message>
+    <message>
+        <source>The name template names no file.</source>
+        <translation>Le modèle de nom ne nomme aucun fichier.</translation>
+    </message>
+    <message>
+        <source>The name template holds a control character.</source>
+        <translation>Le modèle de nom contient un caractère de contrôle.</translation>
+    </message>
+    <message>
+        <source>The name template is not valid at &quot;%1&quot;: a field is written %(title)s, and a percent sign %%.</source>
+        <translation>Le modèle de nom n&apos;est pas valide à « %1 » : un champ s&apos;écrit %(title)s, et un signe pour cent %%.</translation>
+    </message>
+    <message>
+        <source>The name template needs the file&apos;s extension, %(ext)s.</source>
+        <translation>Le modèle de nom a besoin de l&apos;extension du fichier, %(ext)s.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a speed limit: write bytes a second, such as &quot;500K&quot; or &quot;2M&quot;.</source>
+        <translation>« %1 » n&apos;est pas une limite de débit : écrivez des octets par seconde, comme « 500K » ou « 2M ».</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a proxy: write it as http://host:port, https://host:port or socks5://host:port.</source>
+        <translation>« %1 » n&apos;est pas un proxy : écrivez-le http://hôte:port, https://hôte:port ou socks5://hôte:port.</translation>
+    </message>
+    <message>
+        <source>A proxy with a user name or password is not kept: the settings file and the downloader&apos;s command line can be read by others.</source>
+        <translation>Un proxy avec nom d&apos;utilisateur ou mot de passe n&apos;est pas conservé : le fichier de réglages et la ligne de commande du téléchargeur peuvent être lus par d&apos;autres.</translation>
     </message>
 </context>
 <context>

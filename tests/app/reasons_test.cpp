@@ -1,12 +1,17 @@
 // From the window: a failed row says why and shows the tool's output, the Preferences dialog
 // keeps its settings, and the browser's cookies reach the tool.
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTabWidget>
 
 #include "app/frmdetails.h"
 #include "app/frmpreferences.h"
@@ -277,6 +282,53 @@ TEST_F(ReasonsWindowTest, PreferencesReadAnEarlierFileAndKeepTheChoices)
     EXPECT_EQ(FForm->Edit7->text(), chosen);
     EXPECT_EQ(FForm->queue().toolOptions().cookiesFile, Home() + "/cookies.txt");
     EXPECT_FALSE(FForm->preferences().settings().checkForUpdates);
+}
+
+// What a download brings: a value the tool would not take is refused with its reason, on its tab
+// and with the focus on it, and nothing is kept; good values are kept in one write and reach the
+// download's command line, and only the download's.
+TEST_F(ReasonsWindowTest, PreferencesRefuseABadValueAndPassGoodOnesToTheDownload)
+{
+    InstallStandIn();
+    Start();
+    FForm->show();
+    auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes(SettingsFile());
+    TfrmPreferences* preferences = OpenPreferences();
+    ASSERT_NE(preferences, nullptr);
+    preferences->EditSubtitleLanguages->setText("de");
+    preferences->EditFileNameTemplate->setText("../%(title)s.%(ext)s");
+    preferences->Tabs->setCurrentIndex(0);
+    preferences->Buttons->button(QDialogButtonBox::Ok)->click();
+    EXPECT_TRUE(preferences->isVisible()) << "the dialog stays open";
+    EXPECT_TRUE(preferences->LabelProblem->isVisible());
+    EXPECT_TRUE(preferences->LabelProblem->text().contains("folder"))
+        << preferences->LabelProblem->text().toStdString();
+    EXPECT_EQ(preferences->Tabs->currentWidget(), preferences->EditFileNameTemplate->parentWidget());
+    EXPECT_EQ(bytes(SettingsFile()), before) << "nothing is kept";
+    EXPECT_TRUE(FForm->preferences().settings().subtitleLanguages.isEmpty());
+
+    preferences->EditFileNameTemplate->clear();
+    preferences->CheckEmbedMetadata->setChecked(true);
+    preferences->EditLimitRate->setText("2M");
+    preferences->Buttons->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(FForm->preferences().dialog(), nullptr);
+    const AppSettings kept = readSettings(SettingsFile()).valueOr({});
+    EXPECT_EQ(kept.subtitleLanguages, "de");
+    EXPECT_TRUE(kept.embedMetadata);
+    EXPECT_EQ(kept.limitRate, "2M");
+
+    Paste("stub://ok/Row");
+    ASSERT_EQ(Calls().size(), 1);
+    EXPECT_EQ(CallsWith("--write-subs"), 0) << "a lookup writes no subtitles";
+    FForm->CornerButton2Click(nullptr);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(CallsWith("--write-subs"), 1);
+    EXPECT_EQ(CallsWith("--embed-metadata"), 1);
+    EXPECT_EQ(CallsWith("--limit-rate"), 1);
 }
 
 // A cookies file that is no file (a device, read without end) is not given to the tool; the

@@ -123,8 +123,10 @@ TEST_F(SettingsFile, NewerKeysAreReadAndWrittenOnlyWhenTheyChange)
     writeAll(Path(), kHead + "<dict>\n\t<key>OutputDir</key>\n\t<string>/old</string>\n</dict>\n</plist>\n");
     ASSERT_TRUE(changeSettings(Path(), [](AppSettings& s) { s.cookiesFile = "/c.txt"; }));
     const QByteArray untouched = readAll(Path());
-    for (const char* key : {"SimultaneousDownloads", "Quality", "DownloaderReleaseURL", "DownloaderSigningKey",
-                            "DenoReleaseURL", "LastUpdateCheck"})
+    for (const char* key :
+         {"SimultaneousDownloads", "Quality", "DownloaderReleaseURL", "DownloaderSigningKey", "DenoReleaseURL",
+          "LastUpdateCheck", "SubtitleLanguages", "AutoSubtitles", "EmbedSubtitles", "EmbedMetadata", "AudioLanguage",
+          "SponsorBlock", "SponsorBlockCategories", "SponsorBlockAPI", "FileNameTemplate", "LimitRate", "Proxy"})
         EXPECT_FALSE(untouched.contains(key)) << key;
 
     const QDateTime when = QDateTime::fromString("2026-12-17T10:00:00Z", Qt::ISODate);
@@ -145,4 +147,35 @@ TEST_F(SettingsFile, NewerKeysAreReadAndWrittenOnlyWhenTheyChange)
     EXPECT_EQ(read.lastUpdateCheck, when);
     EXPECT_EQ(read.outputDir, "/old");
     EXPECT_EQ(read.cookiesFile, "/c.txt");
+    EXPECT_EQ(read.subtitleLanguages, QString()) << "what a download brings stays off";
+    EXPECT_TRUE(read.embedSubtitles);
+    EXPECT_FALSE(read.embedMetadata);
+}
+
+// What a download brings: every key comes back as written, a boolean flips both ways, and a
+// SponsorBlock mode the program does not know reads as off.
+TEST_F(SettingsFile, WhatADownloadBringsRoundTrips)
+{
+    AppSettings chosen;
+    chosen.subtitleLanguages = "en,de";
+    chosen.autoSubtitles = true;
+    chosen.embedSubtitles = false;
+    chosen.embedMetadata = true;
+    chosen.audioLanguage = "de";
+    chosen.sponsorBlock = "mark";
+    chosen.sponsorBlockCategories = "sponsor,intro";
+    chosen.sponsorBlockApi = "http://127.0.0.1:9/";
+    chosen.fileNameTemplate = "%(title)s [%(id)s].%(ext)s";
+    chosen.limitRate = "2M";
+    chosen.proxy = "socks5://127.0.0.1:1080";
+    ASSERT_TRUE(writeSettings(Path(), chosen));
+    EXPECT_EQ(readSettings(Path()).valueOr({}), chosen);
+    ASSERT_TRUE(writeSettings(Path(), AppSettings{}));
+    EXPECT_EQ(readSettings(Path()).valueOr({}), AppSettings{});
+
+    writeAll(Path(), kHead + "<dict>\n\t<key>SponsorBlock</key>\n\t<string>skip</string>\n"
+                             "\t<key>EmbedSubtitles</key>\n\t<string>no</string>\n</dict>\n</plist>\n");
+    const AppSettings read = readSettings(Path()).valueOr({});
+    EXPECT_TRUE(read.sponsorBlock.isEmpty());
+    EXPECT_FALSE(read.embedSubtitles);
 }

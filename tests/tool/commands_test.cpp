@@ -327,7 +327,177 @@ TEST(Arguments, PreferencesGoBeforeTheEndOfOptions)
                                     downloadArguments(url, QStringLiteral("/out/a.mp4"), options),
                                     toolNamedDownloadArguments(url, QStringLiteral("/out"), options)})
         EXPECT_EQ(args.mid(args.size() - expected.size()), expected) << args.join(u' ').toStdString();
-    EXPECT_TRUE(toolOptionArguments(ToolOptions{}).isEmpty());
+    EXPECT_TRUE(toolOptionArguments(ToolOptions{}, ToolRun::Lookup).isEmpty());
+    EXPECT_TRUE(toolOptionArguments(ToolOptions{}, ToolRun::Download).isEmpty());
+}
+
+// What a download brings: each preference adds exactly its options, to the download alone or to
+// the lookups too; none set leaves the plain command lines.
+TEST(Arguments, EachDownloadPreferenceAddsItsOptions)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(ToolOptions&)> set;
+        QStringList download; // the options after the plain download's
+        QStringList lookup;   // the options after the plain lookup's
+    } cases[] = {
+        {"none", [](ToolOptions&) {}, {}, {}},
+        {"subtitles embedded",
+         [](ToolOptions& o) { o.subtitleLanguages = {"de"}; },
+         {"--write-subs", "--sub-langs", "de", "--embed-subs"},
+         {}},
+        {"subtitles beside, automatic too",
+         [](ToolOptions& o) {
+             o.subtitleLanguages = {"en", "de"};
+             o.autoSubtitles = true;
+             o.embedSubtitles = false;
+         },
+         {"--write-subs", "--write-auto-subs", "--sub-langs", "en,de"},
+         {}},
+        {"embedding without languages adds nothing", [](ToolOptions& o) { o.autoSubtitles = true; }, {}, {}},
+        {"metadata", [](ToolOptions& o) { o.embedMetadata = true; }, {"--embed-metadata", "--embed-thumbnail"}, {}},
+        {"audio language",
+         [](ToolOptions& o) { o.audioLanguage = "de"; },
+         {"-f", "bv*+ba[language^=de]/b[language^=de]/bv*+ba/b"},
+         {"-f", "bv*+ba[language^=de]/b[language^=de]/bv*+ba/b"}},
+        {"audio language on a quality",
+         [](ToolOptions& o) {
+             o.audioLanguage = "pt-BR";
+             o.format = "bestvideo[height<=?720]+bestaudio/best[height<=?720]";
+         },
+         {"-f", "bestvideo[height<=?720]+bestaudio[language^=pt-BR]/best[height<=?720][language^=pt-BR]/"
+                "bestvideo[height<=?720]+bestaudio/best[height<=?720]"},
+         {"-f", "bestvideo[height<=?720]+bestaudio[language^=pt-BR]/best[height<=?720][language^=pt-BR]/"
+                "bestvideo[height<=?720]+bestaudio/best[height<=?720]"}},
+        {"sponsorblock removes sponsors by default",
+         [](ToolOptions& o) { o.sponsorBlock = "remove"; },
+         {"--sponsorblock-remove", "sponsor"},
+         {}},
+        {"sponsorblock marks, on a local service",
+         [](ToolOptions& o) {
+             o.sponsorBlock = "mark";
+             o.sponsorCategories = {"intro", "outro"};
+             o.sponsorBlockApi = "http://127.0.0.1:9/";
+         },
+         {"--sponsorblock-mark", "intro,outro", "--sponsorblock-api", "http://127.0.0.1:9/"},
+         {}},
+        {"speed limit", [](ToolOptions& o) { o.limitRate = "2M"; }, {"--limit-rate", "2M"}, {}},
+        {"proxy",
+         [](ToolOptions& o) { o.proxy = "socks5://127.0.0.1:1080"; },
+         {"--proxy", "socks5://127.0.0.1:1080"},
+         {"--proxy", "socks5://127.0.0.1:1080"}},
+    };
+    const QString url = QStringLiteral("https://example.org/v");
+    const QStringList plainDownload = downloadArguments(url, QStringLiteral("/out/a.mp4"));
+    const QStringList plainLookup = intakeQueryArguments(url, QStringLiteral("{G}"));
+    auto withOptions = [&url](QStringList plain, const QStringList& options) {
+        plain.removeLast();
+        plain.removeLast();
+        return plain + options + QStringList{"--", url};
+    };
+    for (const auto& c : cases) {
+        ToolOptions options;
+        c.set(options);
+        EXPECT_EQ(downloadArguments(url, QStringLiteral("/out/a.mp4"), options), withOptions(plainDownload, c.download))
+            << c.name;
+        EXPECT_EQ(intakeQueryArguments(url, QStringLiteral("{G}"), options), withOptions(plainLookup, c.lookup))
+            << c.name;
+    }
+}
+
+// A name template names what the lookups print and what the tool names itself; the download of a
+// looked-up name still saves at exactly its path.
+TEST(Arguments, ANameTemplateNamesTheLookupsAndTheToolNamedDownloads)
+{
+    ToolOptions options;
+    options.fileNameTemplate = QStringLiteral("%(uploader)s - %(title)s.%(ext)s");
+    const QString url = QStringLiteral("https://example.org/v");
+    for (const QStringList& args : {intakeQueryArguments(url, QStringLiteral("{G}"), options),
+                                    batchLookupArguments({url}, QStringLiteral("{G}"), options)})
+        EXPECT_EQ(args.mid(args.indexOf("-o"), 2), (QStringList{"-o", options.fileNameTemplate}))
+            << args.join(u' ').toStdString();
+    const QStringList named = toolNamedDownloadArguments(url, QStringLiteral("/out"), options);
+    EXPECT_EQ(named.mid(named.indexOf("-o"), 2), (QStringList{"-o", "/out/" + options.fileNameTemplate}));
+    const QStringList exact = downloadArguments(url, QStringLiteral("/out/a.mp4"), options);
+    EXPECT_EQ(exact.mid(exact.indexOf("-o"), 2), (QStringList{"-o", "/out/a.mp4"}));
+}
+
+// Values that the tool would not take, or that would leave the output folder or put a secret on
+// the command line, are refused with a reason; good ones are taken.
+TEST(PreferenceValues, AreTakenOrRefusedWithAReason)
+{
+    const struct
+    {
+        const char* what;
+        QString (*check)(const QString&);
+        const char* value;
+        const char* reasonHas; // empty: taken
+    } cases[] = {
+        {"subtitles", subtitleLanguagesProblem, "", ""},
+        {"subtitles", subtitleLanguagesProblem, "en, de", ""},
+        {"subtitles", subtitleLanguagesProblem, "all", ""},
+        {"subtitles", subtitleLanguagesProblem, "pt-BR,zh-Hans", ""},
+        {"subtitles", subtitleLanguagesProblem, "en;rm -rf", "not a language code"},
+        {"subtitles", subtitleLanguagesProblem, "english", "not a language code"},
+        {"audio", audioLanguageProblem, "de", ""},
+        {"audio", audioLanguageProblem, "de,en", "not a language code"},
+        {"template", fileNameTemplateProblem, "", ""},
+        {"template", fileNameTemplateProblem, "%(title)s [%(id)s].%(ext)s", ""},
+        {"template", fileNameTemplateProblem, "%(title).50B 100%% %(upload_date>%Y-%m-%d)s.%(ext)s", ""},
+        {"template", fileNameTemplateProblem, "../%(title)s.%(ext)s", "folder"},
+        {"template", fileNameTemplateProblem, "/tmp/%(title)s.%(ext)s", "folder"},
+        {"template", fileNameTemplateProblem, "%(uploader)s/%(title)s.%(ext)s", "folder"},
+        {"template", fileNameTemplateProblem, "%(title)s", "%(ext)s"},
+        {"template", fileNameTemplateProblem, "%(title.%(ext)s", "not valid"},
+        {"template", fileNameTemplateProblem, "50% %(title)s.%(ext)s", "not valid"},
+        {"rate", limitRateProblem, "2M", ""},
+        {"rate", limitRateProblem, "1.5m", ""},
+        {"rate", limitRateProblem, "500000", ""},
+        {"rate", limitRateProblem, "0", "not a speed limit"},
+        {"rate", limitRateProblem, "fast", "not a speed limit"},
+        {"rate", limitRateProblem, "2MB/s", "not a speed limit"},
+        {"proxy", proxyProblem, "socks5://127.0.0.1:1080", ""},
+        {"proxy", proxyProblem, "http://proxy.example:3128/", ""},
+        {"proxy", proxyProblem, "ftp://proxy.example:21", "not a proxy"},
+        {"proxy", proxyProblem, "proxy.example:3128", "not a proxy"},
+        {"proxy", proxyProblem, "http://proxy.example", "not a proxy"},
+        {"proxy", proxyProblem, "http://me:secret@proxy.example:3128", "password"},
+        {"api", sponsorBlockApiProblem, "https://sponsor.ajay.app", ""},
+        {"api", sponsorBlockApiProblem, "file:///etc/passwd", "SponsorBlock"},
+    };
+    for (const auto& c : cases) {
+        const QString why = c.check(QString::fromUtf8(c.value));
+        if (*c.reasonHas == 0)
+            EXPECT_TRUE(why.isEmpty()) << c.what << " " << c.value << ": " << why.toStdString();
+        else
+            EXPECT_TRUE(why.contains(QString::fromUtf8(c.reasonHas)))
+                << c.what << " " << c.value << ": " << why.toStdString();
+    }
+    EXPECT_FALSE(proxyProblem("http://me:secret@proxy.example:3128").contains("secret"));
+    EXPECT_TRUE(sponsorCategoriesProblem("sponsor, intro", "remove").isEmpty());
+    EXPECT_TRUE(sponsorCategoriesProblem("chapter", "mark").isEmpty());
+    EXPECT_FALSE(sponsorCategoriesProblem("chapter", "remove").isEmpty());
+    EXPECT_FALSE(sponsorCategoriesProblem("ads", "mark").isEmpty());
+}
+
+// A value changed by hand in the settings file that the tool would not take is left out of the
+// command lines, and the user is told why; the good ones stay.
+TEST(PreferenceValues, AValueTheToolWouldNotTakeIsLeftOut)
+{
+    ToolOptions options;
+    options.subtitleLanguages = {"de"};
+    options.fileNameTemplate = "../../%(title)s.%(ext)s";
+    options.proxy = "http://user:pw@proxy.example:8080";
+    options.limitRate = "2M";
+    QString problem;
+    const ToolOptions usable = usableToolOptions(options, &problem);
+    EXPECT_EQ(usable.subtitleLanguages, QStringList{"de"});
+    EXPECT_EQ(usable.limitRate, "2M");
+    EXPECT_TRUE(usable.fileNameTemplate.isEmpty());
+    EXPECT_TRUE(usable.proxy.isEmpty());
+    EXPECT_EQ(problem.count(u'\n'), 1) << problem.toStdString();
+    EXPECT_FALSE(problem.contains("pw"));
 }
 
 // A cookies file is given to the tool only when it is a regular file of a cookies file's size: a
@@ -355,7 +525,7 @@ TEST_P(CookiesFileGiven, OnlyWhenItIsAFileOfSaneSize)
     ToolOptions options;
     options.cookiesFile = c.make(dir.path());
     ASSERT_FALSE(options.cookiesFile.isEmpty());
-    const QStringList args = toolOptionArguments(usableToolOptions(options));
+    const QStringList args = toolOptionArguments(usableToolOptions(options), ToolRun::Download);
     EXPECT_EQ(args.contains(options.cookiesFile), c.given) << args.join(u' ').toStdString();
     EXPECT_EQ(args.contains("--cookies"), c.given);
     const QString problem = cookiesFileProblem(options.cookiesFile);
@@ -452,7 +622,7 @@ TEST(Arguments, TheSoundAloneIsSavedUnderItsFormat)
         EXPECT_EQ(savedFileName(c.name, audio), c.saved) << c.name;
         EXPECT_EQ(savedFileName(c.name, ToolOptions{}), c.name) << c.name;
     }
-    EXPECT_EQ(toolOptionArguments(audio), (QStringList{"--extract-audio", "--audio-format", "m4a"}));
+    EXPECT_EQ(toolOptionArguments(audio, ToolRun::Download), (QStringList{"--extract-audio", "--audio-format", "m4a"}));
 }
 
 } // namespace
