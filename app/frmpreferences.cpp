@@ -139,6 +139,14 @@ TfrmPreferences::TfrmPreferences(QWidget* parent) : QDialog(parent)
     CheckEmbedMetadata =
         check("CheckEmbedMetadata", tr("Put the title, date, description, chapters and cover into the file"));
     FormDownloads->addRow(QString(), CheckEmbedMetadata);
+    // The subtitles' choices count only once there are languages to take.
+    auto subtitlesShown = [this] {
+        const bool on = !EditSubtitleLanguages->text().trimmed().isEmpty();
+        CheckAutoSubtitles->setEnabled(on);
+        CheckEmbedSubtitles->setEnabled(on);
+    };
+    connect(EditSubtitleLanguages, &QLineEdit::textChanged, this, subtitlesShown);
+    subtitlesShown();
     EditAudioLanguage = edit("EditAudioLanguage", tr("the downloader's choice; a language code such as de"));
     FormDownloads->addRow(tr("Audio language:"), EditAudioLanguage);
     ComboSponsorBlock = new QComboBox;

@@ -1,12 +1,16 @@
-// Shows the main window with sample rows (or with the format menu open) for screenshots.
-// Usage: window_demo [rows|menu]   (runs in a temporary HOME; the tool is never run)
+// Shows the main window with sample rows (or with the format menu open, or the Preferences dialog
+// on its Downloads tab) for screenshots.
+// Usage: window_demo [rows|menu|preferences]   (runs in a temporary HOME; the tool is never run)
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "app/frmmain.h"
+#include "app/frmpreferences.h"
+#include "app/preferencescontroller.h"
 #include "app/startup.h"
 #include "app/widgets.h"
 #include "downloads/downloadqueue.h"
@@ -63,6 +67,13 @@ int main(int argc, char** argv)
                         });
                 });
             }
+        });
+    }
+    if (mode == "preferences") {
+        QTimer::singleShot(500, &form, [&form] {
+            form.PreferencesClick(nullptr);
+            if (TfrmPreferences* dialog = form.preferences().dialog())
+                dialog->Tabs->setCurrentIndex(1);
         });
     }
     return app.exec();
