@@ -233,8 +233,11 @@ QStringList toolOptionArguments(const ToolOptions& options, ToolRun run)
         if (options.autoSubtitles)
             args << QStringLiteral("--write-auto-subs");
         args << QStringLiteral("--sub-langs") << options.subtitleLanguages.join(u',');
+        // Embedded, the subtitle files go once they are in the file: the tool keeps them when
+        // they were asked for with --write-subs unless told not to.
         if (options.embedSubtitles)
-            args << QStringLiteral("--embed-subs");
+            args << QStringLiteral("--embed-subs") << QStringLiteral("--compat-options")
+                 << QStringLiteral("no-keep-subs");
     }
     if (options.embedMetadata)
         args << QStringLiteral("--embed-metadata") << QStringLiteral("--embed-thumbnail");

@@ -345,7 +345,7 @@ TEST(Arguments, EachDownloadPreferenceAddsItsOptions)
         {"none", [](ToolOptions&) {}, {}, {}},
         {"subtitles embedded",
          [](ToolOptions& o) { o.subtitleLanguages = {"de"}; },
-         {"--write-subs", "--sub-langs", "de", "--embed-subs"},
+         {"--write-subs", "--sub-langs", "de", "--embed-subs", "--compat-options", "no-keep-subs"},
          {}},
         {"subtitles beside, automatic too",
          [](ToolOptions& o) {
