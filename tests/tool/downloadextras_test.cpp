@@ -254,3 +254,58 @@ TEST_F(DownloadExtras, SpeedLimitHoldsTheDownloadBack)
 }
 
 } // namespace
+
+namespace {
+
+// Which files beside a target are its subtitles or its cover: the queue removes them with the
+// row's partial files, so nothing of another file's may match.
+TEST(BesideFiles, SubtitlesAndCoverOfTheTargetOnly)
+{
+    const struct
+    {
+        const char* name;
+        bool subtitle;
+        bool cover;
+    } cases[] = {
+        {"Clip.de.vtt", true, false},      {"Clip.pt-BR.srt", true, false}, {"Clip.de.vtt.part", true, false},
+        {"Clip.jpg", false, true},         {"Clip.webp.part", false, true}, {"Clip.mp4", false, false},
+        {"Clip.mp4.part", false, false},   {"Clip 2.de.vtt", false, false}, {"Clip-other.de.vtt", false, false},
+        {"Clip.de.vtt.txt", false, false}, {"Clip.f140.m4a", false, false}, {"Clip.live_chat.json", false, false},
+        {"Other.jpg", false, false},       {"Clip.jpg.jpg", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isSubtitleFileOf(c.name, QStringLiteral("Clip.mp4")), c.subtitle) << c.name;
+        EXPECT_EQ(isCoverFileOf(c.name, QStringLiteral("Clip.mp4")), c.cover) << c.name;
+    }
+}
+
+// The language line a download with an audio language writes, as the queue reads it.
+TEST(AudioLanguageLine, TheLastLineCountsAndNaIsNone)
+{
+    const struct
+    {
+        const char* name;
+        QString text;
+        std::optional<QString> language;
+        bool german; // isLanguageOf(language, "de")
+    } cases[] = {
+        {"none", QStringLiteral("[info] x: Downloading 1 format(s): 0\n"), std::nullopt, false},
+        {"german", QStringLiteral("[info] Audio language: de\n[download] 1.0% of 2MiB"), QStringLiteral("de"), true},
+        {"regional", QStringLiteral("[info] Audio language: de-AT\r\n"), QStringLiteral("de-AT"), true},
+        {"merged", QStringLiteral("[info] Audio language: en+de\n"), QStringLiteral("en+de"), true},
+        {"not there", QStringLiteral("[info] Audio language: NA\n"), QString(), false},
+        {"last counts", QStringLiteral("[info] Audio language: de\n[info] Audio language: en\n"), QStringLiteral("en"),
+         false},
+    };
+    for (const auto& c : cases) {
+        const std::optional<QString> language = audioLanguageIn(c.text);
+        ASSERT_EQ(language.has_value(), c.language.has_value()) << c.name;
+        if (language) {
+            EXPECT_EQ(*language, *c.language) << c.name;
+            EXPECT_EQ(isLanguageOf(*language, QStringLiteral("de")), c.german) << c.name;
+        }
+    }
+    EXPECT_TRUE(isLanguageOf(QStringLiteral("en"), QString())) << "any language when none is asked for";
+}
+
+} // namespace
