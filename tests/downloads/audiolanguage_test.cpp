@@ -64,7 +64,7 @@ TEST_P(AudioLanguageRow, SaysWhenTheStreamHasNoTrackOfThatLanguage)
     const QueueEntry* e = m_queue.find(id);
     EXPECT_EQ(e->state, EntryState::Done) << e->reason.toStdString() << e->toolOutput.toStdString();
     EXPECT_TRUE(QFileInfo(m_folders.out() + "/Stream.mp4").isFile());
-    EXPECT_EQ(e->progressText, QString::fromUtf8(c.note)) << seen.join('\n').toStdString();
+    EXPECT_EQ(e->progressText.toStdString(), std::string(c.note)) << seen.join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
