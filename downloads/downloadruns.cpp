@@ -151,6 +151,10 @@ void DownloadQueue::adoptToolName(QueueEntry& e, Run& run)
     }
     e.fileName = name;
     e.targetPath = run.folder + "/" + name;
+    // The title is read out of a name of the "title-id" rule only; a name template shapes the
+    // name otherwise ("id-title", "uploader-title"), and the row keeps its title.
+    if (!m_toolOptions.fileNameTemplate.isEmpty())
+        return;
     const QString title = titleOfFileName(name);
     if (!title.trimmed().isEmpty())
         e.title = boundedTitle(title);

@@ -2,6 +2,7 @@
 // subtitles (in the file or beside it), the title and cover, the audio track of one language
 // from a two-language stream, the name template and the speed limit.
 
+#include "downloads/downloadqueue.h"
 #include "support/local_server.h"
 #include "support/media_site.h"
 #include "support/served_site.h"
@@ -16,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 
 using namespace vantelo;
 using vantelo::test::ProcessResult;
@@ -232,6 +234,27 @@ TEST_F(DownloadExtras, NameTemplateNamesTheSavedFile)
         if (const QString path = savedPathIn(folders.out(), line.trimmed()); !path.isEmpty())
             printed = path;
     EXPECT_EQ(QFileInfo(printed).fileName(), QStringLiteral("big by template.mp4"));
+}
+
+// A row without a looked-up name takes the name the tool saved under by the template; its title
+// is not read out of that name, which the template shapes, not the "title-id" rule.
+TEST_F(DownloadExtras, NameTemplateNamesTheRow)
+{
+    DownloadQueue queue;
+    queue.setToolFolder(folders.tool());
+    queue.setOutputFolder(folders.out());
+    ToolOptions options;
+    options.fileNameTemplate = QStringLiteral("%(id)s-%(title)s.%(ext)s");
+    queue.setToolOptions(options);
+    const quint64 id = queue.add({s_site.url("/big.html"), QString(), QStringLiteral("Big Clip")});
+    queue.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !queue.isWorking(); }, 180000));
+    const QueueEntry* e = queue.find(id);
+    EXPECT_EQ(e->state, EntryState::Done) << e->reason.toStdString();
+    EXPECT_EQ(e->fileName.toStdString(), "big-Big Clip.mp4");
+    EXPECT_EQ(e->targetPath, folders.out() + QStringLiteral("/big-Big Clip.mp4"));
+    EXPECT_EQ(folderEntries(folders.out()), names({"big-Big Clip.mp4"}));
+    EXPECT_EQ(e->title.toStdString(), "Big Clip");
 }
 
 TEST_F(DownloadExtras, SpeedLimitHoldsTheDownloadBack)
