@@ -29,6 +29,13 @@ bool isPartialPiece(const QString& name)
     return piece.match(name).hasMatch();
 }
 
+// The subtitles and the cover picture the tool writes beside the target: the row's until its
+// download finishes, and removed with its partial files while it is unfinished.
+bool isBroughtFileOf(const QString& name, const QString& targetName)
+{
+    return isSubtitleFileOf(name, targetName) || isCoverFileOf(name, targetName);
+}
+
 } // namespace
 
 void DownloadFiles::restore(quint64 id, const QString& target, const DownloadRecord& record, bool holding)
@@ -75,7 +82,9 @@ QStringList DownloadFiles::ownFiles(const Claim& c) const
         return own;
     const QFileInfo target(c.target);
     for (const QString& name : namesIn(target.absolutePath()))
-        if (isUnfinishedFileOf(name, target.fileName(), c.record.formatIds) && !c.record.foundBefore.contains(name))
+        if ((isUnfinishedFileOf(name, target.fileName(), c.record.formatIds) ||
+             isBroughtFileOf(name, target.fileName())) &&
+            !c.record.foundBefore.contains(name))
             own << name;
     return own;
 }
@@ -137,7 +146,7 @@ void DownloadFiles::setTarget(quint64 id, Claim& c, const QString& target)
     const QString name = QFileInfo(target).fileName();
     c.record.foundBefore.clear();
     for (const QString& before : std::as_const(c.noted))
-        if (isUnfinishedFileOf(before, name, {}, true))
+        if (isUnfinishedFileOf(before, name, {}, true) || isBroughtFileOf(before, name))
             c.record.foundBefore << before;
     c.record.foundBefore.sort();
     c.noting = false;
@@ -228,6 +237,23 @@ void DownloadFiles::discard(quint64 id)
             QFile::remove(path);
     }
     release(id);
+}
+
+void DownloadFiles::removeCover(quint64 id)
+{
+    const auto it = m_claims.find(id);
+    if (it == m_claims.end() || it->second.target.isEmpty())
+        return;
+    const Claim& c = it->second;
+    if (!wroteLast(id, c.targetKey) || heldByOther(id, c.targetKey))
+        return;
+    const QFileInfo target(c.target);
+    for (const QString& name : namesIn(target.absolutePath())) {
+        const QString path = target.absolutePath() + u'/' + name;
+        if (isCoverFileOf(name, target.fileName()) && !c.record.foundBefore.contains(name) &&
+            !QFileInfo(path).isSymLink())
+            QFile::remove(path);
+    }
 }
 
 void DownloadFiles::forget(quint64 id)

@@ -6,7 +6,9 @@
 // writes that target and no other row holds it paused with unfinished files there; a run whose
 // file the tool has not named yet holds its whole folder. The clean-up of a row removes only the
 // unfinished files its own runs created (never a file that was there before its first run, never
-// the saved file, never a file another row holds), and only once its process has ended.
+// the saved file, never a file another row holds), and only once its process has ended. The
+// subtitles and cover picture the tool writes beside the target count among its unfinished files
+// until the download finishes; subtitles then stay with the file.
 
 #include <QHash>
 #include <QSet>
@@ -61,6 +63,10 @@ public:
     // Removes the unfinished files that the row's runs created, unless another row holds them, and
     // releases the row. Only once no process of the row runs. Symbolic links are left alone.
     void discard(quint64 id);
+    // Removes the cover picture the tool fetched beside the row's file and left there because it
+    // could not embed it (a WebM file), unless it was there before or another row holds the file.
+    // Only once no process of the row runs.
+    void removeCover(quint64 id);
     // The row is gone from the list.
     void forget(quint64 id);
     // Gives the saved file of the row's ended run the name `name` in its folder, unless that name

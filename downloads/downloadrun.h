@@ -24,8 +24,10 @@ struct DownloadQueue::Run
     bool startedOver = false; // the server could not continue the partial file
     TDownloadProgress progress;
     QString amount; // the latest amount text
-    QString out;    // what it printed so far on standard output, kept as an entry keeps it
-    QString err;    // and on standard error
+    // Why the file's sound is not in the language asked for; empty when it is or none was asked.
+    QString languageNote;
+    QString out; // what it printed so far on standard output, kept as an entry keeps it
+    QString err; // and on standard error
 
     // The run hands over its output chunk by chunk.
     void takeChunks()

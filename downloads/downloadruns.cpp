@@ -103,6 +103,18 @@ void DownloadQueue::learnFiles(quint64 id, Run& run, const QString& text)
     if (const QStringList formats = formatIdsIn(text); !formats.isEmpty() && m_files.learnFormats(id, formats))
         if (find(id))
             emit changed(id);
+    // The tool says which language the fetched sound has; without the one asked for it takes
+    // its own choice, and the row says so.
+    if (const QString wanted = m_toolOptions.audioLanguage; !wanted.isEmpty())
+        if (const std::optional<QString> fetched = audioLanguageIn(text)) {
+            run.languageNote = isLanguageOf(*fetched, wanted)
+                                   ? QString()
+                                   : tr("no audio track in \"%1\": the downloader's choice").arg(wanted);
+            if (QueueEntry* e = entry(id); e && !run.languageNote.isEmpty()) {
+                e->progressText = tr("%1 (%2)").arg(run.amount, run.languageNote).trimmed();
+                emit changed(id);
+            }
+        }
     if (!run.namedByTool || run.yielding)
         return;
     // The last path inside its folder is the newest word on the file: the planned name before
@@ -139,6 +151,10 @@ void DownloadQueue::adoptToolName(QueueEntry& e, Run& run)
     }
     e.fileName = name;
     e.targetPath = run.folder + "/" + name;
+    // The title is read out of a name of the "title-id" rule only; a name template shapes the
+    // name otherwise ("id-title", "uploader-title"), and the row keeps its title.
+    if (!m_toolOptions.fileNameTemplate.isEmpty())
+        return;
     const QString title = titleOfFileName(name);
     if (!title.trimmed().isEmpty())
         e.title = boundedTitle(title);
@@ -160,10 +176,14 @@ void DownloadQueue::progressTick(quint64 id, Run& run, const QString& text)
     if (update.textProgress)
         run.amount = *update.textProgress;
     // The row says why its bar went back, or why it gets a single-file format.
+    QStringList notes;
+    for (const QString& note : {m_formatNote, run.languageNote})
+        if (!note.isEmpty())
+            notes << note;
     if (run.startedOver)
         e->progressText = tr("%1 (started over: the server cannot resume)").arg(run.amount).trimmed();
-    else if (!m_formatNote.isEmpty())
-        e->progressText = tr("%1 (%2)").arg(run.amount, m_formatNote).trimmed();
+    else if (!notes.isEmpty())
+        e->progressText = tr("%1 (%2)").arg(run.amount, notes.join(QStringLiteral("; "))).trimmed();
     else if (update.textProgress)
         e->progressText = run.amount;
     if (update.textEta)
@@ -226,6 +246,8 @@ void DownloadQueue::completeDownload(quint64 id)
     }
     if (present) {
         e->state = EntryState::Done;
+        // The file is there, with the sound the tool chose: the row keeps saying so.
+        e->progressText = run->languageNote;
     } else {
         // The tool's words say why; the list draws a failed row's bar apart from a finished one.
         e->state = EntryState::Failed;
@@ -263,6 +285,9 @@ void DownloadQueue::settleFiles(quint64 id, Ending ending)
         m_files.runEnded(id);
         break;
     case Ending::Release:
+        // A cover the tool could not put into the file is of no use beside it.
+        if (m_toolOptions.embedMetadata)
+            m_files.removeCover(id);
         m_files.release(id);
         break;
     case Ending::Discard:

@@ -220,4 +220,34 @@ bool isUnfinishedFileOf(const QString& name, const QString& targetName, const QS
     return false;
 }
 
+namespace {
+
+// What follows "<stem>." in the name of a file beside the target; empty when it is no such file.
+QString besideTail(const QString& name, const QString& targetName)
+{
+    const qsizetype dot = targetName.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? targetName.left(dot) : targetName;
+    if (stem.isEmpty() || name == targetName || !name.startsWith(stem + u'.'))
+        return {};
+    return name.mid(stem.size() + 1);
+}
+
+} // namespace
+
+bool isSubtitleFileOf(const QString& name, const QString& targetName)
+{
+    // The subtitle formats the tool writes, after a language code as the sites tag their tracks.
+    static const QRegularExpression subtitle(
+        QStringLiteral(R"(^[A-Za-z]{2,3}(-[A-Za-z0-9]{1,8})*\.(vtt|srt|ass|ssa|ttml|lrc|srv[123]|json3)(\.part)?$)"));
+    const QString tail = besideTail(name, targetName);
+    return !tail.isEmpty() && subtitle.match(tail).hasMatch();
+}
+
+bool isCoverFileOf(const QString& name, const QString& targetName)
+{
+    static const QRegularExpression picture(QStringLiteral(R"(^(jpg|jpeg|png|webp)(\.part)?$)"));
+    const QString tail = besideTail(name, targetName);
+    return !tail.isEmpty() && picture.match(tail).hasMatch();
+}
+
 } // namespace vantelo

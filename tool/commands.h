@@ -77,4 +77,13 @@ QStringList formatIdsIn(const QString& text);
 bool isUnfinishedFileOf(const QString& name, const QString& targetName, const QStringList& formatIds,
                         bool anyFormat = false);
 
+// Whether the file `name` is one the tool writes beside the target `targetName` (both plain names
+// in one folder) for what a download brings: a subtitle "<stem>.<lang>.<ext>" ("Clip.de.vtt"),
+// also while it arrives (+ ".part"), which stays beside a finished file unless it is embedded.
+bool isSubtitleFileOf(const QString& name, const QString& targetName);
+// Whether the file `name` is the picture the tool fetches beside the target to embed as its cover,
+// "<stem>.jpg" (or .jpeg, .png, .webp), also while it arrives. It stays only where the tool
+// cannot embed it (a WebM file).
+bool isCoverFileOf(const QString& name, const QString& targetName);
+
 } // namespace vantelo

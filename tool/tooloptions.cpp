@@ -207,6 +207,43 @@ QString formatOf(const ToolOptions& options)
     return first.join(u'/') + u'/' + plain;
 }
 
+QStringList audioLanguageReport()
+{
+    // "--print" would make the tool quiet and keep its progress to itself; a file print does
+    // not, and standard output is where the run is read.
+    return {QStringLiteral("--print-to-file"),
+            QStringLiteral("before_dl:") + kAudioLanguageLine + QStringLiteral("%(language)s"),
+            QStringLiteral("/dev/stdout")};
+}
+
+std::optional<QString> audioLanguageIn(const QString& text)
+{
+    std::optional<QString> language;
+    if (!text.contains(kAudioLanguageLine))
+        return language;
+    for (const QString& line : text.split(u'\n')) {
+        const QString one = line.trimmed();
+        if (!one.startsWith(kAudioLanguageLine))
+            continue;
+        const QString value = one.mid(kAudioLanguageLine.size()).trimmed();
+        // The tool writes "NA" for a field the format does not have.
+        language = value == u"NA" ? QString() : value;
+    }
+    return language;
+}
+
+bool isLanguageOf(const QString& fetched, const QString& wanted)
+{
+    if (wanted.isEmpty())
+        return true;
+    // Merged formats join their languages with "+"; the code is a prefix as in the format
+    // selection's filter, so "de" covers "de-AT".
+    for (const QString& one : fetched.split(u'+', Qt::SkipEmptyParts))
+        if (one.startsWith(wanted, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 QStringList toolOptionArguments(const ToolOptions& options, ToolRun run)
 {
     QStringList args;
@@ -226,6 +263,8 @@ QStringList toolOptionArguments(const ToolOptions& options, ToolRun run)
         args << QStringLiteral("--proxy") << options.proxy;
     if (run == ToolRun::Lookup)
         return args;
+    if (!options.audioLanguage.isEmpty())
+        args << audioLanguageReport();
     if (!options.limitRate.isEmpty())
         args << QStringLiteral("--limit-rate") << options.limitRate;
     if (!options.subtitleLanguages.isEmpty()) {
@@ -233,8 +272,11 @@ QStringList toolOptionArguments(const ToolOptions& options, ToolRun run)
         if (options.autoSubtitles)
             args << QStringLiteral("--write-auto-subs");
         args << QStringLiteral("--sub-langs") << options.subtitleLanguages.join(u',');
+        // Embedded, the subtitle files go once they are in the file: the tool keeps them when
+        // they were asked for with --write-subs unless told not to.
         if (options.embedSubtitles)
-            args << QStringLiteral("--embed-subs");
+            args << QStringLiteral("--embed-subs") << QStringLiteral("--compat-options")
+                 << QStringLiteral("no-keep-subs");
     }
     if (options.embedMetadata)
         args << QStringLiteral("--embed-metadata") << QStringLiteral("--embed-thumbnail");

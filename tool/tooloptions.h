@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vantelo {
 
 struct ToolOptions
@@ -82,5 +84,18 @@ QStringList toolOptionArguments(const ToolOptions& options, ToolRun run);
 // The format selection the options ask for: with an audio language, the formats of that language
 // first and the plain selection after them.
 QString formatOf(const ToolOptions& options);
+
+// With an audio language, a download writes the language of what it fetches on a line of its own
+// on standard output before the transfer: this text, then the code ("de"), or "NA" when the format
+// has none.
+inline const QString kAudioLanguageLine = QStringLiteral("[info] Audio language: ");
+// The download's options that write that line.
+QStringList audioLanguageReport();
+// The language the last such line in the tool's output names: empty when the fetched format has
+// none, no value when the text has no such line.
+std::optional<QString> audioLanguageIn(const QString& text);
+// Whether the language the tool fetched ("de", "de-AT", or "en+de" for merged formats) is the
+// wanted one; any is when none is wanted.
+bool isLanguageOf(const QString& fetched, const QString& wanted);
 
 } // namespace vantelo

@@ -783,6 +783,10 @@
         <source>Converting %1 %, %2 left</source>
         <translation>Wandelt um %1 %, noch %2</translation>
     </message>
+    <message>
+        <source>no audio track in &quot;%1&quot;: the downloader&apos;s choice</source>
+        <translation>keine Tonspur in &quot;%1&quot;: die Wahl des Downloaders</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::Fetch</name>

@@ -783,6 +783,10 @@
         <source>Converting %1 %, %2 left</source>
         <translation>Conversion %1 %, encore %2</translation>
     </message>
+    <message>
+        <source>no audio track in &quot;%1&quot;: the downloader&apos;s choice</source>
+        <translation>aucune piste audio en &quot;%1&quot; : le choix du téléchargeur</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::Fetch</name>

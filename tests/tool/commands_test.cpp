@@ -345,7 +345,7 @@ TEST(Arguments, EachDownloadPreferenceAddsItsOptions)
         {"none", [](ToolOptions&) {}, {}, {}},
         {"subtitles embedded",
          [](ToolOptions& o) { o.subtitleLanguages = {"de"}; },
-         {"--write-subs", "--sub-langs", "de", "--embed-subs"},
+         {"--write-subs", "--sub-langs", "de", "--embed-subs", "--compat-options", "no-keep-subs"},
          {}},
         {"subtitles beside, automatic too",
          [](ToolOptions& o) {
@@ -359,15 +359,18 @@ TEST(Arguments, EachDownloadPreferenceAddsItsOptions)
         {"metadata", [](ToolOptions& o) { o.embedMetadata = true; }, {"--embed-metadata", "--embed-thumbnail"}, {}},
         {"audio language",
          [](ToolOptions& o) { o.audioLanguage = "de"; },
-         {"-f", "bv*+ba[language^=de]/b[language^=de]/bv*+ba/b"},
+         {"-f", "bv*+ba[language^=de]/b[language^=de]/bv*+ba/b", "--print-to-file",
+          "before_dl:[info] Audio language: %(language)s", "/dev/stdout"},
          {"-f", "bv*+ba[language^=de]/b[language^=de]/bv*+ba/b"}},
         {"audio language on a quality",
          [](ToolOptions& o) {
              o.audioLanguage = "pt-BR";
              o.format = "bestvideo[height<=?720]+bestaudio/best[height<=?720]";
          },
-         {"-f", "bestvideo[height<=?720]+bestaudio[language^=pt-BR]/best[height<=?720][language^=pt-BR]/"
-                "bestvideo[height<=?720]+bestaudio/best[height<=?720]"},
+         {"-f",
+          "bestvideo[height<=?720]+bestaudio[language^=pt-BR]/best[height<=?720][language^=pt-BR]/"
+          "bestvideo[height<=?720]+bestaudio/best[height<=?720]",
+          "--print-to-file", "before_dl:[info] Audio language: %(language)s", "/dev/stdout"},
          {"-f", "bestvideo[height<=?720]+bestaudio[language^=pt-BR]/best[height<=?720][language^=pt-BR]/"
                 "bestvideo[height<=?720]+bestaudio/best[height<=?720]"}},
         {"sponsorblock removes sponsors by default",
