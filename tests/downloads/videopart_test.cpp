@@ -89,6 +89,41 @@ TEST(PartFileName, ReplacesAnEarlierPartAndKeepsOtherNames)
     EXPECT_NE(partFileName("Clip-x.mp4", {10, 25}), partFileName("Clip-x.mp4", {10, 26}));
 }
 
+struct ClockCase
+{
+    const char* name;
+    const char* text;
+    std::optional<int> seconds;
+};
+
+std::ostream& operator<<(std::ostream& os, const ClockCase& c)
+{
+    return os << c.name;
+}
+
+class ClockSeconds : public ::testing::TestWithParam<ClockCase>
+{};
+
+TEST_P(ClockSeconds, ReadTheTimesAUserWrites)
+{
+    const ClockCase& c = GetParam();
+    EXPECT_EQ(clockSeconds(QString::fromUtf8(c.text)), c.seconds);
+    if (c.seconds)
+        EXPECT_EQ(clockSeconds(clockText(*c.seconds)), c.seconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ClockSeconds,
+    ::testing::Values(
+        ClockCase{"Seconds", "75", 75}, ClockCase{"MinutesSeconds", "2:05", 125}, ClockCase{"Hours", "1:02:03", 3723},
+        ClockCase{"Spaces", " 0:10 ", 10}, ClockCase{"Zero", "0", 0}, ClockCase{"LongMinutes", "90:00", 5400},
+        ClockCase{"Empty", "", std::nullopt}, ClockCase{"SixtySeconds", "1:60", std::nullopt},
+        ClockCase{"SixtyMinutes", "1:60:00", std::nullopt}, ClockCase{"OneDigit", "1:5", std::nullopt},
+        ClockCase{"Negative", "-5", std::nullopt}, ClockCase{"Fraction", "1.5", std::nullopt},
+        ClockCase{"EmptyField", "1::05", std::nullopt}, ClockCase{"FourFields", "1:00:00:00", std::nullopt},
+        ClockCase{"MoreThanADay", "24:00:01", std::nullopt}, ClockCase{"Huge", "99999999999", std::nullopt}),
+    [](const ::testing::TestParamInfo<ClockCase>& info) { return std::string(info.param.name); });
+
 // ---- The ffmpeg program's progress --------------------------------------------------------
 
 struct TimeCase
