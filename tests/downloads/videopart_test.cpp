@@ -306,6 +306,23 @@ TEST_F(KeptPart, AnOlderListOrABrokenPartReadsAsTheWholeVideo)
     EXPECT_EQ((*back)[5].part, (VideoPart{5, 25}));
 }
 
+// Setting a part is a change the keeper writes at once, not only when the program closes: a
+// crash right after it keeps the part.
+TEST_F(KeptPart, TheKeeperWritesAPartWhenItIsSet)
+{
+    DownloadQueue queue;
+    QueueKeeper keeper(queue, m_dir.path());
+    ASSERT_TRUE(keeper.load());
+    const quint64 id = queue.add({"http://127.0.0.1/a", "A-a.mp4", "A"});
+    ASSERT_TRUE(queue.setPart(id, {10, 25}));
+    // Written within the keeper's pause between two writes, long before the deadline.
+    const auto keptPart = [&] {
+        const auto back = QueueStore(m_dir.path()).load();
+        return back && back->size() == 1u ? back->front().part : VideoPart{};
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return keptPart() == VideoPart{10, 25}; }, 10000));
+}
+
 // ---- The packed tool against the local HTTP server --------------------------------------
 
 class PartServed : public ::testing::Test
