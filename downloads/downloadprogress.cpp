@@ -1,5 +1,7 @@
 #include "downloads/downloadprogress.h"
 
+#include "tool/commands.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -211,6 +213,10 @@ void TDownloadProgress::readPartTime(const QString& newErrors)
         newPart();
     Part& part = m_parts.back();
     part.fraction = std::max(part.fraction, std::clamp(*seconds / m_partLength, 0.0, 1.0));
+    // The amount is the time fetched of the part's length ("0:06 of 0:15").
+    m_amount = QCoreApplication::translate("Progress", "%1 of %2")
+                   .arg(clockText(static_cast<int>(part.fraction * m_partLength)),
+                        clockText(static_cast<int>(std::lround(m_partLength))));
     m_updated = true;
     advance();
 }

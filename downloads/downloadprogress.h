@@ -35,7 +35,8 @@ public:
     // A part of a video (setPartLength) is fetched by the ffmpeg program, whose updates come on
     // standard error ("frame=  168 fps=163 ... time=00:00:06.73 bitrate=... speed=6.52x",
     // separated by carriage returns): newErrors is what came there since the previous tick, and
-    // the bar follows the time written against the part's length.
+    // the bar follows the time written against the part's length, and the amount is that time
+    // of the length ("0:06 of 0:15") until the tool's closing line gives the file's size.
     TRowProgress tick(const QString& newOutput, const QLocale& locale = QLocale(), const QString& newErrors = {});
     // The length of the part being fetched, in seconds; 0 (the default) for the whole video.
     void setPartLength(double seconds) { m_partLength = seconds; }

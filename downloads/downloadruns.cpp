@@ -56,7 +56,7 @@ void DownloadQueue::startDownload(QueueEntry& e, const QString& folder, const QS
 {
     e.state = EntryState::Downloading;
     e.speedText.clear();
-    if (!resuming)
+    if (!resuming || e.part.isSet())
         e.progressText.clear();
     e.reason.clear();
     auto run = std::make_unique<Run>();

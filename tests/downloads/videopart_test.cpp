@@ -191,7 +191,9 @@ TEST(PartProgress, FollowsTheTimeWrittenAgainstThePartsLength)
     TDownloadProgress progress;
     progress.setPartLength(15);
     EXPECT_FALSE(progress.tick(kPartOut, kC, "Input #0, mov,mp4 from 'http://127.0.0.1/clip.mp4':\n").p1Value);
-    EXPECT_EQ(progress.tick({}, kC, ffmpegUpdate(76, "00:00:03.00")).p1Value, 20);
+    const TRowProgress first = progress.tick({}, kC, ffmpegUpdate(76, "00:00:03.00"));
+    EXPECT_EQ(first.p1Value, 20);
+    EXPECT_EQ(first.textProgress, "0:03 of 0:15");
     // Two updates in one tick: the newer counts; the next one is cut after "time=00:00:1".
     const QString cut = ffmpegUpdate(272, "00:00:10.50");
     EXPECT_EQ(progress.tick({}, kC, ffmpegUpdate(168, "00:00:06.00") + cut.left(cut.indexOf("time=") + 12)).p1Value,
@@ -202,6 +204,7 @@ TEST(PartProgress, FollowsTheTimeWrittenAgainstThePartsLength)
     const TRowProgress last = progress.tick("\r[download] 100% of  634.78KiB in 00:00:02 at 255.04KiB/s\n", kC,
                                             "video:494kB audio:127kB subtitle:0kB other streams:0kB\n");
     EXPECT_EQ(last.p1Value, 100);
+    EXPECT_EQ(last.textProgress, "634.78 KB of 634.78 KB");
 }
 
 // A whole download ignores what comes on standard error, as before.
