@@ -9,6 +9,7 @@
 
 #include "app/frmdetails.h"
 #include "app/frmmain.h"
+#include "app/frmpart.h"
 #include "app/updatescontroller.h"
 #include "downloads/downloadqueue.h"
 #include "downloads/failurereason.h"
@@ -74,6 +75,7 @@ void RowMenu::popup(const QPoint& pos)
     add(tr("Convert"), entry->state == EntryState::Done, &RowMenu::ConvertRow);
     add(tr("Show in Folder"), entry->state == EntryState::Done, &RowMenu::ShowRowInFolder);
     add(tr("Copy Address"), true, &RowMenu::CopyRowAddress);
+    add(tr("Download Part…"), queue.canSetPart(id), &RowMenu::DownloadRowPart);
     addForRows(tr("Remove"), true, &RowMenu::RemoveRows);
     add(tr("Show Details…"), !entry->lookupOutput.isEmpty() || !entry->toolOutput.isEmpty() || !entry->reason.isEmpty(),
         &RowMenu::ShowRowDetails);
@@ -192,6 +194,20 @@ void RowMenu::ShowRowDetails(quint64 rowId)
     frmDetails->show();
     frmDetails->raise();
     frmDetails->activateWindow();
+}
+
+void RowMenu::DownloadRowPart(quint64 rowId)
+{
+    const QueueEntry* entry = m_window.queue().find(rowId);
+    if (!entry || !m_window.queue().canSetPart(rowId))
+        return;
+    // The lookup does not tell the video's length yet, so any end is taken.
+    auto* dialog = new TfrmPart(&m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setRow(entry->title, entry->part, -1);
+    connect(dialog, &QDialog::accepted, this,
+            [this, rowId, dialog] { m_window.queue().setPart(rowId, dialog->part()); });
+    dialog->open();
 }
 
 } // namespace vantelo

@@ -33,6 +33,8 @@ public:
     void ShowRowInFolder(quint64 rowId);
     void CopyRowAddress(quint64 rowId);
     void ShowRowDetails(quint64 rowId);
+    // "Download Part…": asks for the part of the row's video to save.
+    void DownloadRowPart(quint64 rowId);
 
 private:
     TFrmMain& m_window;

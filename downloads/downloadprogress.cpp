@@ -1,5 +1,7 @@
 #include "downloads/downloadprogress.h"
 
+#include "tool/commands.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -178,9 +180,52 @@ void TDownloadProgress::readLine(QStringView line)
         }
 }
 
-TRowProgress TDownloadProgress::tick(const QString& newOutput, const QLocale& locale)
+void TDownloadProgress::readPartTime(const QString& newErrors)
+{
+    const QString text = m_pendingErrors + newErrors;
+    m_pendingErrors.clear();
+    // The text after the last line break may be cut: kept for the next tick, and read now only
+    // when nothing before it holds a time.
+    qsizetype lastBreak = -1;
+    for (qsizetype i = text.size() - 1; i >= 0; --i)
+        if (isLineBreak(text[i])) {
+            lastBreak = i;
+            break;
+        }
+    const QStringView all(text);
+    const QStringView tail = all.mid(lastBreak + 1);
+    if (tail.size() <= kMaxPending)
+        m_pendingErrors = tail.toString();
+    std::optional<double> seconds;
+    qsizetype end = lastBreak;
+    while (end >= 0 && !seconds) {
+        qsizetype start = end - 1;
+        while (start >= 0 && !isLineBreak(all[start]))
+            --start;
+        seconds = ffmpegTime(all.mid(start + 1, end - start - 1));
+        end = start;
+    }
+    if (!seconds)
+        seconds = ffmpegTime(tail);
+    if (!seconds)
+        return;
+    if (m_parts.empty())
+        newPart();
+    Part& part = m_parts.back();
+    part.fraction = std::max(part.fraction, std::clamp(*seconds / m_partLength, 0.0, 1.0));
+    // The amount is the time fetched of the part's length ("0:06 of 0:15").
+    m_amount = QCoreApplication::translate("Progress", "%1 of %2")
+                   .arg(clockText(static_cast<int>(part.fraction * m_partLength)),
+                        clockText(static_cast<int>(std::lround(m_partLength))));
+    m_updated = true;
+    advance();
+}
+
+TRowProgress TDownloadProgress::tick(const QString& newOutput, const QLocale& locale, const QString& newErrors)
 {
     m_locale = locale;
+    if (m_partLength > 0 && !newErrors.isEmpty())
+        readPartTime(newErrors);
     const QString text = m_pending + newOutput;
     m_pending.clear();
     // Of a run of updates only the newest counts; the lines between them are read in order.

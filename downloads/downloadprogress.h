@@ -31,7 +31,15 @@ public:
     // nothing new came). Lines are read in order; an update cut at the end of the text is read
     // whole at the next tick. Gives what the row shows now; the bar and the amount only once
     // there is an update.
-    TRowProgress tick(const QString& newOutput, const QLocale& locale = QLocale());
+    //
+    // A part of a video (setPartLength) is fetched by the ffmpeg program, whose updates come on
+    // standard error ("frame=  168 fps=163 ... time=00:00:06.73 bitrate=... speed=6.52x",
+    // separated by carriage returns): newErrors is what came there since the previous tick, and
+    // the bar follows the time written against the part's length, and the amount is that time
+    // of the length ("0:06 of 0:15") until the tool's closing line gives the file's size.
+    TRowProgress tick(const QString& newOutput, const QLocale& locale = QLocale(), const QString& newErrors = {});
+    // The length of the part being fetched, in seconds; 0 (the default) for the whole video.
+    void setPartLength(double seconds) { m_partLength = seconds; }
 
     // The bar, 0..100; none before the first update.
     std::optional<int> bar() const;
@@ -47,6 +55,8 @@ private:
         bool estimated = false;
     };
     void readLine(QStringView line);
+    // Reads the newest ffmpeg update of the text (with what was left of the previous one).
+    void readPartTime(const QString& newErrors);
     void newPart();
     void update(const TToolUpdate& u);
     // Moves the bar on to the share done now.
@@ -56,7 +66,9 @@ private:
     std::pair<double, bool> fraction() const;
 
     TProgressFields m_fields;
-    QString m_pending; // the unfinished last line of the previous tick
+    QString m_pending;       // the unfinished last line of the previous tick
+    QString m_pendingErrors; // the same for standard error
+    double m_partLength = 0;
     int m_partCount = 1;
     std::vector<Part> m_parts;
     bool m_updated = false;

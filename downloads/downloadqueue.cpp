@@ -33,6 +33,13 @@ QImage thumbnail(const QImage& picture)
 
 } // namespace
 
+QString entryCaption(const QueueEntry& entry)
+{
+    if (!entry.part.isSet())
+        return entry.title;
+    return QStringLiteral("%1 (%2\u2013%3)").arg(entry.title, clockText(entry.part.start), clockText(entry.part.end));
+}
+
 QString stateWord(EntryState state)
 {
     switch (state) {
@@ -324,6 +331,25 @@ bool DownloadQueue::pause(quint64 id)
         run->second->run.stop();
     }
     markPaused(*e);
+    emit changed(id);
+    return true;
+}
+
+bool DownloadQueue::canSetPart(quint64 id) const
+{
+    const QueueEntry* e = find(id);
+    if (!e || e->fileName.isEmpty() || m_runs.count(id) || m_ending.count(id) || m_files.hasUnfinishedFiles(id))
+        return false;
+    return e->state == EntryState::Waiting || e->state == EntryState::Failed ||
+           (e->state == EntryState::Paused && e->progress == 0);
+}
+
+bool DownloadQueue::setPart(quint64 id, const VideoPart& part)
+{
+    if (!canSetPart(id))
+        return false;
+    QueueEntry* e = entry(id);
+    e->part = part.isSet() ? part : VideoPart{};
     emit changed(id);
     return true;
 }

@@ -19,6 +19,7 @@
 
 #include "downloads/downloadfiles.h"
 #include "downloads/progress.h"
+#include "tool/commands.h"
 #include "tool/tooloptions.h"
 
 namespace vantelo {
@@ -66,7 +67,12 @@ struct QueueEntry
     bool lookingUp = false;
     // "Converting 42 %, 0:13 left" while it converts, once the encoder reports.
     QString conversionText;
+    // The part of the video it saves; not set: the whole video.
+    VideoPart part;
 };
+
+// The caption of an entry's row: its title, and its part after it ("Title (0:10–0:25)").
+QString entryCaption(const QueueEntry& entry);
 
 class DownloadQueue : public QObject
 {
@@ -161,6 +167,14 @@ public:
     bool resume(quint64 id);
     void pauseAll();
     void resumeAll();
+    // Whether the entry may be given a part (or have it taken away): only one that has fetched
+    // nothing of its video yet, that is waiting, failed, or paused before its download began.
+    // It needs a file name, since a part is saved under the whole video's name with the part
+    // in it.
+    bool canSetPart(quint64 id) const;
+    // Gives the entry the part (a part that is not set: the whole video again). False when
+    // canSetPart is false.
+    bool setPart(quint64 id, const VideoPart& part);
     // Converts a "Done" entry's file with the chosen preset now (in turn with other conversions).
     bool convert(quint64 id);
     // Removes every "Done" entry; their files stay. Gives the number removed.

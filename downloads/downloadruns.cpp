@@ -38,7 +38,10 @@ void DownloadQueue::DownloadURL()
         const bool resuming = !e.targetPath.isEmpty() && m_files.hasUnfinishedFiles(e.id);
         const QString folder = resuming ? QFileInfo(e.targetPath).absolutePath() : m_outputFolder;
         // The sound alone is saved under the sound's format.
-        const QString name = resuming || e.fileName.isEmpty() ? e.fileName : savedFileName(e.fileName, m_toolOptions);
+        // A part is saved under a name of its own, never the whole video's.
+        const QString name = resuming || e.fileName.isEmpty()
+                                 ? e.fileName
+                                 : partFileName(savedFileName(e.fileName, m_toolOptions), e.part);
         const QString target = name.isEmpty() ? QString() : resuming ? e.targetPath : folder + "/" + name;
         if (!m_files.mayStart(e.id, folder, target)) {
             m_waitingForFiles = true;
@@ -53,17 +56,21 @@ void DownloadQueue::startDownload(QueueEntry& e, const QString& folder, const QS
 {
     e.state = EntryState::Downloading;
     e.speedText.clear();
-    if (!resuming)
+    if (!resuming || e.part.isSet())
         e.progressText.clear();
     e.reason.clear();
     auto run = std::make_unique<Run>();
-    if (resuming)
+    // The tool cannot continue a part: it fetches it again from its start, and the bar with it.
+    if (resuming && e.part.isSet())
+        e.progress = 0;
+    else if (resuming)
         run->progress.startFrom(e.progress);
+    run->progress.setPartLength(e.part.length());
     run->folder = folder;
     run->namedByTool = target.isEmpty();
     // No name came from the lookup: the tool names the file and says where it saved it.
     const QStringList arguments = run->namedByTool ? toolNamedDownloadArguments(e.address, folder, m_toolOptions)
-                                                   : downloadArguments(e.address, target, m_toolOptions);
+                                                   : downloadArguments(e.address, target, m_toolOptions, e.part);
     e.targetPath = target;
     if (!target.isEmpty())
         e.fileName = QFileInfo(target).fileName();
@@ -165,7 +172,8 @@ void DownloadQueue::progressTick(quint64 id, Run& run, const QString& text)
     if (text.contains(kCannotResume))
         run.startedOver = true;
     // The tool's standard output is read line by line as it comes; its errors are not progress.
-    const TRowProgress update = run.progress.tick(run.run.outText);
+    // A part is fetched by the ffmpeg program, which tells how far it is on standard error.
+    const TRowProgress update = run.progress.tick(run.run.outText, QLocale(), run.run.outTexterr);
     // A run that has ended is judged by its completion, not by a tick.
     const auto running = m_runs.find(id);
     QueueEntry* e = running != m_runs.end() && running->second.get() == &run ? entry(id) : nullptr;

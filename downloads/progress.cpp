@@ -35,6 +35,11 @@ constexpr const char* kUpdatePattern =
     R"((?:\s+\(frag\s+(?<frag>\d+)(?:/(?<frags>\d+))?\))?)"
     R"((?:\s*$|(?=(?:WARNING|ERROR):)))";
 
+// An update of the ffmpeg program (it fetches a part of a video for the tool): "frame=  168
+// fps=163 q=28.0 size=  256kB time=00:00:06.73 bitrate= 192.6kbits/s speed=6.52x"; only the
+// time is read. "time=N/A" is no time.
+constexpr const char* kTimePattern = R"((?:^|\s)time=\s*(-?)(\d+):(\d\d):(\d\d(?:\.\d+)?)(?:\s|$))";
+
 // A figure: digits, a decimal mark, a binary unit, "/s" for a speed.
 constexpr const char* kFigurePattern = R"(^\s*~?\s*(\d+(?:[.,]\d+)?)(B|[KMGTPE]iB)(?:/s)?\s*$)";
 
@@ -104,6 +109,7 @@ struct Patterns
 {
     Pattern update{kUpdatePattern};
     Pattern figure{kFigurePattern};
+    Pattern time{kTimePattern};
     int pct = update.group("pct"), est = update.group("est"), size = update.group("size"), done = update.group("done"),
         in = update.group("in"), speed = update.group("speed"), eta = update.group("eta"), frag = update.group("frag"),
         frags = update.group("frags");
@@ -166,6 +172,21 @@ bool isLineBreak(QChar c)
 {
     const char16_t u = c.unicode();
     return u == u'\r' || u == u'\n' || u == u'\v' || u == u'\f' || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+std::optional<double> ffmpegTime(QStringView line)
+{
+    if (line.size() > kMaxUpdateLength)
+        return std::nullopt;
+    std::array<QByteArray, 5> g;
+    if (!patterns().time.match(line.toUtf8(), g))
+        return std::nullopt;
+    if (!g[1].isEmpty())
+        return 0.0;
+    const auto h = number(g[2]), m = number(g[3]), sec = number(g[4]);
+    if (!h || !m || !sec)
+        return std::nullopt;
+    return *h * 3600 + *m * 60 + *sec;
 }
 
 std::optional<double> toolBytes(QStringView figure)

@@ -43,6 +43,11 @@ bool isLineBreak(QChar c);
 // The newest complete update in a text of several lines and carriage-return separated updates.
 std::optional<TToolUpdate> newestUpdate(QStringView text);
 
+// The time an ffmpeg update line has written ("frame=  168 fps=163 q=28.0 size=  256kB
+// time=00:00:06.73 bitrate= 192.6kbits/s speed=6.52x"), in seconds; none for a line without one or
+// with "time=N/A". Hours may have more than two digits, and a negative time counts as 0.
+std::optional<double> ffmpegTime(QStringView line);
+
 // A figure of the tool's ("12.34MiB", "~ 52.10MiB", "512.00KiB/s", "900.00B") in bytes (per
 // second); none for anything else.
 std::optional<double> toolBytes(QStringView figure);

@@ -59,6 +59,7 @@ Status QueueKeeper::load()
         e.reason = k.reason;
         e.lookupOutput = k.lookupOutput;
         e.toolOutput = k.toolOutput;
+        e.part = k.part;
         // The store gives no running row back; the work starts again, or continues, on "Download".
         e.state = (k.state == EntryState::Done || k.state == EntryState::Failed || k.state == EntryState::Paused)
                       ? k.state
@@ -101,7 +102,7 @@ std::vector<KeptEntry> QueueKeeper::entries() const
     for (int i = 0; i < m_queue.count(); ++i) {
         const QueueEntry& e = m_queue.at(i);
         out.push_back({e.address, e.title, e.fileName, e.targetPath, e.state, m_pictures.value(e.id), e.reason,
-                       e.lookupOutput, e.toolOutput, m_queue.downloadRecord(e.id), e.progress, e.progressText});
+                       e.lookupOutput, e.toolOutput, m_queue.downloadRecord(e.id), e.progress, e.progressText, e.part});
     }
     return out;
 }
@@ -154,7 +155,7 @@ void QueueKeeper::onAdded(int index, quint64 id)
 {
     if (index >= 0 && index < m_queue.count() && m_queue.at(index).id == id) {
         const QueueEntry& e = m_queue.at(index);
-        m_states.insert(id, {e.state, m_queue.downloadRecord(id)});
+        m_states.insert(id, {e.state, m_queue.downloadRecord(id), e.part});
         if (!m_restoring)
             keepPicture(id, e.picture);
     }
@@ -174,11 +175,11 @@ void QueueKeeper::onRemoved(int, quint64 id)
 
 void QueueKeeper::onChanged(quint64 id)
 {
-    // Progress ticks change figures only; only a new state, or news of the row's files, is written.
+    // Progress ticks change figures only; only a new state or part, or news of the row's files, is written.
     const QueueEntry* e = m_queue.find(id);
     if (!e)
         return;
-    const Written now{e->state, m_queue.downloadRecord(id)};
+    const Written now{e->state, m_queue.downloadRecord(id), e->part};
     auto it = m_states.find(id);
     if (it != m_states.end() && *it == now)
         return;

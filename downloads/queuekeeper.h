@@ -73,11 +73,12 @@ private:
     DownloadQueue& m_queue;
     QueueSaver m_saver;
     QHash<quint64, QString> m_pictures; // row identity -> its picture file
-    // What a row's line in the list says of its state and files.
+    // What a row's line in the list says of its state, files and part.
     struct Written
     {
         EntryState state;
         DownloadRecord files;
+        VideoPart part;
         bool operator==(const Written&) const = default;
     };
     QHash<quint64, Written> m_states; // row identity -> what was last written of it

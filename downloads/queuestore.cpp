@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -97,6 +98,26 @@ const QString kFormats = QStringLiteral("Formats");
 const QString kFoundBefore = QStringLiteral("FoundBefore");
 const QString kProgress = QStringLiteral("Progress");
 const QString kAmount = QStringLiteral("Amount");
+const QString kPartStart = QStringLiteral("PartStart");
+const QString kPartEnd = QStringLiteral("PartEnd");
+
+PlistValue integerValue(int number)
+{
+    PlistValue value;
+    value.type = PlistValue::Type::Integer;
+    value.text = QString::number(number);
+    return value;
+}
+
+// A whole number of seconds kept as an integer; none for anything else.
+std::optional<int> keptSeconds(const PlistValue& value)
+{
+    bool ok = false;
+    const qlonglong v = value.text.trimmed().toLongLong(&ok);
+    if (value.type != PlistValue::Type::Integer || !ok || v < 0 || v > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(v);
+}
 
 // A row that comes back paused continues where its bar stood.
 bool keepsItsBar(EntryState state)
@@ -164,6 +185,11 @@ PlistValue dictOf(const KeptEntry& e)
             d.items.push_back(PlistValue::string(e.amount));
         }
     }
+    if (e.part.isSet()) {
+        d.keys << kPartStart << kPartEnd;
+        d.items.push_back(integerValue(e.part.start));
+        d.items.push_back(integerValue(e.part.end));
+    }
     // The tool's output is kept for failed rows only, where it tells why.
     if (e.state == EntryState::Failed) {
         for (auto [key, text] : {std::pair{&kLookupOutput, &e.lookupOutput}, std::pair{&kToolOutput, &e.toolOutput}})
@@ -198,6 +224,7 @@ Result<KeptEntry> entryOf(const PlistValue& dict, int row)
     KeptEntry e;
     bool haveAddress = false;
     bool haveState = false;
+    std::optional<int> partStart, partEnd;
     for (qsizetype i = 0; i < dict.keys.size(); ++i) {
         const QString& name = dict.keys.at(i);
         const PlistValue& value = dict.items[size_t(i)];
@@ -224,7 +251,10 @@ Result<KeptEntry> entryOf(const PlistValue& dict, int row)
             field = &e.toolOutput;
         else if (name == kAmount)
             field = &e.amount;
-        else if (name == kProgress) {
+        else if (name == kPartStart || name == kPartEnd) {
+            (name == kPartStart ? partStart : partEnd) = keptSeconds(value);
+            continue;
+        } else if (name == kProgress) {
             // A number; anything else (or a value out of range) is no bar to keep.
             bool ok = false;
             const double v = value.text.trimmed().toDouble(&ok);
@@ -250,6 +280,8 @@ Result<KeptEntry> entryOf(const PlistValue& dict, int row)
         return fail(where + QStringLiteral("no Address"));
     if (!haveState)
         return fail(where + QStringLiteral("no State"));
+    if (partStart && partEnd && VideoPart{*partStart, *partEnd}.isSet())
+        e.part = {*partStart, *partEnd};
     // Kept as new rows keep them, so that a huge text is neither held nor written again on every save.
     e.lookupOutput = boundedOutput(e.lookupOutput);
     e.toolOutput = boundedOutput(e.toolOutput);

@@ -7,9 +7,11 @@
 // TargetPath, State and Picture, and Reason when a row has one. A row whose download has started
 // and not finished also keeps what its runs wrote: Formats (the format ids, joined by "+") and
 // FoundBefore (an array of the names that were there before its first run). A paused row keeps its
-// bar as the integer Progress (0 to 100) and its amount text as Amount. A list written without
-// these still reads. Row pictures are small PNG files in the "Pictures" folder of the support
-// folder (PictureStore); a row names its picture by a plain file name.
+// bar as the integer Progress (0 to 100) and its amount text as Amount. A row that saves a part
+// of its video keeps it as the integers PartStart and PartEnd (seconds); a pair that is not a
+// part (missing half, not a number, end not after start) is dropped, the row saving the whole
+// video. A list written without these still reads. Row pictures are small PNG files in the "Pictures" folder of the
+// support folder (PictureStore); a row names its picture by a plain file name.
 //
 // The store keeps no list of its own: the queue hands it the whole list to write and gets the
 // whole list back at start-up. It holds no lock and is used from one thread.
@@ -40,6 +42,7 @@ struct KeptEntry
     DownloadRecord files; // what the row's downloads wrote, once one has started
     int progress = 0;     // a paused row: its bar, 0..100
     QString amount;       // a paused row: its amount text ("5.59 MB of 12.34 MB")
+    VideoPart part;       // the part of the video the row saves; not set: the whole video
 
     bool operator==(const KeptEntry&) const = default;
 };

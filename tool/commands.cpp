@@ -1,5 +1,7 @@
 #include "tool/commands.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -122,10 +124,12 @@ bool stemTaken(const QString& targetPath)
 
 } // namespace
 
-QStringList downloadArguments(const QString& url, const QString& outputPath, const ToolOptions& options)
+QStringList downloadArguments(const QString& url, const QString& outputPath, const ToolOptions& options,
+                              const VideoPart& part)
 {
     QStringList args{QStringLiteral("--no-playlist"), QStringLiteral("-o"), escapeOutputTemplate(outputPath)};
     args << toolOptionArguments(options, ToolRun::Download);
+    args << partArguments(part);
     if (!options.audioFormat.isEmpty() && stemTaken(outputPath))
         args << QStringLiteral("--keep-video");
     return args << QStringLiteral("--") << url;
@@ -248,6 +252,82 @@ bool isCoverFileOf(const QString& name, const QString& targetName)
     static const QRegularExpression picture(QStringLiteral(R"(^(jpg|jpeg|png|webp)(\.part)?$)"));
     const QString tail = besideTail(name, targetName);
     return !tail.isEmpty() && picture.match(tail).hasMatch();
+}
+
+QString clockText(int seconds)
+{
+    seconds = std::max(seconds, 0);
+    const int h = seconds / 3600, m = seconds / 60 % 60, sec = seconds % 60;
+    if (h > 0)
+        return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(sec, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(m).arg(sec, 2, 10, QLatin1Char('0'));
+}
+
+std::optional<int> clockSeconds(QStringView text)
+{
+    const QList<QStringView> fields = text.trimmed().split(u':');
+    if (fields.size() > 3)
+        return std::nullopt;
+    qint64 seconds = 0;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const QStringView field = fields[i];
+        // The first field has any number of digits (within reason), the others two.
+        if (field.isEmpty() || field.size() > (i == 0 ? 6 : 2) || (i > 0 && field.size() != 2))
+            return std::nullopt;
+        for (QChar c : field)
+            if (c < u'0' || c > u'9')
+                return std::nullopt;
+        const int value = field.toInt();
+        if (i > 0 && value >= 60)
+            return std::nullopt;
+        seconds = seconds * 60 + value;
+    }
+    if (seconds > 24 * 3600)
+        return std::nullopt;
+    return static_cast<int>(seconds);
+}
+
+// Measured on a 60 s 320x240 H.264/AAC clip served from loopback, the part 10-25 s, three
+// alternating runs on a busy 2-core machine (load 5.6-6.5): the tool's sections with keyframes
+// forced at the cuts took 6.6/7.3/9.9 s (median 7.3 s); the whole download and a cut with the
+// FFmpeg libraries took 6.7/7.3/9.5 s (median 7.3 s, of which the download alone 3.9-6.3 s).
+// Both files were exact: 15.000 s, 375 frames, the first frame the source's frame at 10.00 s.
+// The sections are taken: as exact and as fast here, and they fetch only the part (the whole
+// download grows with the video's length, not the part's), with no whole file to keep and cut.
+QStringList partArguments(const VideoPart& part)
+{
+    if (!part.isSet())
+        return {};
+    return {QStringLiteral("--download-sections"), QStringLiteral("*%1-%2").arg(part.start).arg(part.end),
+            QStringLiteral("--force-keyframes-at-cuts")};
+}
+
+namespace {
+
+// "10s", "1m05s", "1h02m00s".
+QString partMarkTime(int seconds)
+{
+    const int h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
+    const auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    if (h > 0)
+        return QStringLiteral("%1h%2m%3s").arg(h).arg(two(m), two(s));
+    if (m > 0)
+        return QStringLiteral("%1m%2s").arg(m).arg(two(s));
+    return QStringLiteral("%1s").arg(s);
+}
+
+} // namespace
+
+QString partFileName(const QString& fileName, const VideoPart& part)
+{
+    static const QRegularExpression kMark(QStringLiteral(R"( \((?:\d+h)?(?:\d+m)?\d+s-(?:\d+h)?(?:\d+m)?\d+s\)$)"));
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    QString stem = dot > 0 ? fileName.left(dot) : fileName;
+    const QString extension = dot > 0 ? fileName.mid(dot) : QString();
+    stem.remove(kMark);
+    if (part.isSet())
+        stem += QStringLiteral(" (%1-%2)").arg(partMarkTime(part.start), partMarkTime(part.end));
+    return stem + extension;
 }
 
 } // namespace vantelo

@@ -7,10 +7,31 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <optional>
 
 #include "tool/tooloptions.h"
 
 namespace vantelo {
+
+// A part of a video, in whole seconds from its beginning; set when end > start >= 0.
+struct VideoPart
+{
+    int start = 0;
+    int end = 0;
+
+    bool isSet() const { return start >= 0 && end > start; }
+    int length() const { return isSet() ? end - start : 0; }
+    bool operator==(const VideoPart&) const = default;
+};
+
+// "m:ss" or "h:mm:ss" for a number of seconds (0:10, 1:02:03).
+QString clockText(int seconds);
+// The seconds a time as a user writes it stands for: "h:mm:ss", "m:ss" or "s" ("1:02:03",
+// "2:05", "75"); minutes and seconds after the first field are below 60 and written with two
+// digits. White space around it is allowed; none for anything else or for more than 24 hours.
+std::optional<int> clockSeconds(QStringView text);
 
 // The tool's file name inside the tool folder.
 inline const QString kToolName = QStringLiteral("youtube-dl");
@@ -42,7 +63,17 @@ QStringList playlistListingArguments(const QString& address, const ToolOptions& 
 // same stem with the downloaded file's own extension and takes the sound out into outputPath.
 // The tool takes a file of that stem that is already there for its download and would delete it
 // afterwards: such a file is kept.
-QStringList downloadArguments(const QString& url, const QString& outputPath, const ToolOptions& options = {});
+QStringList downloadArguments(const QString& url, const QString& outputPath, const ToolOptions& options = {},
+                              const VideoPart& part = {});
+
+// The arguments that make a download save only `part` of the video: the tool's sections, with
+// keyframes forced at the cuts so that the file begins and ends at the asked frames (the tool
+// cuts with the ffmpeg program). Nothing for a part that is not set.
+QStringList partArguments(const VideoPart& part);
+// The name a part of a video is saved under, so that it never meets the whole video's file nor
+// another part's: "Clip-id (10s-25s).mp4", "Clip-id (1m05s-1h02m00s).mp4". A part marker already
+// at the end of the name's stem is replaced; a part that is not set gives the name without one.
+QString partFileName(const QString& fileName, const VideoPart& part);
 
 // The name a download of a looked-up file name saves under with these options: with the sound
 // alone, the name with the sound's format as its extension; otherwise the name itself.

@@ -311,7 +311,7 @@ QVariant TLinkListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case TitleRole:
-        return e.title;
+        return entryCaption(e);
     case Qt::ToolTipRole: {
         // A failed row (or a waiting one whose lookup failed) says why first, then the title and the address; a
         // converted row names its converted file.
@@ -320,7 +320,7 @@ QVariant TLinkListModel::data(const QModelIndex& index, int role) const
             tip << reason;
         // The whole title, which the row may show cut.
         if (!e.title.isEmpty() && e.title != e.address)
-            tip << e.title;
+            tip << entryCaption(e);
         if (!e.address.isEmpty())
             tip << e.address;
         if (!e.convertedPath.isEmpty())
@@ -332,7 +332,7 @@ QVariant TLinkListModel::data(const QModelIndex& index, int role) const
         // A row still being looked up says so, as its status does.
         const QString state =
             e.state == EntryState::Waiting && e.lookingUp ? tr("Looking up…") : shownStateWord(e.state);
-        QStringList parts{e.title, state, e.progressText, e.speedText};
+        QStringList parts{entryCaption(e), state, e.progressText, e.speedText};
         parts.removeAll(QString());
         return parts.join(QStringLiteral(", "));
     }

@@ -514,6 +514,73 @@
     </message>
 </context>
 <context>
+    <name>TfrmPart</name>
+    <message>
+        <source>Download Part</source>
+        <translation>Teil herunterladen</translation>
+    </message>
+    <message>
+        <source>h:mm:ss</source>
+        <translation>h:mm:ss</translation>
+    </message>
+    <message>
+        <source>Start of the part</source>
+        <translation>Anfang des Teils</translation>
+    </message>
+    <message>
+        <source>End of the part</source>
+        <translation>Ende des Teils</translation>
+    </message>
+    <message>
+        <source>&amp;Start:</source>
+        <translation>&amp;Anfang:</translation>
+    </message>
+    <message>
+        <source>&amp;End:</source>
+        <translation>&amp;Ende:</translation>
+    </message>
+    <message>
+        <source>Why the part is not taken</source>
+        <translation>Warum der Teil nicht übernommen wird</translation>
+    </message>
+    <message>
+        <source>Download Part: %1</source>
+        <translation>Teil herunterladen: %1</translation>
+    </message>
+    <message>
+        <source>The video is %1 long.</source>
+        <translation>Das Video ist %1 lang.</translation>
+    </message>
+    <message>
+        <source>The video&apos;s length is not known: any end is taken. Leave both times empty for the whole video.</source>
+        <translation>Die Länge des Videos ist nicht bekannt: jedes Ende wird übernommen. Lassen Sie beide Zeiten leer für das ganze Video.</translation>
+    </message>
+    <message>
+        <source>Enter the start.</source>
+        <translation>Geben Sie den Anfang ein.</translation>
+    </message>
+    <message>
+        <source>The start is not a time such as 1:02:03, 2:05 or 75.</source>
+        <translation>Der Anfang ist keine Zeit wie 1:02:03, 2:05 oder 75.</translation>
+    </message>
+    <message>
+        <source>Enter the end.</source>
+        <translation>Geben Sie das Ende ein.</translation>
+    </message>
+    <message>
+        <source>The end is not a time such as 1:02:03, 2:05 or 75.</source>
+        <translation>Das Ende ist keine Zeit wie 1:02:03, 2:05 oder 75.</translation>
+    </message>
+    <message>
+        <source>The start must come before the end.</source>
+        <translation>Der Anfang muss vor dem Ende liegen.</translation>
+    </message>
+    <message>
+        <source>The end lies beyond the video&apos;s length (%1).</source>
+        <translation>Das Ende liegt hinter der Länge des Videos (%1).</translation>
+    </message>
+</context>
+<context>
     <name>TfrmPreferences</name>
     <message>
         <source>Preferences</source>
@@ -1008,6 +1075,10 @@
     <message>
         <source>Download:</source>
         <translation>Download:</translation>
+    </message>
+    <message>
+        <source>Download Part…</source>
+        <translation>Teil herunterladen…</translation>
     </message>
 </context>
 <context>

@@ -514,6 +514,73 @@
     </message>
 </context>
 <context>
+    <name>TfrmPart</name>
+    <message>
+        <source>Download Part</source>
+        <translation>Télécharger une partie</translation>
+    </message>
+    <message>
+        <source>h:mm:ss</source>
+        <translation>h:mm:ss</translation>
+    </message>
+    <message>
+        <source>Start of the part</source>
+        <translation>Début de la partie</translation>
+    </message>
+    <message>
+        <source>End of the part</source>
+        <translation>Fin de la partie</translation>
+    </message>
+    <message>
+        <source>&amp;Start:</source>
+        <translation>&amp;Début :</translation>
+    </message>
+    <message>
+        <source>&amp;End:</source>
+        <translation>&amp;Fin :</translation>
+    </message>
+    <message>
+        <source>Why the part is not taken</source>
+        <translation>Pourquoi la partie n’est pas acceptée</translation>
+    </message>
+    <message>
+        <source>Download Part: %1</source>
+        <translation>Télécharger une partie : %1</translation>
+    </message>
+    <message>
+        <source>The video is %1 long.</source>
+        <translation>La vidéo dure %1.</translation>
+    </message>
+    <message>
+        <source>The video&apos;s length is not known: any end is taken. Leave both times empty for the whole video.</source>
+        <translation>La durée de la vidéo n’est pas connue : toute fin est acceptée. Laissez les deux temps vides pour la vidéo entière.</translation>
+    </message>
+    <message>
+        <source>Enter the start.</source>
+        <translation>Saisissez le début.</translation>
+    </message>
+    <message>
+        <source>The start is not a time such as 1:02:03, 2:05 or 75.</source>
+        <translation>Le début n’est pas un temps comme 1:02:03, 2:05 ou 75.</translation>
+    </message>
+    <message>
+        <source>Enter the end.</source>
+        <translation>Saisissez la fin.</translation>
+    </message>
+    <message>
+        <source>The end is not a time such as 1:02:03, 2:05 or 75.</source>
+        <translation>La fin n’est pas un temps comme 1:02:03, 2:05 ou 75.</translation>
+    </message>
+    <message>
+        <source>The start must come before the end.</source>
+        <translation>Le début doit précéder la fin.</translation>
+    </message>
+    <message>
+        <source>The end lies beyond the video&apos;s length (%1).</source>
+        <translation>La fin dépasse la durée de la vidéo (%1).</translation>
+    </message>
+</context>
+<context>
     <name>TfrmPreferences</name>
     <message>
         <source>Preferences</source>
@@ -1008,6 +1075,10 @@
     <message>
         <source>Download:</source>
         <translation>Téléchargement :</translation>
+    </message>
+    <message>
+        <source>Download Part…</source>
+        <translation>Télécharger une partie…</translation>
     </message>
 </context>
 <context>

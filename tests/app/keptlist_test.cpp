@@ -3,14 +3,19 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScrollBar>
 #include <csignal>
 
+#include "app/frmpart.h"
 #include "app/listcommands.h"
 #include "app/preferencescontroller.h"
 #include "app_fixture.h"
@@ -532,4 +537,42 @@ TEST_F(KeptListWindowTest, TheRowMenuRetriesShowsAndCopies)
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Calls().size(), before + 1);
     EXPECT_EQ(Statuses(), (QStringList{"Done", "Done", "Failed"}));
+}
+
+// "Download Part…" on a waiting row: the dialog's times become the row's part, shown after its
+// title and kept across a restart; a finished row cannot get one.
+TEST_F(KeptListWindowTest, TheRowMenuGivesAWaitingRowAPartThatIsKept)
+{
+    Restart();
+    FForm->show();
+    Paste("stub://ok/Done");
+    FForm->CornerButton2->click();
+    ASSERT_TRUE(WaitIdle());
+    Paste("stub://ok/Clip");
+    ASSERT_EQ(Statuses(), (QStringList{"Done", "Waiting"}));
+
+    QMenu* menu = OpenRowMenu(0);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(Action(menu, "Download Part…"), nullptr);
+    EXPECT_FALSE(Action(menu, "Download Part…")->isEnabled());
+    menu->close();
+
+    menu = OpenRowMenu(1);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(Action(menu, "Download Part…")->isEnabled());
+    Action(menu, "Download Part…")->trigger();
+    menu->close();
+    auto* dialog = FForm->findChild<TfrmPart*>("frmPart");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->LabelLength->text().contains("not known"));
+    QTest::keyClicks(dialog->EditStart, "0:10");
+    QTest::keyClicks(dialog->EditEnd, "25");
+    dialog->Buttons->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(FForm->queue().at(1).part, (VideoPart{10, 25}));
+    EXPECT_EQ(Model().data(Model().index(1), TLinkListModel::TitleRole).toString(), "Clip (0:10\u20130:25)");
+
+    Restart();
+    ASSERT_EQ(Statuses(), (QStringList{"Done", "Waiting"}));
+    EXPECT_EQ(FForm->queue().at(1).part, (VideoPart{10, 25}));
+    EXPECT_EQ(Model().data(Model().index(1), TLinkListModel::TitleRole).toString(), "Clip (0:10\u20130:25)");
 }
