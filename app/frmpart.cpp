@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/text.h"
+
 using namespace vantelo;
 
 TfrmPart::TfrmPart(QWidget* parent) : QDialog(parent)

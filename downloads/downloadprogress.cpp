@@ -1,5 +1,6 @@
 #include "downloads/downloadprogress.h"
 
+#include "platform/text.h"
 #include "tool/commands.h"
 
 #include <algorithm>

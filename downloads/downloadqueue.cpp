@@ -14,6 +14,7 @@
 #include "downloads/downloadprogress.h"
 #include "downloads/failurereason.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "tool/commands.h"
 #include "tool/filenames.h"
 

@@ -26,13 +26,6 @@ struct VideoPart
     bool operator==(const VideoPart&) const = default;
 };
 
-// "m:ss" or "h:mm:ss" for a number of seconds (0:10, 1:02:03).
-QString clockText(int seconds);
-// The seconds a time as a user writes it stands for: "h:mm:ss", "m:ss" or "s" ("1:02:03",
-// "2:05", "75"); minutes and seconds after the first field are below 60 and written with two
-// digits. White space around it is allowed; none for anything else or for more than 24 hours.
-std::optional<int> clockSeconds(QStringView text);
-
 // The tool's file name inside the tool folder.
 inline const QString kToolName = QStringLiteral("youtube-dl");
 

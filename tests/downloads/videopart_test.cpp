@@ -6,6 +6,7 @@
 #include "downloads/progress.h"
 #include "downloads/queuekeeper.h"
 #include "downloads/queuestore.h"
+#include "platform/text.h"
 #include "support/local_server.h"
 #include "support/served_site.h"
 #include "tool/commands.h"
