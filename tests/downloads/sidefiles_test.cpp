@@ -13,21 +13,10 @@
 #include <QTest>
 
 using namespace vantelo;
+using vantelo::test::folderNames;
+using vantelo::test::joinedNames;
 
 namespace {
-
-// The folder's names in order, "a|b", so that a failure shows them.
-std::string folderEntries(const QString& path)
-{
-    QStringList e = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    e.sort();
-    return e.join(u'|').toStdString();
-}
-
-std::string names(const QStringList& list)
-{
-    return list.join(u'|').toStdString();
-}
 
 enum class Then { Finishes, RemovedRunning, PausedThenRemoved };
 
@@ -92,7 +81,7 @@ TEST_P(SideFiles, SubtitlesGoWithTheRowWhileUnfinished)
     } else {
         // The subtitles arrive before the video; the video is well on its way.
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(target + ".part").size() > 20000; }, 120000))
-            << folderEntries(m_folders.out());
+            << folderNames(m_folders.out());
         ASSERT_TRUE(QFileInfo::exists(m_folders.out() + "/Clip-subs.de.vtt"));
         if (c.then == Then::PausedThenRemoved) {
             ASSERT_TRUE(m_queue.pause(id));
@@ -102,7 +91,7 @@ TEST_P(SideFiles, SubtitlesGoWithTheRowWhileUnfinished)
         ASSERT_TRUE(m_queue.remove(id));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !m_queue.isWorking(); }, 60000));
     }
-    EXPECT_EQ(folderEntries(m_folders.out()), names(c.left));
+    EXPECT_EQ(folderNames(m_folders.out()), joinedNames(c.left));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,7 +119,7 @@ TEST_F(SideFiles, CoverTheToolCouldNotEmbedIsRemoved)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_queue.isWorking(); }, 180000));
     EXPECT_EQ(m_queue.find(id)->state, EntryState::Done) << m_queue.find(id)->reason.toStdString();
     EXPECT_EQ(m_queue.find(other)->state, EntryState::Done);
-    EXPECT_EQ(folderEntries(m_folders.out()), names({"Clip-webm.webm", "Mine-webm.jpg", "Mine-webm.webm"}));
+    EXPECT_EQ(folderNames(m_folders.out()), joinedNames({"Clip-webm.webm", "Mine-webm.jpg", "Mine-webm.webm"}));
 }
 
 } // namespace

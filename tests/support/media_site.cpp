@@ -119,4 +119,16 @@ bool MakeTwoLanguageStream(const QString& folder)
            QFileInfo::exists(QDir(folder).filePath("master.m3u8"));
 }
 
+std::string folderNames(const QString& path)
+{
+    QStringList e = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    e.sort();
+    return e.join(u'|').toStdString();
+}
+
+std::string joinedNames(const QStringList& list)
+{
+    return list.join(u'|').toStdString();
+}
+
 } // namespace vantelo::test

@@ -1,4 +1,8 @@
 #pragma once
+
+#include <QStringList>
+
+#include <string>
 // Loopback pages that carry more than one plain video: subtitles per language, a poster, and a
 // stream with audio renditions in two languages. Each writes its files into a served folder.
 //
@@ -23,6 +27,11 @@ bool MakeSubtitledPage(const QString& folder, const QString& name, const QString
 // different LANGUAGE, "en" (the default; 44100 Hz stereo) and "de" (22050 Hz mono), so that the
 // saved file shows which one it holds.
 bool MakeTwoLanguageStream(const QString& folder);
+
+// A folder's names in order, "a|b", so that a failure shows them.
+std::string folderNames(const QString& path);
+// Names joined as "a|b".
+std::string joinedNames(const QStringList& list);
 inline constexpr int kGermanSampleRate = 22050;
 inline constexpr int kEnglishSampleRate = 44100;
 

@@ -20,23 +20,12 @@
 #include <QTest>
 
 using namespace vantelo;
+using vantelo::test::folderNames;
+using vantelo::test::joinedNames;
 using vantelo::test::ProcessResult;
 using vantelo::test::RunProgram;
 
 namespace {
-
-// The folder's names in order, "a|b", so that a failure shows them.
-std::string folderEntries(const QString& path)
-{
-    QStringList e = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    e.sort();
-    return e.join(u'|').toStdString();
-}
-
-std::string names(const QStringList& list)
-{
-    return list.join(u'|').toStdString();
-}
 
 // The streams and tags of a media file as ffprobe sees them.
 QJsonObject probe(const QString& path)
@@ -142,7 +131,7 @@ TEST_P(SubtitlesAgainstLocalServer, OnlyTheAskedLanguageArrives)
     const ProcessResult r = tool(downloadArguments(s_site.url("/subs.html"), out("Clip-subs.mp4"), options));
     ASSERT_TRUE(r.started);
     ASSERT_FALSE(r.timedOut);
-    EXPECT_EQ(folderEntries(folders.out()), names(c.expectedFiles)) << r.text().toStdString();
+    EXPECT_EQ(folderNames(folders.out()), joinedNames(c.expectedFiles)) << r.text().toStdString();
 
     const QJsonArray subtitles = streamsOf(probe(out("Clip-subs.mp4")), QStringLiteral("subtitle"));
     ASSERT_EQ(subtitles.size(), c.subtitleStreams) << r.text().toStdString();
@@ -197,7 +186,7 @@ TEST_P(MetadataAgainstLocalServer, TitleAndCoverInTheFile)
         QStringLiteral("Subtitled Clip")))
         << QJsonDocument(probed).toJson().toStdString();
     EXPECT_EQ(hasAttachedPicture(probed), c.cover) << r.text().toStdString();
-    EXPECT_EQ(folderEntries(folders.out()), names(c.left)) << r.text().toStdString();
+    EXPECT_EQ(folderNames(folders.out()), joinedNames(c.left)) << r.text().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -217,7 +206,7 @@ TEST_F(DownloadExtras, AudioLanguageTakesTheGermanRendition)
     ASSERT_EQ(audio.size(), 1) << r.text().toStdString();
     EXPECT_EQ(audio[0].toObject().value("sample_rate").toString().toInt(), test::kGermanSampleRate);
     EXPECT_EQ(streamsOf(probe(out("Stream.mp4")), QStringLiteral("video")).size(), 1);
-    EXPECT_EQ(folderEntries(folders.out()), names(QStringList{"Stream.mp4"})) << r.text().toStdString();
+    EXPECT_EQ(folderNames(folders.out()), joinedNames(QStringList{"Stream.mp4"})) << r.text().toStdString();
 }
 
 TEST_F(DownloadExtras, NameTemplateNamesTheSavedFile)
@@ -227,7 +216,7 @@ TEST_F(DownloadExtras, NameTemplateNamesTheSavedFile)
     const ProcessResult r = tool(toolNamedDownloadArguments(s_site.url("/big.html"), folders.out(), options));
     ASSERT_TRUE(r.started);
     ASSERT_FALSE(r.timedOut);
-    EXPECT_EQ(folderEntries(folders.out()), names(QStringList{"big by template.mp4"})) << r.text().toStdString();
+    EXPECT_EQ(folderNames(folders.out()), joinedNames(QStringList{"big by template.mp4"})) << r.text().toStdString();
     // The path the tool prints is the one the queue takes for the row.
     QString printed;
     for (const QString& line : QString::fromUtf8(r.out).split(u'\n'))
@@ -253,7 +242,7 @@ TEST_F(DownloadExtras, NameTemplateNamesTheRow)
     EXPECT_EQ(e->state, EntryState::Done) << e->reason.toStdString();
     EXPECT_EQ(e->fileName.toStdString(), "big-Big Clip.mp4");
     EXPECT_EQ(e->targetPath, folders.out() + QStringLiteral("/big-Big Clip.mp4"));
-    EXPECT_EQ(folderEntries(folders.out()), names({"big-Big Clip.mp4"}));
+    EXPECT_EQ(folderNames(folders.out()), joinedNames({"big-Big Clip.mp4"}));
     EXPECT_EQ(e->title.toStdString(), "Big Clip");
 }
 
