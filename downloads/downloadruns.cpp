@@ -4,6 +4,7 @@
 #include "downloads/downloadqueue.h"
 #include "downloads/downloadrun.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -39,9 +40,15 @@ void DownloadQueue::DownloadURL()
         const QString folder = resuming ? QFileInfo(e.targetPath).absolutePath() : m_outputFolder;
         // The sound alone is saved under the sound's format.
         // A part is saved under a name of its own, never the whole video's.
-        const QString name = resuming || e.fileName.isEmpty()
-                                 ? e.fileName
-                                 : partFileName(savedFileName(e.fileName, m_toolOptions), e.part);
+        QString name = resuming || e.fileName.isEmpty()
+                           ? e.fileName
+                           : partFileName(savedFileName(e.fileName, m_toolOptions), e.part);
+        // A file of the user's where the tool puts a cover or subtitles for a while would be
+        // deleted: the download takes a name beside which nothing is in the way.
+        if (!resuming && !name.isEmpty() && writesSideFiles(m_toolOptions))
+            name = nameClearOfSideFiles(
+                QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), name,
+                m_toolOptions);
         const QString target = name.isEmpty() ? QString() : resuming ? e.targetPath : folder + "/" + name;
         if (!m_files.mayStart(e.id, folder, target)) {
             m_waitingForFiles = true;

@@ -254,6 +254,55 @@ bool isCoverFileOf(const QString& name, const QString& targetName)
     return !tail.isEmpty() && picture.match(tail).hasMatch();
 }
 
+bool writesSideFiles(const ToolOptions& options)
+{
+    return options.embedMetadata || !options.subtitleLanguages.isEmpty();
+}
+
+bool sideFileInTheWay(const QStringList& names, const QString& targetName, const ToolOptions& options)
+{
+    const bool covers = options.embedMetadata;
+    const QStringList& languages = options.subtitleLanguages;
+    if (!writesSideFiles(options))
+        return false;
+    const bool allLanguages = languages.contains(QStringLiteral("all"));
+    for (const QString& name : names) {
+        if (covers && isCoverFileOf(name, targetName))
+            return true;
+        if (languages.isEmpty() || !isSubtitleFileOf(name, targetName))
+            continue;
+        if (allLanguages)
+            return true;
+        // "<stem>.de-DE.vtt" is a German one: the tool takes a site's regional tracks for "de" too.
+        const QString language = besideTail(name, targetName).section(u'.', 0, 0);
+        for (const QString& asked : languages)
+            if (language.compare(asked, Qt::CaseInsensitive) == 0 ||
+                language.startsWith(asked + u'-', Qt::CaseInsensitive))
+                return true;
+    }
+    return false;
+}
+
+QString nameClearOfSideFiles(const QStringList& names, const QString& fileName, const ToolOptions& options)
+{
+    if (fileName.isEmpty() || !sideFileInTheWay(names, fileName, options))
+        return fileName;
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? fileName.left(dot) : fileName;
+    const QString extension = dot > 0 ? fileName.mid(dot) : QString();
+    for (int n = 2; n < 100000; ++n) {
+        // The number stays when the name is at its longest: the stem gives way.
+        const QString suffix = QStringLiteral(" (%1)").arg(n) + extension;
+        QString base = stem;
+        while (!base.isEmpty() && (base + suffix).toUtf8().size() > kMaxFileNameBytes)
+            base.chop(base.size() > 1 && base.back().isLowSurrogate() ? 2 : 1);
+        const QString candidate = safeFileComponent(base + suffix);
+        if (!names.contains(candidate) && !sideFileInTheWay(names, candidate, options))
+            return candidate;
+    }
+    return fileName;
+}
+
 // Measured on a 60 s 320x240 H.264/AAC clip served from loopback, the part 10-25 s, three
 // alternating runs on a busy 2-core machine (load 5.6-6.5): the tool's sections with keyframes
 // forced at the cuts took 6.6/7.3/9.9 s (median 7.3 s); the whole download and a cut with the

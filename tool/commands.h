@@ -110,4 +110,17 @@ bool isSubtitleFileOf(const QString& name, const QString& targetName);
 // cannot embed it (a WebM file).
 bool isCoverFileOf(const QString& name, const QString& targetName);
 
+// Whether the download with these options writes files beside its target for a while: the cover
+// it embeds, subtitles.
+bool writesSideFiles(const ToolOptions& options);
+// Whether one of `names` (the files of a folder) stands where the download of `targetName` with
+// these options writes a file of its own beside the target: the cover it embeds, the subtitles of
+// the asked languages. The tool deletes such a file before it writes its own, and deletes its own
+// once it is in the video: a user's "Clip.jpg" or "Clip.de.vtt" would be lost.
+bool sideFileInTheWay(const QStringList& names, const QString& targetName, const ToolOptions& options);
+// The name the download of `fileName` takes in a folder of `names`: fileName itself unless a side
+// file is in its way, else the first of "<stem> (2).<ext>", "<stem> (3).<ext>"... that no file of
+// the folder holds and in whose way no side file stands.
+QString nameClearOfSideFiles(const QStringList& names, const QString& fileName, const ToolOptions& options);
+
 } // namespace vantelo

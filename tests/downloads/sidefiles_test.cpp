@@ -119,7 +119,37 @@ TEST_F(SideFiles, CoverTheToolCouldNotEmbedIsRemoved)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m_queue.isWorking(); }, 180000));
     EXPECT_EQ(m_queue.find(id)->state, EntryState::Done) << m_queue.find(id)->reason.toStdString();
     EXPECT_EQ(m_queue.find(other)->state, EntryState::Done);
-    EXPECT_EQ(folderNames(m_folders.out()), joinedNames({"Clip-webm.webm", "Mine-webm.jpg", "Mine-webm.webm"}));
+    // The user's picture stands where the tool would write its own: that row takes another name.
+    EXPECT_EQ(m_queue.find(other)->fileName, QStringLiteral("Mine-webm (2).webm"));
+    EXPECT_EQ(folderNames(m_folders.out()), joinedNames({"Clip-webm.webm", "Mine-webm (2).webm", "Mine-webm.jpg"}));
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), QByteArray("picture"));
+}
+
+// The tool deletes a file where it writes a cover or subtitles to embed, and deletes its own once
+// they are in the video: a user's files under those names stay as they were.
+TEST_F(SideFiles, UsersFilesWhereTheToolWritesItsOwnStay)
+{
+    ToolOptions options;
+    options.embedMetadata = true;
+    options.subtitleLanguages = {QStringLiteral("de")};
+    m_queue.setToolOptions(options);
+    const QList<std::pair<QString, QByteArray>> mine{{"Clip-subs.jpg", "my picture"},
+                                                     {"Clip-subs.de.vtt", "WEBVTT\n\nmine\n"}};
+    for (const auto& [name, bytes] : mine) {
+        QFile file(m_folders.out() + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    const quint64 id = m_queue.add({s_site.url("/subs.html"), "Clip-subs.mp4", "Clip"});
+    m_queue.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_queue.isWorking(); }, 180000));
+    ASSERT_EQ(m_queue.find(id)->state, EntryState::Done) << m_queue.find(id)->reason.toStdString();
+    EXPECT_EQ(folderNames(m_folders.out()), joinedNames({"Clip-subs (2).mp4", "Clip-subs.de.vtt", "Clip-subs.jpg"}));
+    for (const auto& [name, bytes] : mine) {
+        QFile file(m_folders.out() + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(file.readAll(), bytes) << name.toStdString();
+    }
 }
 
 } // namespace

@@ -292,6 +292,38 @@ TEST(BesideFiles, SubtitlesAndCoverOfTheTargetOnly)
 }
 
 // The language line a download with an audio language writes, as the queue reads it.
+// The name a download takes when a file of the user's stands where the tool writes a side file.
+TEST(SideFileNames, ADownloadStepsAsideFromTheUsersFiles)
+{
+    ToolOptions cover;
+    cover.embedMetadata = true;
+    ToolOptions german;
+    german.subtitleLanguages = {QStringLiteral("de")};
+    ToolOptions every;
+    every.subtitleLanguages = {QStringLiteral("all")};
+    const QString longStem(195, u'x');
+    const struct
+    {
+        const char* name;
+        ToolOptions options;
+        QStringList names;
+        QString fileName;
+        QString expected;
+    } cases[] = {
+        {"nothing written beside", ToolOptions{}, {"Clip.jpg", "Clip.de.vtt"}, "Clip.mp4", "Clip.mp4"},
+        {"nothing in the way", cover, {"Other.jpg", "Clip.mp4.jpg"}, "Clip.mp4", "Clip.mp4"},
+        {"a picture", cover, {"Clip.webp"}, "Clip.mp4", "Clip (2).mp4"},
+        {"the next name taken too", cover, {"Clip.jpg", "Clip (2).png", "Clip (3).mp4"}, "Clip.mp4", "Clip (4).mp4"},
+        {"asked language", german, {"Clip.de.vtt"}, "Clip.mp4", "Clip (2).mp4"},
+        {"regional track", german, {"Clip.de-DE.srt"}, "Clip.mp4", "Clip (2).mp4"},
+        {"other language", german, {"Clip.en.vtt", "Clip.jpg"}, "Clip.mp4", "Clip.mp4"},
+        {"every language", every, {"Clip.en.vtt"}, "Clip.mp4", "Clip (2).mp4"},
+        {"longest name", cover, {longStem + ".jpg"}, longStem + ".mp4", QString(192, u'x') + " (2).mp4"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nameClearOfSideFiles(c.names, c.fileName, c.options), c.expected) << c.name;
+}
+
 TEST(AudioLanguageLine, TheLastLineCountsAndNaIsNone)
 {
     const struct
