@@ -386,7 +386,7 @@ constexpr double kFrame = 1.0 / 25;
 TEST_F(PartServed, APartIsSavedWithItsLengthAndItsBarMoves)
 {
     // Served slowly enough that the ffmpeg program reports several times on the way.
-    const quint64 id = m_queue.add({s_site.page("clip.html", "/slow/150000/clip.mp4"), "Clip-clip.mp4", "Clip"});
+    const quint64 id = m_queue.add({s_site.page("clip.html", "/slow/300000/clip.mp4"), "Clip-clip.mp4", "Clip"});
     ASSERT_TRUE(m_queue.setPart(id, {10, 25}));
     const QList<int> bars = Download(id);
     const QueueEntry* e = m_queue.find(id);
@@ -420,7 +420,7 @@ TEST_F(PartServed, APausedPartStartsOverAndSurvivesARestart)
     {
         QueueKeeper keeper(m_queue, support);
         ASSERT_TRUE(keeper.load());
-        const quint64 id = m_queue.add({s_site.page("slow.html", "/slow/60000/clip.mp4"), "Clip-clip.mp4", "Clip"});
+        const quint64 id = m_queue.add({s_site.page("slow.html", "/slow/150000/clip.mp4"), "Clip-clip.mp4", "Clip"});
         ASSERT_TRUE(m_queue.setPart(id, {30, 40}));
         m_queue.start();
         ASSERT_TRUE(QTest::qWaitFor([&] { return m_queue.find(id)->progress > 0; }, 120000));

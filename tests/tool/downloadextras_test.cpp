@@ -55,7 +55,7 @@ bool hasAttachedPicture(const QJsonObject& probed)
     return false;
 }
 
-constexpr int kLimitBytes = 256 * 1024; // the speed limit's bytes a second
+constexpr int kLimitBytes = 100 * 1024; // the speed limit's bytes a second
 
 class DownloadExtras : public ::testing::Test
 {
@@ -66,7 +66,7 @@ protected:
             return test::MakeSubtitledPage(root, QStringLiteral("subs.html"), QStringLiteral("clip.mp4")) &&
                    test::MakeSubtitledPage(root, QStringLiteral("webm.html"), QStringLiteral("clip.webm")) &&
                    test::MakeTwoLanguageStream(root + QStringLiteral("/hls")) &&
-                   test::MakeTestVideo(root + QStringLiteral("/big.mp4"), 6.0, QStringLiteral("640x480"));
+                   test::MakeTestVideo(root + QStringLiteral("/big.mp4"), 3.0);
         })) << s_site.error().toStdString();
         ASSERT_TRUE(
             !s_site.page(QStringLiteral("big.html"), QStringLiteral("/big.mp4"), QStringLiteral("Big Clip")).isEmpty());
@@ -249,7 +249,7 @@ TEST_F(DownloadExtras, NameTemplateNamesTheRow)
 TEST_F(DownloadExtras, SpeedLimitHoldsTheDownloadBack)
 {
     ToolOptions options;
-    options.limitRate = QStringLiteral("256K");
+    options.limitRate = QStringLiteral("100K");
     const QStringList args = downloadArguments(s_site.url("/big.html"), out("Big.mp4"), options);
     ASSERT_TRUE(args.indexOf(QStringLiteral("--limit-rate")) >= 0 &&
                 args.indexOf(QStringLiteral("--limit-rate")) < args.indexOf(QStringLiteral("--")));
