@@ -182,7 +182,9 @@ void TFrmMain::ConnectServices()
         m_adder->rowListed(ticket, m_queue->add({address, {}, title, {}, {}, true}));
     });
     connect(m_adder, &LinkAdder::rowLookedUp, m_queue, [this](quint64 rowId, const Link& found, const QString& reason) {
-        m_queue->fillIn(rowId, {found.address, found.fileName, found.title, found.picture, found.toolOutput}, reason);
+        m_queue->fillIn(
+            rowId, {found.address, found.fileName, found.title, found.picture, found.toolOutput, false, found.length},
+            reason);
     });
     connect(m_queue, &DownloadQueue::added, m_adder,
             [this](int index, quint64) { m_adder->addressListed(m_queue->at(index).address); });
@@ -417,7 +419,8 @@ void TFrmMain::AddLink(const Link& link)
 {
     // The picture goes with the entry: the list shows it and the keeper keeps it from there.
     ListModel->BeginBatch();
-    const quint64 id = m_queue->add({link.address, link.fileName, link.title, link.picture, link.toolOutput});
+    const quint64 id =
+        m_queue->add({link.address, link.fileName, link.title, link.picture, link.toolOutput, false, link.length});
     ListModel->EndBatch();
     // The pasted row is shown, also when the list is longer than the window.
     if (const int row = m_queue->indexOf(id); row >= 0)

@@ -201,10 +201,9 @@ void RowMenu::DownloadRowPart(quint64 rowId)
     const QueueEntry* entry = m_window.queue().find(rowId);
     if (!entry || !m_window.queue().canSetPart(rowId))
         return;
-    // The lookup does not tell the video's length yet, so any end is taken.
     auto* dialog = new TfrmPart(&m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setRow(entry->title, entry->part, -1);
+    dialog->setRow(entry->title, entry->part, entry->length);
     connect(dialog, &QDialog::accepted, this,
             [this, rowId, dialog] { m_window.queue().setPart(rowId, dialog->part()); });
     dialog->open();

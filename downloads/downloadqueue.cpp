@@ -150,6 +150,7 @@ quint64 DownloadQueue::add(const NewLink& link)
     e.picture = thumbnail(link.picture);
     e.lookupOutput = keptToolOutput(link.toolOutput);
     e.lookingUp = link.lookingUp;
+    e.length = link.length;
     // A lookup that gave no name failed: its plain reason shows on the row before any download.
     if (!link.lookingUp && link.fileName.isEmpty())
         e.reason = keptOutputReason(e.lookupOutput).text;
@@ -174,6 +175,8 @@ bool DownloadQueue::fillIn(quint64 id, const NewLink& found, const QString& reas
         e->fileName = found.fileName;
     if (!found.picture.isNull())
         e->picture = thumbnail(found.picture);
+    if (found.length >= 0)
+        e->length = found.length;
     if (!reason.isEmpty())
         e->reason = reason;
     if (!found.toolOutput.isEmpty())

@@ -45,6 +45,7 @@ struct NewLink
     QString toolOutput; // what the tool printed when it looked the link up
     // Listed at once; its title, name and picture come later (fillIn).
     bool lookingUp = false;
+    int length = -1; // the video's length in whole seconds; -1 when not known
 };
 
 struct QueueEntry
@@ -69,6 +70,8 @@ struct QueueEntry
     QString conversionText;
     // The part of the video it saves; not set: the whole video.
     VideoPart part;
+    // The video's length in whole seconds, as the lookup told it; -1 when not known.
+    int length = -1;
 };
 
 // The caption of an entry's row: its title, and its part after it ("Title (0:10–0:25)").

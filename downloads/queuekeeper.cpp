@@ -60,6 +60,7 @@ Status QueueKeeper::load()
         e.lookupOutput = k.lookupOutput;
         e.toolOutput = k.toolOutput;
         e.part = k.part;
+        e.length = k.length;
         // The store gives no running row back; the work starts again, or continues, on "Download".
         e.state = (k.state == EntryState::Done || k.state == EntryState::Failed || k.state == EntryState::Paused)
                       ? k.state
@@ -102,7 +103,8 @@ std::vector<KeptEntry> QueueKeeper::entries() const
     for (int i = 0; i < m_queue.count(); ++i) {
         const QueueEntry& e = m_queue.at(i);
         out.push_back({e.address, e.title, e.fileName, e.targetPath, e.state, m_pictures.value(e.id), e.reason,
-                       e.lookupOutput, e.toolOutput, m_queue.downloadRecord(e.id), e.progress, e.progressText, e.part});
+                       e.lookupOutput, e.toolOutput, m_queue.downloadRecord(e.id), e.progress, e.progressText, e.part,
+                       e.length});
     }
     return out;
 }

@@ -100,6 +100,7 @@ const QString kProgress = QStringLiteral("Progress");
 const QString kAmount = QStringLiteral("Amount");
 const QString kPartStart = QStringLiteral("PartStart");
 const QString kPartEnd = QStringLiteral("PartEnd");
+const QString kLength = QStringLiteral("Length");
 
 PlistValue integerValue(int number)
 {
@@ -190,6 +191,10 @@ PlistValue dictOf(const KeptEntry& e)
         d.items.push_back(integerValue(e.part.start));
         d.items.push_back(integerValue(e.part.end));
     }
+    if (e.length >= 0) {
+        d.keys << kLength;
+        d.items.push_back(integerValue(e.length));
+    }
     // The tool's output is kept for failed rows only, where it tells why.
     if (e.state == EntryState::Failed) {
         for (auto [key, text] : {std::pair{&kLookupOutput, &e.lookupOutput}, std::pair{&kToolOutput, &e.toolOutput}})
@@ -253,6 +258,9 @@ Result<KeptEntry> entryOf(const PlistValue& dict, int row)
             field = &e.amount;
         else if (name == kPartStart || name == kPartEnd) {
             (name == kPartStart ? partStart : partEnd) = keptSeconds(value);
+            continue;
+        } else if (name == kLength) {
+            e.length = keptSeconds(value).value_or(-1);
             continue;
         } else if (name == kProgress) {
             // A number; anything else (or a value out of range) is no bar to keep.

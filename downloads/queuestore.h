@@ -10,7 +10,8 @@
 // bar as the integer Progress (0 to 100) and its amount text as Amount. A row that saves a part
 // of its video keeps it as the integers PartStart and PartEnd (seconds); a pair that is not a
 // part (missing half, not a number, end not after start) is dropped, the row saving the whole
-// video. A list written without these still reads. Row pictures are small PNG files in the "Pictures" folder of the
+// video. The video's length, where the lookup told it, is the integer Length (seconds). A list
+// written without these still reads. Row pictures are small PNG files in the "Pictures" folder of the
 // support folder (PictureStore); a row names its picture by a plain file name.
 //
 // The store keeps no list of its own: the queue hands it the whole list to write and gets the
@@ -43,6 +44,7 @@ struct KeptEntry
     int progress = 0;     // a paused row: its bar, 0..100
     QString amount;       // a paused row: its amount text ("5.59 MB of 12.34 MB")
     VideoPart part;       // the part of the video the row saves; not set: the whole video
+    int length = -1;      // the video's length in whole seconds; -1 when not known
 
     bool operator==(const KeptEntry&) const = default;
 };

@@ -6,6 +6,8 @@
 
 #include <QHash>
 #include <QImageReader>
+#include <cmath>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
@@ -29,6 +31,9 @@ std::vector<LookupAnswer> parseLookupAnswers(const QString& output)
         const QJsonObject o = doc.object();
         LookupAnswer a{o.value(QStringLiteral("original_url")).toString(), o.value(QStringLiteral("id")).toString(),
                        o.value(QStringLiteral("filename")).toString()};
+        if (const double seconds = o.value(QStringLiteral("duration")).toDouble(-1);
+            std::isfinite(seconds) && seconds >= 0 && seconds < 1e7)
+            a.length = static_cast<int>(std::ceil(seconds));
         if (!a.address.isEmpty() && !a.fileName.isEmpty())
             answers.push_back(std::move(a));
     }
@@ -186,6 +191,7 @@ void BatchLookup::runEnded(Run* run)
             choice.finish();
             result.fileName = choice.FFileName;
             result.title = choice.FfileTitle;
+            result.length = answer->length;
             if (usableInFileName(answer->id)) {
                 const QString stem = owned->pictureStem + u'-' + answer->id;
                 if (!pictures.contains(stem)) {

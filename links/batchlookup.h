@@ -28,6 +28,7 @@ struct LookupAnswer
     QString address;  // the address the tool was given
     QString id;       // the video's id
     QString fileName; // "title-id.ext"
+    int length = -1;  // the video's length in whole seconds; -1 when the site does not say
 };
 // The answer lines in a run's standard output; other lines are passed over.
 std::vector<LookupAnswer> parseLookupAnswers(const QString& output);
@@ -42,6 +43,7 @@ struct LookupResult
     QString title;      // the name up to its last "-"; empty when not found
     QImage picture;     // null when none
     QString reason;     // why nothing was found; empty when found
+    int length = -1;    // the video's length in whole seconds; -1 when not known
 };
 
 class BatchLookup : public QObject

@@ -229,6 +229,7 @@ void LinkAdder::answered(quint64 rowId, const LookupResult& result)
     Link found;
     found.fileName = result.fileName;
     found.picture = result.picture;
+    found.length = result.length;
     if (!m_keepTitle.remove(rowId))
         found.title = result.title;
     // A failed lookup's words are kept for the row's details and said plainly where they are known.

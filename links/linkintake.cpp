@@ -79,7 +79,10 @@ void LinkIntake::queryEnded()
     const RunOutput output = m_run->result();
     // The run is inside its own signal: it goes once the signal has returned.
     m_run.release()->deleteLater();
-    m_lookup->link.toolOutput = output.text();
+    QString text = output.text();
+    // The length has a line of its own, which is no part of the name's answer.
+    const int length = takeLengthLines(text);
+    m_lookup->link.toolOutput = text;
     if (!output.completed() || output.exitStatus != 0) {
         // A query that hangs past its deadline or floods its output cap was cut off, and one that
         // failed or crashed (an error, a Python traceback) ended without an answer: what it wrote
@@ -89,8 +92,10 @@ void LinkIntake::queryEnded()
         finishLookup();
         return;
     }
+    if (length >= 0)
+        m_lookup->link.length = length;
     // The warning retry: a tool that still writes a warning first is asked again, bounded.
-    if (GetTitle(output.text())) {
+    if (GetTitle(text)) {
         startQuery();
         return;
     }

@@ -25,6 +25,7 @@ struct Link
     QString title;      // the caption: the name up to its last "-", else the address
     QImage picture;     // the thumbnail; null when the tool wrote none
     QString toolOutput; // what the tool printed for it
+    int length = -1;    // the video's length in whole seconds; -1 when not known
 };
 
 class LinkIntake : public QObject

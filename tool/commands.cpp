@@ -1,6 +1,7 @@
 #include "tool/commands.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QDir>
 #include <QFile>
@@ -73,17 +74,46 @@ QStringList lookupArguments(const QString& pictureTemplate, const QString& print
 
 } // namespace
 
+int takeLengthLines(QString& output)
+{
+    if (!output.contains(kLengthMark))
+        return -1;
+    int length = -1;
+    QStringList kept;
+    // Split as the name rule splits, and joined back with the line ends it had.
+    static const QRegularExpression lines(QStringLiteral("[^\r\n]*(\r\n|\r|\n|$)"));
+    QString rest;
+    for (auto it = lines.globalMatch(output); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedLength() == 0)
+            break;
+        const QString line = m.captured(0);
+        const QString text = line.left(line.size() - m.capturedLength(1));
+        if (!text.startsWith(kLengthMark)) {
+            rest += line;
+            continue;
+        }
+        bool ok = false;
+        const double seconds = text.mid(kLengthMark.size()).toDouble(&ok);
+        if (ok && std::isfinite(seconds) && seconds >= 0 && seconds < 1e7)
+            length = static_cast<int>(std::ceil(seconds));
+    }
+    output = rest;
+    return length;
+}
+
 QStringList intakeQueryArguments(const QString& url, const QString& pictureStem, const ToolOptions& options)
 {
     return lookupArguments(escapeOutputTemplate(pictureStem) + QStringLiteral(".%(ext)s"), QStringLiteral("filename"),
                            false, options)
+           << QStringLiteral("--print") << kLengthMark + QStringLiteral("%(duration)s")
            << toolOptionArguments(options, ToolRun::Lookup) << QStringLiteral("--") << url;
 }
 
 QStringList batchLookupArguments(const QStringList& addresses, const QString& pictureStem, const ToolOptions& options)
 {
     return lookupArguments(escapeOutputTemplate(pictureStem) + QStringLiteral("-%(id)s.%(ext)s"),
-                           QStringLiteral("%(.{original_url,id,filename})j"), true, options)
+                           QStringLiteral("%(.{original_url,id,filename,duration})j"), true, options)
            << toolOptionArguments(options, ToolRun::Lookup) << QStringLiteral("--") << addresses;
 }
 

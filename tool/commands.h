@@ -41,6 +41,13 @@ QStringList thumbnailQueryArguments(const QString& url, const QString& imageName
 // The intake's one query: prints the file name "title-id.ext" on standard output and writes the
 // thumbnail as pictureStem + "." + the picture's own extension in the working folder, without
 // fetching the video; warnings are left out.
+// The line a lookup prints on standard output with the video's length in seconds ("NA" when the
+// site does not say): "vantelo-length:60.0". It never looks like a file name: those end in an
+// extension.
+inline const QString kLengthMark = QStringLiteral("vantelo-length:");
+// Takes the length lines out of a lookup's output, leaving the rest as it was: the length in whole
+// seconds, rounded up, or -1 when no line gives one.
+int takeLengthLines(QString& output);
 QStringList intakeQueryArguments(const QString& url, const QString& pictureStem, const ToolOptions& options = {});
 // The batch lookup: names and pictures of several addresses in one run, nothing downloaded; one
 // JSON line {original_url, id, filename} per address, an address that fails does not stop the

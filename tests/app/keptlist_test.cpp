@@ -576,3 +576,31 @@ TEST_F(KeptListWindowTest, TheRowMenuGivesAWaitingRowAPartThatIsKept)
     EXPECT_EQ(FForm->queue().at(1).part, (VideoPart{10, 25}));
     EXPECT_EQ(Model().data(Model().index(1), TLinkListModel::TitleRole).toString(), "Clip (0:10\u20130:25)");
 }
+
+// The lookup tells the video's length: the part's end is checked against it, also after a restart.
+TEST_F(KeptListWindowTest, APartEndsWithinTheLengthTheLookupTold)
+{
+    Restart();
+    FForm->show();
+    Paste("stub://ok/Clip-len75");
+    ASSERT_EQ(FForm->queue().at(0).length, 75);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "pasted" : "after a restart");
+        QMenu* menu = OpenRowMenu(0);
+        ASSERT_NE(menu, nullptr);
+        Action(menu, "Download Part…")->trigger();
+        menu->close();
+        auto* dialog = FForm->findChild<TfrmPart*>("frmPart");
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->LabelLength->text().contains("1:15")) << dialog->LabelLength->text().toStdString();
+        dialog->EditStart->setText("0:10");
+        dialog->EditEnd->setText("1:20");
+        dialog->Buttons->button(QDialogButtonBox::Ok)->click();
+        EXPECT_TRUE(dialog->isVisible()) << "an end beyond the video is refused";
+        EXPECT_FALSE(FForm->queue().at(0).part.isSet());
+        dialog->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (pass == 0)
+            Restart();
+    }
+}

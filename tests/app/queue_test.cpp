@@ -506,13 +506,14 @@ TEST_F(QueueTest, OnePasteIsOneToolRun)
     Paste("stub://ok/Single");
     ASSERT_EQ(Calls().size(), 1);
     const QStringList args = Calls().first().value("args").toVariant().toStringList();
-    ASSERT_EQ(args.size(), 13);
+    ASSERT_EQ(args.size(), 15);
     const QString thumb = args[8];
     EXPECT_EQ(args.mid(0, 8), (QStringList{"--no-warnings", "--skip-download", "--write-thumbnail", "--no-simulate",
                                            "--no-playlist", "-o", "%(title)s-%(id)s.%(ext)s", "-o"}));
     EXPECT_TRUE(QRegularExpression(R"(^thumbnail:\{[0-9A-F-]{36}\}\.%\(ext\)s$)").match(thumb).hasMatch())
         << thumb.toStdString();
-    EXPECT_EQ(args.mid(9), (QStringList{"--print", "filename", "--", "stub://ok/Single"}));
+    EXPECT_EQ(args.mid(9),
+              (QStringList{"--print", "filename", "--print", "vantelo-length:%(duration)s", "--", "stub://ok/Single"}));
     EXPECT_EQ(Model().Value(0, "textname.text").toString(), "Single-id1.mp4");
 }
 

@@ -283,6 +283,7 @@ TEST_F(KeptPart, AListWrittenWithAPartReadsBackTheSame)
     whole.fileName = "A-a.mp4";
     KeptEntry part = whole;
     part.part = {10, 25};
+    part.length = 60;
     KeptEntry paused = part;
     paused.state = EntryState::Paused;
     paused.targetPath = m_dir.path() + "/A-a (10s-25s).mp4";

@@ -95,7 +95,7 @@ TEST(BatchLookup, PackedToolAnswersPagesOfTheLocalSiteAndAMissingPage)
 {
     LinkSite site;
     ASSERT_TRUE(site.ok());
-    const QString one = site.addPage("one", "First Clip");
+    const QString one = site.addPage("one", "First Clip", 75);
     const QString two = site.addPage("two", "Second - Part");
     QTemporaryDir tools;
     ASSERT_TRUE(linkPackedTool(tools.path()));
@@ -113,6 +113,9 @@ TEST(BatchLookup, PackedToolAnswersPagesOfTheLocalSiteAndAMissingPage)
     EXPECT_FALSE(answers.byRow[1].picture.isNull());
     EXPECT_EQ(answers.byRow[3].title, "First Clip");
     EXPECT_FALSE(answers.byRow[3].picture.isNull());
+    // The length where the page gives it.
+    EXPECT_EQ(answers.byRow[3].length, 75);
+    EXPECT_EQ(answers.byRow[1].length, -1);
     EXPECT_FALSE(answers.byRow[2].found);
     EXPECT_TRUE(answers.byRow[2].reason.contains("404")) << answers.byRow[2].reason.toStdString();
     QStringList left = QDir(tools.path()).entryList(QDir::Files);

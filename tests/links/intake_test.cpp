@@ -119,6 +119,30 @@ TEST(NameRetry, ResolveOverSuccessiveQueries)
 // ------------------------------------------------------------------------------------------
 // Thumbnail names
 
+// The length has a line of its own in the lookup's output; the rest stays as the name rule reads it.
+TEST(LengthLines, AreTakenOutAndTheRestStays)
+{
+    const struct
+    {
+        const char* output;
+        int length;
+        const char* rest;
+    } cases[] = {
+        {"Clip-id.mp4\nvantelo-length:60.0\n", 60, "Clip-id.mp4\n"},
+        {"vantelo-length:59.04\r\nClip-id.mp4\r\nWARNING: slow\n", 60, "Clip-id.mp4\r\nWARNING: slow\n"},
+        {"Clip-id.mp4\nvantelo-length:NA\n", -1, "Clip-id.mp4\n"},
+        {"Clip-id.mp4\nvantelo-length:-3\nvantelo-length:inf", -1, "Clip-id.mp4\n"},
+        {"Clip-id.mp4\n\nERROR: x\n", -1, "Clip-id.mp4\n\nERROR: x\n"},
+        {"Clip-id.mp4\nvantelo-length:12", 12, "Clip-id.mp4\n"},
+        {"a vantelo-length:12 title.mp4\n", -1, "a vantelo-length:12 title.mp4\n"},
+    };
+    for (const auto& c : cases) {
+        QString output = QString::fromUtf8(c.output);
+        EXPECT_EQ(takeLengthLines(output), c.length) << c.output;
+        EXPECT_EQ(output, QString::fromUtf8(c.rest)) << c.output;
+    }
+}
+
 TEST(CreateTempFileName, NewUpperCaseGuidEachTime)
 {
     static const QRegularExpression shape(
@@ -300,6 +324,7 @@ struct LookupEndCase
     const char* page;   // the stand-in's address, or the name of the local page ("missing": none)
     bool brokenCookies; // a cookies file that is not one
     const char* title;  // the title of a named link; nullptr: no name
+    int length = -1;    // the length the page gives, and the link then has
 };
 
 class PasteLookup : public ::testing::TestWithParam<LookupEndCase>
@@ -316,7 +341,7 @@ TEST_P(PasteLookup, OnlyASucceedingToolGivesAName)
         site = std::make_unique<vantelo::test::LinkSite>();
         ASSERT_TRUE(site->ok());
         ASSERT_TRUE(vantelo::test::linkPackedTool(tools.path()));
-        address = address == u"missing" ? site->url("/missing.html") : site->addPage(address, "Page Title");
+        address = address == u"missing" ? site->url("/missing.html") : site->addPage(address, "Page Title", c.length);
     } else {
         ASSERT_TRUE(vantelo::test::installStandIn(tools.path()));
     }
@@ -344,15 +369,18 @@ TEST_P(PasteLookup, OnlyASucceedingToolGivesAName)
     }
     if (c.brokenCookies)
         EXPECT_TRUE(link->toolOutput.contains("Traceback")) << link->toolOutput.toStdString();
+    EXPECT_EQ(link->length, c.brokenCookies ? -1 : c.length);
+    EXPECT_FALSE(link->toolOutput.contains(kLengthMark)) << link->toolOutput.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, PasteLookup,
-                         ::testing::Values(LookupEndCase{"StandInAnswers", false, "stub://ok/Clip", false, "Clip"},
-                                           LookupEndCase{"StandInCrashes", false, "stub://crash/Clip", false, nullptr},
-                                           LookupEndCase{"PackedToolAnswers", true, "v1", false, "Page Title"},
-                                           LookupEndCase{"PackedToolOnAMissingPage", true, "missing", false, nullptr},
-                                           LookupEndCase{"PackedToolWithABrokenCookiesFile", true, "v1", true,
-                                                         nullptr}),
-                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Ends, PasteLookup,
+    ::testing::Values(LookupEndCase{"StandInAnswers", false, "stub://ok/Clip", false, "Clip"},
+                      LookupEndCase{"StandInCrashes", false, "stub://crash/Clip", false, nullptr},
+                      LookupEndCase{"PackedToolAnswers", true, "v1", false, "Page Title"},
+                      LookupEndCase{"PackedToolAnswersWithTheLength", true, "v2", false, "Page Title", 75},
+                      LookupEndCase{"PackedToolOnAMissingPage", true, "missing", false, nullptr},
+                      LookupEndCase{"PackedToolWithABrokenCookiesFile", true, "v1", true, nullptr, 75}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace

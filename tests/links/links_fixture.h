@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,11 +38,25 @@ public:
     QString url(const QString& path) const { return m_server->url(path); }
 
     // A video page at /<name>.html whose title is `title`; the video's id is its file's base name <name>.
-    QString addPage(const QString& name, const QString& title)
+    // With seconds, the page also describes the video as structured data that gives its length.
+    QString addPage(const QString& name, const QString& title, int seconds = -1)
     {
         QFile::link(m_root.filePath("clip.mp4"), m_root.filePath(name + ".mp4"));
-        const QString html = "<html><head><title>page</title>\n<meta property=\"og:title\" content=\"" +
-                             title.toHtmlEscaped() + "\">\n<meta property=\"og:image\" content=\"" + url("/thumb.jpg") +
+        QString described;
+        if (seconds >= 0) {
+            const QJsonObject video{{"@context", "https://schema.org"},
+                                    {"@type", "VideoObject"},
+                                    {"name", title},
+                                    {"contentUrl", url("/" + name + ".mp4")},
+                                    {"thumbnailUrl", url("/thumb.jpg")},
+                                    {"duration", QString("PT%1S").arg(seconds)},
+                                    {"uploadDate", "2026-01-01"}};
+            described = "<script type=\"application/ld+json\">" +
+                        QString::fromUtf8(QJsonDocument(video).toJson(QJsonDocument::Compact)) + "</script>\n";
+        }
+        const QString html = "<html><head><title>page</title>\n" + described +
+                             "<meta property=\"og:title\" content=\"" + title.toHtmlEscaped() +
+                             "\">\n<meta property=\"og:image\" content=\"" + url("/thumb.jpg") +
                              "\">\n<meta property=\"og:video\" content=\"" + url("/" + name + ".mp4") +
                              "\">\n</head><body>video</body></html>\n";
         writeBytes(m_root.filePath(name + ".html"), html.toUtf8());

@@ -3,7 +3,8 @@
 
 It logs every call (its arguments as one JSON line) to calls.log beside itself and acts on the
 page address that follows "--":  stub://<scenario>/<name>
-  ok      name query prints "<name>-id1.mp4"; the download writes progress and the file
+  ok      name query prints "<name>-id1.mp4" (and the length "<n>" asked for, when the name ends
+          in "-len<n>"); the download writes progress and the file
   slow    like ok, but the download takes about 60 s unless stopped
   fail    name query as ok; the download fails and writes nothing
   warn    every name query adds a warning line on stderr
@@ -99,6 +100,11 @@ if "--print" in args and "--skip-download" in args:
         sys.exit(0)
     if scenario != "empty":
         sys.stdout.write(name + "-id1.mp4\n")
+        # The video's length as the tool prints it: a name ending in "-len<seconds>" gives one.
+        length = re.search(r"-len(\d+)$", name)
+        for p in [args[i + 1] for i, a in enumerate(args) if a == "--print" and i + 1 < len(args)]:
+            if p.startswith("vantelo-length:"):
+                sys.stdout.write("vantelo-length:%s\n" % (length.group(1) + ".0" if length else "NA"))
         src, ext = thumbnail_source()
         for i, a in enumerate(args):
             if a == "-o" and args[i + 1].startswith("thumbnail:") and src:
