@@ -15,7 +15,7 @@ namespace vantelo {
 
 namespace {
 
-QString tr(const char* text)
+QString translated(const char* text)
 {
     return QCoreApplication::translate("FailureReason", text);
 }
@@ -94,11 +94,13 @@ std::optional<FailureReason> matchLine(const QString& line, bool anyLineOnly)
 {
     for (const Rule& rule : rules())
         if ((!anyLineOnly || rule.anyLine) && rule.pattern.match(line).hasMatch())
-            return FailureReason{tr(rule.reason), rule.action};
+            return FailureReason{translated(rule.reason), rule.action};
     if (anyLineOnly)
         return std::nullopt;
     if (const QRegularExpressionMatch m = kHttpError.match(line); m.hasMatch())
-        return FailureReason{tr("Server error (HTTP %1)").arg(m.captured(1)), FailureAction::None};
+        return FailureReason{
+            translated(QT_TRANSLATE_NOOP("FailureReason", "Server error (HTTP %1)")).arg(m.captured(1)),
+            FailureAction::None};
     return std::nullopt;
 }
 
@@ -207,9 +209,9 @@ QString failureActionText(FailureAction action)
     case FailureAction::None:
         return {};
     case FailureAction::UseCookies:
-        return tr("Use cookies from…");
+        return translated(QT_TRANSLATE_NOOP("FailureReason", "Use cookies from…"));
     case FailureAction::UpdateDownloader:
-        return tr("Update Downloader");
+        return translated(QT_TRANSLATE_NOOP("FailureReason", "Update Downloader"));
     }
     return {};
 }

@@ -29,7 +29,7 @@ QString cookiesFileProblem(const QString& path)
 
 namespace {
 
-QString tr(const char* text)
+QString translated(const char* text)
 {
     return QCoreApplication::translate("vantelo::ToolOptions", text);
 }
@@ -73,7 +73,10 @@ QString subtitleLanguagesProblem(const QString& text)
         return {};
     for (const QString& code : codes)
         if (!isLanguageCode(code))
-            return tr("\"%1\" is not a language code: write codes such as \"en,de\", or \"all\".").arg(code);
+            return translated(
+                       QT_TRANSLATE_NOOP("vantelo::ToolOptions",
+                                         "\"%1\" is not a language code: write codes such as \"en,de\", or \"all\"."))
+                .arg(code);
     return {};
 }
 
@@ -82,7 +85,9 @@ QString audioLanguageProblem(const QString& text)
     const QString code = text.trimmed();
     if (code.isEmpty() || isLanguageCode(code))
         return {};
-    return tr("\"%1\" is not a language code: write one code such as \"de\".").arg(code);
+    return translated(QT_TRANSLATE_NOOP("vantelo::ToolOptions",
+                                        "\"%1\" is not a language code: write one code such as \"de\"."))
+        .arg(code);
 }
 
 QString sponsorCategoriesProblem(const QString& text, const QString& mode)
@@ -90,8 +95,12 @@ QString sponsorCategoriesProblem(const QString& text, const QString& mode)
     const QStringList& known = sponsorCategories(mode == u"mark");
     for (const QString& category : commaList(text))
         if (!known.contains(category))
-            return tr("SponsorBlock has no category \"%1\" to %2: use %3.")
-                .arg(category, mode == u"mark" ? tr("mark") : tr("remove"), known.join(QStringLiteral(", ")));
+            return translated(
+                       QT_TRANSLATE_NOOP("vantelo::ToolOptions", "SponsorBlock has no category \"%1\" to %2: use %3."))
+                .arg(category,
+                     mode == u"mark" ? translated(QT_TRANSLATE_NOOP("vantelo::ToolOptions", "mark"))
+                                     : translated(QT_TRANSLATE_NOOP("vantelo::ToolOptions", "remove")),
+                     known.join(QStringLiteral(", ")));
     return {};
 }
 
@@ -101,7 +110,10 @@ QString sponsorBlockApiProblem(const QString& text)
         return {};
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") || url.host().isEmpty())
-        return tr("\"%1\" is not the address of a SponsorBlock service (http:// or https://).").arg(text.trimmed());
+        return translated(
+                   QT_TRANSLATE_NOOP("vantelo::ToolOptions",
+                                     "\"%1\" is not the address of a SponsorBlock service (http:// or https://)."))
+            .arg(text.trimmed());
     return {};
 }
 
@@ -110,9 +122,11 @@ QString fileNameTemplateProblem(const QString& text)
     if (text.isEmpty())
         return {};
     if (text.contains(u'/') || text.contains(u'\\'))
-        return tr("The name template may not name a folder (\"/\"): every file stays directly in the output folder.");
+        return translated(QT_TRANSLATE_NOOP(
+            "vantelo::ToolOptions",
+            "The name template may not name a folder (\"/\"): every file stays directly in the output folder."));
     if (text == u"." || text == u"..")
-        return tr("The name template names no file.");
+        return translated(QT_TRANSLATE_NOOP("vantelo::ToolOptions", "The name template names no file."));
     // Fields are %(name)s with an optional format between the parenthesis and the type letter;
     // "%%" stands for "%".
     static const QRegularExpression field(
@@ -120,7 +134,8 @@ QString fileNameTemplateProblem(const QString& text)
     bool hasExt = false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == u'\0' || text[i] == u'\n' || text[i] == u'\r')
-            return tr("The name template holds a control character.");
+            return translated(
+                QT_TRANSLATE_NOOP("vantelo::ToolOptions", "The name template holds a control character."));
         if (text[i] != u'%')
             continue;
         if (i + 1 < text.size() && text[i + 1] == u'%') {
@@ -129,13 +144,16 @@ QString fileNameTemplateProblem(const QString& text)
         }
         const QRegularExpressionMatch m = field.match(QStringView(text).mid(i));
         if (!m.hasMatch())
-            return tr("The name template is not valid at \"%1\": a field is written %(title)s, and a percent sign %%.")
+            return translated(QT_TRANSLATE_NOOP("vantelo::ToolOptions",
+                                                "The name template is not valid at \"%1\": a field is "
+                                                "written %(title)s, and a percent sign %%."))
                 .arg(text.mid(i, 12));
         hasExt = hasExt || m.captured(1) == u"ext";
         i += m.capturedLength() - 1;
     }
     if (!hasExt)
-        return tr("The name template needs the file's extension, %(ext)s.");
+        return translated(
+            QT_TRANSLATE_NOOP("vantelo::ToolOptions", "The name template needs the file's extension, %(ext)s."));
     return {};
 }
 
@@ -145,7 +163,10 @@ QString limitRateProblem(const QString& text)
     const QRegularExpressionMatch m = pattern.match(text.trimmed());
     if (text.trimmed().isEmpty() || (m.hasMatch() && m.captured(1).toDouble() > 0))
         return {};
-    return tr("\"%1\" is not a speed limit: write bytes a second, such as \"500K\" or \"2M\".").arg(text.trimmed());
+    return translated(
+               QT_TRANSLATE_NOOP("vantelo::ToolOptions",
+                                 "\"%1\" is not a speed limit: write bytes a second, such as \"500K\" or \"2M\"."))
+        .arg(text.trimmed());
 }
 
 QString proxyProblem(const QString& text)
@@ -158,11 +179,16 @@ QString proxyProblem(const QString& text)
     const QUrl url(trimmed, QUrl::StrictMode);
     if (!url.isValid() || !schemes.contains(url.scheme()) || url.host().isEmpty() || url.port() <= 0 ||
         !(url.path().isEmpty() || url.path() == u"/") || url.hasQuery() || url.hasFragment())
-        return tr("\"%1\" is not a proxy: write it as http://host:port, https://host:port or socks5://host:port.")
+        return translated(
+                   QT_TRANSLATE_NOOP(
+                       "vantelo::ToolOptions",
+                       "\"%1\" is not a proxy: write it as http://host:port, https://host:port or socks5://host:port."))
             .arg(url.toString(QUrl::RemoveUserInfo));
     if (!url.userInfo().isEmpty())
-        return tr("A proxy with a user name or password is not kept: the settings file and the downloader's "
-                  "command line can be read by others.");
+        return translated(QT_TRANSLATE_NOOP(
+            "vantelo::ToolOptions",
+            "A proxy with a user name or password is not kept: the settings file and the downloader's "
+            "command line can be read by others."));
     return {};
 }
 

@@ -107,6 +107,18 @@
         <source>The downloader printed nothing for %1 minutes and was stopped</source>
         <translation>Der Downloader hat %1 Minuten lang nichts ausgegeben und wurde beendet</translation>
     </message>
+    <message>
+        <source>Server error (HTTP %1)</source>
+        <translation>Serverfehler (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>Use cookies from…</source>
+        <translation>Cookies aus Browser…</translation>
+    </message>
+    <message>
+        <source>Update Downloader</source>
+        <translation>Downloader aktualisieren</translation>
+    </message>
 </context>
 <context>
     <name>Progress</name>
@@ -720,77 +732,6 @@
     </message>
 </context>
 <context>
-    <name>vantelo</name>
-    <message>
-        <source>Server error (HTTP %1)</source>
-        <translation>Serverfehler (HTTP %1)</translation>
-    </message>
-    <message>
-        <source>Use cookies from…</source>
-        <translation>Cookies aus Browser…</translation>
-    </message>
-    <message>
-        <source>Update Downloader</source>
-        <translation>Downloader aktualisieren</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not a language code: write codes such as &quot;en,de&quot;, or &quot;all&quot;.</source>
-        <translation>&quot;%1&quot; ist kein Sprachcode: Schreiben Sie Codes wie &quot;en,de&quot; oder &quot;all&quot;.</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not a language code: write one code such as &quot;de&quot;.</source>
-        <translation>&quot;%1&quot; ist kein Sprachcode: Schreiben Sie einen Code wie &quot;de&quot;.</translation>
-    </message>
-    <message>
-        <source>SponsorBlock has no category &quot;%1&quot; to %2: use %3.</source>
-        <translation>SponsorBlock kennt keine Kategorie &quot;%1&quot; zum %2: Verwenden Sie %3.</translation>
-    </message>
-    <message>
-        <source>mark</source>
-        <translation>Markieren</translation>
-    </message>
-    <message>
-        <source>remove</source>
-        <translation>Herausschneiden</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not the address of a SponsorBlock service (http:// or https://).</source>
-        <translation>&quot;%1&quot; ist nicht die Adresse eines SponsorBlock-Dienstes (http:// oder https://).</translation>
-    </message>
-    <message>
-        <source>The name template may not name a folder (&quot;/&quot;): every file stays directly in the output folder.</source>
-        <translation>Die Namensvorlage darf keinen Ordner nennen (&quot;/&quot;): Jede Datei bleibt direkt im Zielordner.</translation>
-    </message>
-    <message>
-        <source>The name template names no file.</source>
-        <translation>Die Namensvorlage nennt keine Datei.</translation>
-    </message>
-    <message>
-        <source>The name template holds a control character.</source>
-        <translation>Die Namensvorlage enthält ein Steuerzeichen.</translation>
-    </message>
-    <message>
-        <source>The name template is not valid at &quot;%1&quot;: a field is written %(title)s, and a percent sign %%.</source>
-        <translation>Die Namensvorlage ist bei &quot;%1&quot; ungültig: Ein Feld wird %(title)s geschrieben, ein Prozentzeichen %%.</translation>
-    </message>
-    <message>
-        <source>The name template needs the file&apos;s extension, %(ext)s.</source>
-        <translation>Die Namensvorlage braucht die Dateiendung, %(ext)s.</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not a speed limit: write bytes a second, such as &quot;500K&quot; or &quot;2M&quot;.</source>
-        <translation>&quot;%1&quot; ist kein Tempolimit: Schreiben Sie Bytes pro Sekunde wie &quot;500K&quot; oder &quot;2M&quot;.</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not a proxy: write it as http://host:port, https://host:port or socks5://host:port.</source>
-        <translation>&quot;%1&quot; ist kein Proxy: Schreiben Sie ihn als http://host:port, https://host:port oder socks5://host:port.</translation>
-    </message>
-    <message>
-        <source>A proxy with a user name or password is not kept: the settings file and the downloader&apos;s command line can be read by others.</source>
-        <translation>Ein Proxy mit Benutzername oder Passwort wird nicht gespeichert: Die Einstellungsdatei und die Befehlszeile des Downloaders können von anderen gelesen werden.</translation>
-    </message>
-</context>
-<context>
     <name>vantelo::BatchLookup</name>
     <message>
         <source>The lookup took too long.</source>
@@ -1155,6 +1096,62 @@
     <message>
         <source>The cookies file %1 is not used: at %2 it is larger than any cookies file (%3 at most).</source>
         <translation>Die Cookie-Datei %1 wird nicht verwendet: Mit %2 ist sie größer als jede Cookie-Datei (höchstens %3).</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a language code: write codes such as &quot;en,de&quot;, or &quot;all&quot;.</source>
+        <translation>&quot;%1&quot; ist kein Sprachcode: Schreiben Sie Codes wie &quot;en,de&quot; oder &quot;all&quot;.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a language code: write one code such as &quot;de&quot;.</source>
+        <translation>&quot;%1&quot; ist kein Sprachcode: Schreiben Sie einen Code wie &quot;de&quot;.</translation>
+    </message>
+    <message>
+        <source>SponsorBlock has no category &quot;%1&quot; to %2: use %3.</source>
+        <translation>SponsorBlock kennt keine Kategorie &quot;%1&quot; zum %2: Verwenden Sie %3.</translation>
+    </message>
+    <message>
+        <source>mark</source>
+        <translation>Markieren</translation>
+    </message>
+    <message>
+        <source>remove</source>
+        <translation>Herausschneiden</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not the address of a SponsorBlock service (http:// or https://).</source>
+        <translation>&quot;%1&quot; ist nicht die Adresse eines SponsorBlock-Dienstes (http:// oder https://).</translation>
+    </message>
+    <message>
+        <source>The name template may not name a folder (&quot;/&quot;): every file stays directly in the output folder.</source>
+        <translation>Die Namensvorlage darf keinen Ordner nennen (&quot;/&quot;): Jede Datei bleibt direkt im Zielordner.</translation>
+    </message>
+    <message>
+        <source>The name template names no file.</source>
+        <translation>Die Namensvorlage nennt keine Datei.</translation>
+    </message>
+    <message>
+        <source>The name template holds a control character.</source>
+        <translation>Die Namensvorlage enthält ein Steuerzeichen.</translation>
+    </message>
+    <message>
+        <source>The name template is not valid at &quot;%1&quot;: a field is written %(title)s, and a percent sign %%.</source>
+        <translation>Die Namensvorlage ist bei &quot;%1&quot; ungültig: Ein Feld wird %(title)s geschrieben, ein Prozentzeichen %%.</translation>
+    </message>
+    <message>
+        <source>The name template needs the file&apos;s extension, %(ext)s.</source>
+        <translation>Die Namensvorlage braucht die Dateiendung, %(ext)s.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a speed limit: write bytes a second, such as &quot;500K&quot; or &quot;2M&quot;.</source>
+        <translation>&quot;%1&quot; ist kein Tempolimit: Schreiben Sie Bytes pro Sekunde wie &quot;500K&quot; oder &quot;2M&quot;.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a proxy: write it as http://host:port, https://host:port or socks5://host:port.</source>
+        <translation>&quot;%1&quot; ist kein Proxy: Schreiben Sie ihn als http://host:port, https://host:port oder socks5://host:port.</translation>
+    </message>
+    <message>
+        <source>A proxy with a user name or password is not kept: the settings file and the downloader&apos;s command line can be read by others.</source>
+        <translation>Ein Proxy mit Benutzername oder Passwort wird nicht gespeichert: Die Einstellungsdatei und die Befehlszeile des Downloaders können von anderen gelesen werden.</translation>
     </message>
 </context>
 <context>

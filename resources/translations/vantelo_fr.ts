@@ -107,6 +107,18 @@
         <source>The downloader printed nothing for %1 minutes and was stopped</source>
         <translation>L&apos;outil de téléchargement n&apos;a rien affiché pendant %1 minutes et a été arrêté</translation>
     </message>
+    <message>
+        <source>Server error (HTTP %1)</source>
+        <translation>Erreur du serveur (HTTP %1)</translation>
+    </message>
+    <message>
+        <source>Use cookies from…</source>
+        <translation>Utiliser les cookies de…</translation>
+    </message>
+    <message>
+        <source>Update Downloader</source>
+        <translation>Mettre à jour l&apos;outil de téléchargement</translation>
+    </message>
 </context>
 <context>
     <name>Progress</name>
@@ -720,77 +732,6 @@
     </message>
 </context>
 <context>
-    <name>vantelo</name>
-    <message>
-        <source>Server error (HTTP %1)</source>
-        <translation>Erreur du serveur (HTTP %1)</translation>
-    </message>
-    <message>
-        <source>Use cookies from…</source>
-        <translation>Utiliser les cookies de…</translation>
-    </message>
-    <message>
-        <source>Update Downloader</source>
-        <translation>Mettre à jour l&apos;outil de téléchargement</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not a language code: write codes such as &quot;en,de&quot;, or &quot;all&quot;.</source>
-        <translation>« %1 » n&apos;est pas un code de langue : écrivez des codes comme « en,de », ou « all ».</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not a language code: write one code such as &quot;de&quot;.</source>
-        <translation>« %1 » n&apos;est pas un code de langue : écrivez un code comme « de ».</translation>
-    </message>
-    <message>
-        <source>SponsorBlock has no category &quot;%1&quot; to %2: use %3.</source>
-        <translation>SponsorBlock n&apos;a pas de catégorie « %1 » à %2 : utilisez %3.</translation>
-    </message>
-    <message>
-        <source>mark</source>
-        <translation>marquer</translation>
-    </message>
-    <message>
-        <source>remove</source>
-        <translation>couper</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not the address of a SponsorBlock service (http:// or https://).</source>
-        <translation>« %1 » n&apos;est pas l&apos;adresse d&apos;un service SponsorBlock (http:// ou https://).</translation>
-    </message>
-    <message>
-        <source>The name template may not name a folder (&quot;/&quot;): every file stays directly in the output folder.</source>
-        <translation>Le modèle de nom ne peut pas nommer de dossier (« / ») : chaque fichier reste directement dans le dossier de destination.</translation>
-    </message>
-    <message>
-        <source>The name template names no file.</source>
-        <translation>Le modèle de nom ne nomme aucun fichier.</translation>
-    </message>
-    <message>
-        <source>The name template holds a control character.</source>
-        <translation>Le modèle de nom contient un caractère de contrôle.</translation>
-    </message>
-    <message>
-        <source>The name template is not valid at &quot;%1&quot;: a field is written %(title)s, and a percent sign %%.</source>
-        <translation>Le modèle de nom n&apos;est pas valide à « %1 » : un champ s&apos;écrit %(title)s, et un signe pour cent %%.</translation>
-    </message>
-    <message>
-        <source>The name template needs the file&apos;s extension, %(ext)s.</source>
-        <translation>Le modèle de nom a besoin de l&apos;extension du fichier, %(ext)s.</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not a speed limit: write bytes a second, such as &quot;500K&quot; or &quot;2M&quot;.</source>
-        <translation>« %1 » n&apos;est pas une limite de débit : écrivez des octets par seconde, comme « 500K » ou « 2M ».</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not a proxy: write it as http://host:port, https://host:port or socks5://host:port.</source>
-        <translation>« %1 » n&apos;est pas un proxy : écrivez-le http://hôte:port, https://hôte:port ou socks5://hôte:port.</translation>
-    </message>
-    <message>
-        <source>A proxy with a user name or password is not kept: the settings file and the downloader&apos;s command line can be read by others.</source>
-        <translation>Un proxy avec nom d&apos;utilisateur ou mot de passe n&apos;est pas conservé : le fichier de réglages et la ligne de commande du téléchargeur peuvent être lus par d&apos;autres.</translation>
-    </message>
-</context>
-<context>
     <name>vantelo::BatchLookup</name>
     <message>
         <source>The lookup took too long.</source>
@@ -1155,6 +1096,62 @@
     <message>
         <source>The cookies file %1 is not used: at %2 it is larger than any cookies file (%3 at most).</source>
         <translation>Le fichier de cookies %1 n&apos;est pas utilisé : avec %2, il dépasse la taille de tout fichier de cookies (%3 au plus).</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a language code: write codes such as &quot;en,de&quot;, or &quot;all&quot;.</source>
+        <translation>« %1 » n&apos;est pas un code de langue : écrivez des codes comme « en,de », ou « all ».</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a language code: write one code such as &quot;de&quot;.</source>
+        <translation>« %1 » n&apos;est pas un code de langue : écrivez un code comme « de ».</translation>
+    </message>
+    <message>
+        <source>SponsorBlock has no category &quot;%1&quot; to %2: use %3.</source>
+        <translation>SponsorBlock n&apos;a pas de catégorie « %1 » à %2 : utilisez %3.</translation>
+    </message>
+    <message>
+        <source>mark</source>
+        <translation>marquer</translation>
+    </message>
+    <message>
+        <source>remove</source>
+        <translation>couper</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not the address of a SponsorBlock service (http:// or https://).</source>
+        <translation>« %1 » n&apos;est pas l&apos;adresse d&apos;un service SponsorBlock (http:// ou https://).</translation>
+    </message>
+    <message>
+        <source>The name template may not name a folder (&quot;/&quot;): every file stays directly in the output folder.</source>
+        <translation>Le modèle de nom ne peut pas nommer de dossier (« / ») : chaque fichier reste directement dans le dossier de destination.</translation>
+    </message>
+    <message>
+        <source>The name template names no file.</source>
+        <translation>Le modèle de nom ne nomme aucun fichier.</translation>
+    </message>
+    <message>
+        <source>The name template holds a control character.</source>
+        <translation>Le modèle de nom contient un caractère de contrôle.</translation>
+    </message>
+    <message>
+        <source>The name template is not valid at &quot;%1&quot;: a field is written %(title)s, and a percent sign %%.</source>
+        <translation>Le modèle de nom n&apos;est pas valide à « %1 » : un champ s&apos;écrit %(title)s, et un signe pour cent %%.</translation>
+    </message>
+    <message>
+        <source>The name template needs the file&apos;s extension, %(ext)s.</source>
+        <translation>Le modèle de nom a besoin de l&apos;extension du fichier, %(ext)s.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a speed limit: write bytes a second, such as &quot;500K&quot; or &quot;2M&quot;.</source>
+        <translation>« %1 » n&apos;est pas une limite de débit : écrivez des octets par seconde, comme « 500K » ou « 2M ».</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a proxy: write it as http://host:port, https://host:port or socks5://host:port.</source>
+        <translation>« %1 » n&apos;est pas un proxy : écrivez-le http://hôte:port, https://hôte:port ou socks5://hôte:port.</translation>
+    </message>
+    <message>
+        <source>A proxy with a user name or password is not kept: the settings file and the downloader&apos;s command line can be read by others.</source>
+        <translation>Un proxy avec nom d&apos;utilisateur ou mot de passe n&apos;est pas conservé : le fichier de réglages et la ligne de commande du téléchargeur peuvent être lus par d&apos;autres.</translation>
     </message>
 </context>
 <context>

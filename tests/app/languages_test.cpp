@@ -7,18 +7,26 @@
 #include <QStyleOptionButton>
 #include <QXmlStreamReader>
 
+#include "app/frmpreferences.h"
 #include "app/languages.h"
 #include "app/linkscontroller.h"
 #include "app/listcommands.h"
+#include "app/preferencescontroller.h"
 #include "app/updatescontroller.h"
 #include "app_fixture.h"
+#include "downloads/failurereason.h"
 #include "downloads/progress.h"
 #include "downloads/ui/linklistview.h"
+#include "tool/tooloptions.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabWidget>
 
 namespace {
 
@@ -286,3 +294,86 @@ INSTANTIATE_TEST_SUITE_P(Languages, LanguageTextsTest,
                          [](const ::testing::TestParamInfo<LanguageTexts>& info) {
                              return std::string(info.param.language);
                          });
+
+// The Downloads tab of Preferences shows every key of what a download brings in the language, each
+// with its text, and a value the tool would not take is refused with the reason in that language.
+struct DownloadsTab
+{
+    const char* language;
+    const char* tab;
+    const char* speedLimit; // the label of the speed limit
+    const char* notAProxy;  // part of the reason a bad proxy is refused
+};
+
+void PrintTo(const DownloadsTab& c, std::ostream* os)
+{
+    *os << c.language;
+}
+
+class DownloadsTabTest : public AppTest, public ::testing::WithParamInterface<DownloadsTab>
+{};
+
+TEST_P(DownloadsTabTest, EveryKeyShowsInTheLanguageAndABadValueIsRefusedInIt)
+{
+    const DownloadsTab& c = GetParam();
+    UseLanguage(c.language);
+    TFrmMain& form = Start();
+    form.show();
+    form.MenuItemPreferences->trigger();
+    TfrmPreferences* preferences = form.preferences().dialog();
+    ASSERT_NE(preferences, nullptr);
+    const int tab = preferences->Tabs->indexOf(preferences->EditProxy->parentWidget());
+    ASSERT_GE(tab, 0);
+    EXPECT_EQ(preferences->Tabs->tabText(tab).remove('&'), QString::fromUtf8(c.tab));
+    preferences->Tabs->setCurrentIndex(tab);
+    QFormLayout* rows = preferences->FormDownloads;
+    QStringList bare;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        QWidget* field =
+            rows->itemAt(row, QFormLayout::FieldRole) ? rows->itemAt(row, QFormLayout::FieldRole)->widget() : nullptr;
+        if (!field)
+            continue;
+        auto* label = qobject_cast<QLabel*>(rows->labelForField(field));
+        auto* box = qobject_cast<QCheckBox*>(field);
+        const QString text = box ? box->text() : label ? label->text() : QString();
+        if (text.trimmed().isEmpty() || !field->isVisible())
+            bare << field->objectName();
+    }
+    EXPECT_TRUE(bare.isEmpty()) << bare.join(", ").toStdString();
+    EXPECT_EQ(qobject_cast<QLabel*>(rows->labelForField(preferences->EditLimitRate))->text(),
+              QString::fromUtf8(c.speedLimit));
+    // The whole tab fits a small screen.
+    EXPECT_LE(preferences->sizeHint().height(), 740);
+    EXPECT_LE(preferences->sizeHint().width(), 1000);
+
+    preferences->EditProxy->setText("ftp://127.0.0.1:21");
+    preferences->Buttons->button(QDialogButtonBox::Ok)->click();
+    EXPECT_TRUE(preferences->isVisible());
+    EXPECT_TRUE(preferences->LabelProblem->text().contains(QString::fromUtf8(c.notAProxy)))
+        << preferences->LabelProblem->text().toStdString();
+    EXPECT_TRUE(form.preferences().settings().proxy.isEmpty());
+    preferences->reject();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, DownloadsTabTest,
+    ::testing::Values(DownloadsTab{"en", "Downloads", "Speed limit:", "is not a proxy"},
+                      DownloadsTab{"de", "Downloads", "Tempolimit:", "ist kein Proxy"},
+                      DownloadsTab{"fr", "Téléchargements", "Limite de débit :", "n'est pas un proxy"}),
+    [](const ::testing::TestParamInfo<DownloadsTab>& info) { return std::string(info.param.language); });
+
+// Texts the window-free layers put together follow the language too: a server error's reason and
+// the action a failed row offers, as the German window shows them.
+TEST(WindowFreeTexts, FollowTheLanguage)
+{
+    QObject owner;
+    ASSERT_TRUE(vantelo::installTranslations(QLocale("de"), &owner));
+    EXPECT_EQ(vantelo::failureReason("ERROR: [generic] x: Unable to download webpage: HTTP Error 503: Service "
+                                     "Unavailable")
+                  .text,
+              "Serverfehler (HTTP 503)");
+    EXPECT_EQ(vantelo::failureActionText(vantelo::FailureAction::UseCookies), "Cookies aus Browser…");
+    EXPECT_EQ(vantelo::failureActionText(vantelo::FailureAction::UpdateDownloader), "Downloader aktualisieren");
+    EXPECT_TRUE(vantelo::limitRateProblem("fast").startsWith("\"fast\" ist kein"))
+        << vantelo::limitRateProblem("fast").toStdString();
+}
