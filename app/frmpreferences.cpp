@@ -214,6 +214,12 @@ void TfrmPreferences::setSettings(const AppSettings& settings)
 AppSettings TfrmPreferences::settings() const
 {
     AppSettings s = m_settings;
+    applyTo(s);
+    return s;
+}
+
+void TfrmPreferences::applyTo(AppSettings& s) const
+{
     s.outputDir = EditOutputDir->text().trimmed();
     s.checkForUpdates = CheckUpdates->isChecked();
     s.cookiesFromBrowser = ComboCookies->currentData().toString();
@@ -229,7 +235,6 @@ AppSettings TfrmPreferences::settings() const
     s.fileNameTemplate = EditFileNameTemplate->text();
     s.limitRate = EditLimitRate->text().trimmed();
     s.proxy = EditProxy->text().trimmed();
-    return s;
 }
 
 QString TfrmPreferences::problem() const

@@ -55,6 +55,8 @@ public:
     void setSettings(const vantelo::AppSettings& settings);
     // The shown settings with the user's changes.
     vantelo::AppSettings settings() const;
+    // Writes the keys the dialog shows, as they stand in it, onto s; every other key stays.
+    void applyTo(vantelo::AppSettings& s) const;
     void setDownloadSettings(const vantelo::DownloadSettings& settings);
     vantelo::DownloadSettings downloadSettings() const;
     // Why the shown values cannot be taken, the first problem found; empty when they can.

@@ -139,24 +139,9 @@ void PreferencesController::open()
     connect(m_dialog, &QDialog::accepted, this, [this, dialog = m_dialog] {
         // Every preference goes into the file in one write; a key the dialog does not show (changed
         // by hand, or by an update check meanwhile) stays.
-        const AppSettings chosen = dialog->settings();
         const DownloadSettings downloads = dialog->downloadSettings();
-        change([&chosen, &downloads](AppSettings& s) {
-            s.outputDir = chosen.outputDir;
-            s.checkForUpdates = chosen.checkForUpdates;
-            s.cookiesFromBrowser = chosen.cookiesFromBrowser;
-            s.cookiesFile = chosen.cookiesFile;
-            s.subtitleLanguages = chosen.subtitleLanguages;
-            s.autoSubtitles = chosen.autoSubtitles;
-            s.embedSubtitles = chosen.embedSubtitles;
-            s.embedMetadata = chosen.embedMetadata;
-            s.audioLanguage = chosen.audioLanguage;
-            s.sponsorBlock = chosen.sponsorBlock;
-            s.sponsorBlockCategories = chosen.sponsorBlockCategories;
-            s.sponsorBlockApi = chosen.sponsorBlockApi;
-            s.fileNameTemplate = chosen.fileNameTemplate;
-            s.limitRate = chosen.limitRate;
-            s.proxy = chosen.proxy;
+        change([dialog, &downloads](AppSettings& s) {
+            dialog->applyTo(s);
             keepDownloadSettings(s, downloads);
         });
     });
