@@ -3,7 +3,7 @@
 #include "downloads/downloadqueue.h"
 #include "support/local_server.h"
 #include "support/media_site.h"
-#include "support/served_site.h"
+#include "support/queue_site.h"
 
 #include <gtest/gtest.h>
 
@@ -26,30 +26,16 @@ std::ostream& operator<<(std::ostream& os, const LanguageCase& c)
     return os << c.name;
 }
 
-class AudioLanguageRow : public ::testing::TestWithParam<LanguageCase>
+bool TwoLanguageStream(const QString& root)
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(s_site.start([](const QString& root) { return test::MakeTwoLanguageStream(root + "/hls"); }))
-            << s_site.error().toStdString();
-    }
-    static void TearDownTestSuite() { s_site.stop(); }
+    return test::MakeTwoLanguageStream(root + "/hls");
+}
 
-    static test::ServedSite s_site;
-    test::ToolFolders m_folders;
-    DownloadQueue m_queue;
-};
-
-test::ServedSite AudioLanguageRow::s_site;
+using AudioLanguageRow = test::QueueOnSite<TwoLanguageStream, ::testing::TestWithParam<LanguageCase>>;
 
 TEST_P(AudioLanguageRow, SaysWhenTheStreamHasNoTrackOfThatLanguage)
 {
     const LanguageCase& c = GetParam();
-    ASSERT_TRUE(s_site.ok());
-    ASSERT_TRUE(m_folders.ok());
-    m_queue.setToolFolder(m_folders.tool());
-    m_queue.setOutputFolder(m_folders.out());
     ToolOptions options;
     options.audioLanguage = QString::fromUtf8(c.wanted);
     m_queue.setToolOptions(options);

@@ -3,7 +3,7 @@
 // the saved file is the served file, byte for byte.
 #include "downloads/downloadqueue.h"
 #include "support/local_server.h"
-#include "support/served_site.h"
+#include "support/queue_site.h"
 
 #include <gtest/gtest.h>
 
@@ -44,34 +44,20 @@ std::ostream& operator<<(std::ostream& os, const PauseCase& c)
     return os << c.name;
 }
 
+bool SixSecondClip(const QString& root)
+{
+    return test::MakeTestVideo(root + "/clip.mp4", 6.0);
+}
+
 // A loopback site serving a 6 s clip slowly, the packed tool and an output folder.
-class SlowSite : public ::testing::Test
+class SlowSite : public test::QueueOnSite<SixSecondClip>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(s_site.start([](const QString& root) { return test::MakeTestVideo(root + "/clip.mp4", 6.0); }))
-            << s_site.error().toStdString();
-    }
-    static void TearDownTestSuite() { s_site.stop(); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_site.ok());
-        ASSERT_TRUE(m_folders.ok());
-        m_queue.setToolFolder(m_folders.tool());
-        m_queue.setOutputFolder(OutputDir());
-    }
     QString OutputDir() const { return m_folders.out(); }
     // A page the generic extractor reads, its video served at `videoPath`.
     QString Page(const QString& name, const QString& videoPath) { return s_site.page(name, videoPath); }
     qint64 PartSize(const QString& target) const { return QFileInfo(target + ".part").size(); }
-
-    static test::ServedSite s_site;
-    test::ToolFolders m_folders;
-    DownloadQueue m_queue;
 };
-
-test::ServedSite SlowSite::s_site;
 
 class PauseResume : public SlowSite, public ::testing::WithParamInterface<PauseCase>
 {};

@@ -4,7 +4,7 @@
 #include "downloads/downloadqueue.h"
 #include "support/local_server.h"
 #include "support/media_site.h"
-#include "support/served_site.h"
+#include "support/queue_site.h"
 
 #include <gtest/gtest.h>
 
@@ -33,32 +33,14 @@ std::ostream& operator<<(std::ostream& os, const SideCase& c)
     return os << c.name;
 }
 
-class SideFiles : public ::testing::TestWithParam<SideCase>
+bool SubtitledPages(const QString& root)
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(s_site.start([](const QString& root) {
-            return test::MakeTestVideo(root + "/clip.mp4", 6.0) &&
-                   test::MakeSubtitledPage(root, "subs.html", "clip.mp4", "Clip", "slow/100000/clip.mp4") &&
-                   test::MakeSubtitledPage(root, "webm.html", "clip.webm", "Clip");
-        })) << s_site.error().toStdString();
-    }
-    static void TearDownTestSuite() { s_site.stop(); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_site.ok());
-        ASSERT_TRUE(m_folders.ok());
-        m_queue.setToolFolder(m_folders.tool());
-        m_queue.setOutputFolder(m_folders.out());
-    }
+    return test::MakeTestVideo(root + "/clip.mp4", 6.0) &&
+           test::MakeSubtitledPage(root, "subs.html", "clip.mp4", "Clip", "slow/100000/clip.mp4") &&
+           test::MakeSubtitledPage(root, "webm.html", "clip.webm", "Clip");
+}
 
-    static test::ServedSite s_site;
-    test::ToolFolders m_folders;
-    DownloadQueue m_queue;
-};
-
-test::ServedSite SideFiles::s_site;
+using SideFiles = test::QueueOnSite<SubtitledPages, ::testing::TestWithParam<SideCase>>;
 
 TEST_P(SideFiles, SubtitlesGoWithTheRowWhileUnfinished)
 {

@@ -8,7 +8,7 @@
 #include "downloads/queuestore.h"
 #include "platform/text.h"
 #include "support/local_server.h"
-#include "support/served_site.h"
+#include "support/queue_site.h"
 #include "tool/commands.h"
 
 #include <gtest/gtest.h>
@@ -330,22 +330,14 @@ TEST_F(KeptPart, TheKeeperWritesAPartWhenItIsSet)
 
 // ---- The packed tool against the local HTTP server --------------------------------------
 
-class PartServed : public ::testing::Test
+bool MinuteClip(const QString& root)
+{
+    return test::MakeTestVideo(root + "/clip.mp4", 60.0);
+}
+
+class PartServed : public test::QueueOnSite<MinuteClip>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(s_site.start([](const QString& root) { return test::MakeTestVideo(root + "/clip.mp4", 60.0); }))
-            << s_site.error().toStdString();
-    }
-    static void TearDownTestSuite() { s_site.stop(); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(s_site.ok());
-        ASSERT_TRUE(m_folders.ok());
-        m_queue.setToolFolder(m_folders.tool());
-        m_queue.setOutputFolder(m_folders.out());
-    }
     // The length of the file's video stream and the time of its first frame, in seconds.
     static std::pair<double, double> Probe(const QString& path)
     {
@@ -372,13 +364,7 @@ protected:
         QObject::disconnect(watch);
         return bars;
     }
-
-    static test::ServedSite s_site;
-    test::ToolFolders m_folders;
-    DownloadQueue m_queue;
 };
-
-test::ServedSite PartServed::s_site;
 
 constexpr double kFrame = 1.0 / 25;
 
