@@ -269,6 +269,28 @@ TEST_F(DownloadExtras, SpeedLimitHoldsTheDownloadBack)
 
 namespace {
 
+// A proxy carries the lookup and the download: the loopback server answers a request for any
+// address in proxy form from its own folder, so a page under a name that resolves nowhere arrives
+// only through it.
+TEST_F(DownloadExtras, ProxyCarriesTheLookupAndTheDownload)
+{
+    ToolOptions options;
+    options.proxy = QStringLiteral("http://127.0.0.1:%1").arg(s_site.server().port());
+    ASSERT_TRUE(proxyProblem(options.proxy).isEmpty());
+    const QString address = QStringLiteral("http://video.invalid/big.html");
+    const ProcessResult lookup = tool(intakeQueryArguments(address, QStringLiteral("picture"), options));
+    ASSERT_FALSE(lookup.timedOut);
+    EXPECT_EQ(lookup.exitCode, 0) << lookup.text().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(lookup.out).startsWith(QStringLiteral("Big Clip-big.mp4")))
+        << lookup.text().toStdString();
+    const ProcessResult download = tool(downloadArguments(address, out("Big.mp4"), options));
+    ASSERT_FALSE(download.timedOut);
+    EXPECT_EQ(QFileInfo(out("Big.mp4")).size(), QFileInfo(s_site.root() + QStringLiteral("/big.mp4")).size())
+        << download.text().toStdString();
+    EXPECT_EQ(s_site.server().requests().filter(QStringLiteral("GET http://video.invalid/big.html")).size(), 2)
+        << s_site.server().requests().join(u'\n').toStdString();
+}
+
 // Which files beside a target are its subtitles or its cover: the queue removes them with the
 // row's partial files, so nothing of another file's may match.
 TEST(BesideFiles, SubtitlesAndCoverOfTheTargetOnly)
