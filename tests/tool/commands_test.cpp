@@ -305,7 +305,7 @@ TEST(Arguments, AddressAlwaysComesAfterEndOfOptions)
     const QStringList one = intakeQueryArguments(url, QStringLiteral("{G}"));
     EXPECT_EQ(one, (QStringList{"--no-warnings", "--skip-download", "--write-thumbnail", "--no-simulate",
                                 "--no-playlist", "-o", "%(title)s-%(id)s.%(ext)s", "-o", "thumbnail:{G}.%(ext)s",
-                                "--print", "filename", "--", url}));
+                                "--print", "filename", "--print", "vantelo-length:%(duration)s", "--", url}));
 }
 
 // Preferences reach every command that talks to the site, always before the end of options, and
@@ -636,14 +636,14 @@ TEST(Arguments, EveryLookupHasItsExactCommandLine)
 {
     const QStringList base{"--skip-download",         "--write-thumbnail", "--no-simulate", "--no-playlist", "-o",
                            "%(title)s-%(id)s.%(ext)s"};
-    const QStringList intake =
-        QStringList{"--no-warnings"} + base +
-        QStringList{"-o", "thumbnail:{S%%}.%(ext)s", "--print", "filename", "--", "https://a.example/1"};
+    const QStringList intake = QStringList{"--no-warnings"} + base +
+                               QStringList{"-o",      "thumbnail:{S%%}.%(ext)s",     "--print", "filename",
+                                           "--print", "vantelo-length:%(duration)s", "--",      "https://a.example/1"};
     EXPECT_EQ(intakeQueryArguments("https://a.example/1", "{S%}"), intake);
     const QStringList addresses{"https://a.example/1", "-b"};
     const QStringList batch = QStringList{"--no-warnings", "--ignore-errors"} + base +
                               QStringList{"-o",      "thumbnail:{S%%}-%(id)s.%(ext)s",
-                                          "--print", "%(.{original_url,id,filename})j",
+                                          "--print", "%(.{original_url,id,filename,duration})j",
                                           "--",      "https://a.example/1",
                                           "-b"};
     EXPECT_EQ(batchLookupArguments(addresses, "{S%}"), batch);
