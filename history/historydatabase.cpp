@@ -26,7 +26,7 @@ constexpr int kSetAsideKept = 2;
 // Entries the export reads at once.
 constexpr int kExportPage = 2000;
 
-const QString kColumns = QStringLiteral("id, key, address, site, tool_id, title, saved_file, converted_file, size,"
+const QString kColumns = QStringLiteral("id, address, site, tool_id, title, saved_file, converted_file, size,"
                                         " part_start, part_end, started, ended, outcome, reason");
 
 QString tr(const char* text)
@@ -54,21 +54,20 @@ HistoryEntry entryOf(const QSqlQuery& q)
 {
     HistoryEntry e;
     e.id = q.value(0).toLongLong();
-    e.key = q.value(1).toString();
-    e.address = q.value(2).toString();
-    e.site = q.value(3).toString();
-    e.toolId = q.value(4).toString();
-    e.title = q.value(5).toString();
-    e.savedFile = q.value(6).toString();
-    e.convertedFile = q.value(7).toString();
-    e.size = q.value(8).toLongLong();
-    e.partStart = q.value(9).toInt();
-    e.partEnd = q.value(10).toInt();
-    e.started = timeOf(q.value(11));
-    e.ended = timeOf(q.value(12));
-    const int outcome = q.value(13).toInt();
+    e.address = q.value(1).toString();
+    e.site = q.value(2).toString();
+    e.toolId = q.value(3).toString();
+    e.title = q.value(4).toString();
+    e.savedFile = q.value(5).toString();
+    e.convertedFile = q.value(6).toString();
+    e.size = q.value(7).toLongLong();
+    e.partStart = q.value(8).toInt();
+    e.partEnd = q.value(9).toInt();
+    e.started = timeOf(q.value(10));
+    e.ended = timeOf(q.value(11));
+    const int outcome = q.value(12).toInt();
     e.outcome = outcome == 1 ? HistoryOutcome::Failed : outcome == 2 ? HistoryOutcome::Removed : HistoryOutcome::Done;
-    e.reason = q.value(14).toString();
+    e.reason = q.value(13).toString();
     return e;
 }
 
@@ -263,31 +262,13 @@ Status HistoryDatabase::insert(const HistoryEntry& entry)
         e.ended = QDateTime::currentDateTimeUtc();
     QSqlDatabase db = database();
     QSqlQuery q(db);
-    if (!e.key.isEmpty() && e.outcome == HistoryOutcome::Done && !e.savedFile.isEmpty()) {
-        q.prepare(QStringLiteral(
-            "SELECT id FROM entries WHERE key = ? AND saved_file = ? AND outcome = 0 ORDER BY id DESC LIMIT 1"));
-        q.addBindValue(e.key);
-        q.addBindValue(e.savedFile);
-        if (!q.exec())
-            return failure(tr("cannot be read"), q.lastError());
-        if (q.next()) {
-            const qint64 id = q.value(0).toLongLong();
-            q.finish();
-            q.prepare(QStringLiteral("UPDATE entries SET converted_file = ?, size = ? WHERE id = ?"));
-            q.addBindValue(textValue(e.convertedFile));
-            q.addBindValue(e.size);
-            q.addBindValue(id);
-            return q.exec() ? success() : failure(tr("cannot be written"), q.lastError());
-        }
-        q.finish();
-    }
-    q.prepare(QStringLiteral("INSERT INTO entries (key, address, site, tool_id, title, saved_file, converted_file,"
+    q.prepare(QStringLiteral("INSERT INTO entries (address, site, tool_id, title, saved_file, converted_file,"
                              " size, part_start, part_end, started, ended, outcome, reason)"
-                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    for (const QVariant& v : {textValue(e.key), textValue(e.address), textValue(e.site), textValue(e.toolId),
-                              textValue(e.title), textValue(e.savedFile), textValue(e.convertedFile), QVariant(e.size),
-                              QVariant(e.partStart), QVariant(e.partEnd), timeValue(e.started), timeValue(e.ended),
-                              QVariant(static_cast<int>(e.outcome)), textValue(e.reason)})
+                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const QVariant& v :
+         {textValue(e.address), textValue(e.site), textValue(e.toolId), textValue(e.title), textValue(e.savedFile),
+          textValue(e.convertedFile), QVariant(e.size), QVariant(e.partStart), QVariant(e.partEnd),
+          timeValue(e.started), timeValue(e.ended), QVariant(static_cast<int>(e.outcome)), textValue(e.reason)})
         q.addBindValue(v);
     return q.exec() ? success() : failure(tr("cannot be written"), q.lastError());
 }
@@ -305,6 +286,20 @@ Status HistoryDatabase::add(HistoryEntry entry)
     if (!added)
         db.rollback();
     return added;
+}
+
+Status HistoryDatabase::setConverted(const QString& address, const QString& savedFile, const QString& convertedFile)
+{
+    if (!m_open)
+        return fail(tr("The history %1 is not open.").arg(m_path));
+    QSqlQuery q(database());
+    q.prepare(
+        QStringLiteral("UPDATE entries SET converted_file = ? WHERE id = (SELECT id FROM entries"
+                       " WHERE address = ? AND saved_file = ? AND outcome = 0 ORDER BY ended DESC, id DESC LIMIT 1)"));
+    q.addBindValue(textValue(convertedFile));
+    q.addBindValue(textValue(address));
+    q.addBindValue(textValue(savedFile));
+    return q.exec() ? success() : failure(tr("cannot be written"), q.lastError());
 }
 
 Result<QList<HistoryEntry>> HistoryDatabase::page(const HistoryQuery& query, HistoryCursor after, int limit)

@@ -43,9 +43,9 @@ public:
     QString setAside() const { return m_setAside; }
 
     // Adds an entry in a transaction of its own. A size not known is taken from the saved file.
-    // A "Done" entry with the key and saved file of an earlier "Done" one is the same download
-    // converted since: that entry takes the converted file instead.
     Status add(HistoryEntry entry);
+    // The file of the newest "Done" entry of that address and saved file was converted since.
+    Status setConverted(const QString& address, const QString& savedFile, const QString& convertedFile);
     // Up to `limit` entries after `after`, newest first, that match the query.
     Result<QList<HistoryEntry>> page(const HistoryQuery& query, HistoryCursor after, int limit);
     // When the newest "Done" entry of that address (or of that site and id, both given) ended;

@@ -18,7 +18,6 @@ QString outcomeWord(HistoryOutcome outcome);
 struct HistoryEntry
 {
     qint64 id = 0;         // the store's own number; 0 before it is stored
-    QString key;           // the list row's lasting key; empty when not known
     QString address;       // the page address, as listed
     QString site;          // the page's site ("example.com"); empty when not known
     QString toolId;        // the downloader's id of the video; empty when not known

@@ -9,7 +9,6 @@ const std::vector<QStringList>& historyMigrations()
         {
             QStringLiteral("CREATE TABLE entries ("
                            " id INTEGER PRIMARY KEY,"
-                           " key TEXT NOT NULL DEFAULT '',"
                            " address TEXT NOT NULL,"
                            " site TEXT NOT NULL DEFAULT '',"
                            " tool_id TEXT NOT NULL DEFAULT '',"

@@ -97,6 +97,19 @@ void HistoryStore::add(const HistoryEntry& entry)
     });
 }
 
+void HistoryStore::setConverted(const QString& address, const QString& savedFile, const QString& convertedFile)
+{
+    post([this, address, savedFile, convertedFile](HistoryDatabase& db) {
+        if (!db.isOpen())
+            return;
+        const Status set = db.setConverted(address, savedFile, convertedFile);
+        QMetaObject::invokeMethod(this, [this, set] {
+            wrote(set);
+            emit changed();
+        });
+    });
+}
+
 void HistoryStore::remove(const QList<qint64>& ids)
 {
     post([this, ids](HistoryDatabase& db) {

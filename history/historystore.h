@@ -41,6 +41,8 @@ public:
 
     // Queued: the entry is written on the worker thread.
     void add(const HistoryEntry& entry);
+    // A "Done" download's file was converted since (the newest entry of that address and file).
+    void setConverted(const QString& address, const QString& savedFile, const QString& convertedFile);
     void remove(const QList<qint64>& ids);
     void clear();
     // The entries once: when the file has no mark of them, they go in with the mark (the kept

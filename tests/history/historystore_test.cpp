@@ -53,7 +53,6 @@ TEST_P(HistoryEntryFieldsTest, AnEntryComesBackWithEveryField)
     saved.close();
     HistoryEntry e =
         Entry(QStringLiteral("Clip – «quoted» \"title\""), "https://www.example.org/watch?v=abc", c.outcome, 0);
-    e.key = "{row-key}";
     e.site = siteOf(e.address);
     e.toolId = "abc";
     e.savedFile = saved.fileName();
@@ -186,26 +185,28 @@ TEST_F(HistoryTest, TheKeptListsDoneRowsAreTakenInOnce)
     EXPECT_EQ(Count(*store), 2);
 }
 
-TEST_F(HistoryTest, AConversionAfterTheDownloadCompletesItsEntryAndARetryIsAnEntryOfItsOwn)
+TEST_F(HistoryTest, AConversionAfterTheDownloadCompletesTheNewestDoneEntryOfItsFile)
 {
     auto store = Open();
-    HistoryEntry failed = Entry("Clip", "https://e.example/c", HistoryOutcome::Failed, 1);
-    failed.key = "{k}";
+    HistoryEntry earlier = Entry("Clip", "https://e.example/c", HistoryOutcome::Done, 1);
+    earlier.savedFile = Folder() + "/Clip.mp4";
+    store->add(earlier);
+    HistoryEntry failed = Entry("Clip", "https://e.example/c", HistoryOutcome::Failed, 2);
     store->add(failed);
-    HistoryEntry done = Entry("Clip", "https://e.example/c", HistoryOutcome::Done, 2);
-    done.key = "{k}";
-    done.savedFile = Folder() + "/Clip.mp4";
+    HistoryEntry done = earlier;
+    done.ended = earlier.ended.addSecs(600);
     store->add(done);
-    HistoryEntry converted = done;
-    converted.ended = done.ended.addSecs(600);
-    converted.convertedFile = Folder() + "/Clip.mp3";
-    store->add(converted);
+    HistoryEntry other = Entry("Other", "https://e.example/o", HistoryOutcome::Done, 20);
+    other.savedFile = done.savedFile;
+    store->add(other);
+    store->setConverted(done.address, done.savedFile, Folder() + "/Clip.mp3");
     const QList<HistoryEntry> entries = Page(*store);
-    ASSERT_EQ(entries.size(), 2);
-    EXPECT_EQ(entries[0].outcome, HistoryOutcome::Done);
-    EXPECT_EQ(entries[0].convertedFile, converted.convertedFile);
-    EXPECT_EQ(entries[0].ended, done.ended);
-    EXPECT_EQ(entries[1].outcome, HistoryOutcome::Failed);
+    ASSERT_EQ(entries.size(), 4);
+    EXPECT_EQ(entries[0].convertedFile, "");
+    EXPECT_EQ(entries[1].convertedFile, Folder() + "/Clip.mp3");
+    EXPECT_EQ(entries[1].ended, done.ended);
+    EXPECT_EQ(entries[2].convertedFile, "");
+    EXPECT_EQ(entries[3].convertedFile, "");
 }
 
 TEST_F(HistoryTest, RemoveTakesTheEntriesOutOfTheSearchTooAndClearEmptiesIt)
