@@ -157,6 +157,8 @@ void PreferencesController::open()
             s.fileNameTemplate = chosen.fileNameTemplate;
             s.limitRate = chosen.limitRate;
             s.proxy = chosen.proxy;
+            s.keepHistory = chosen.keepHistory;
+            s.skipDownloadedBefore = chosen.skipDownloadedBefore;
             keepDownloadSettings(s, downloads);
         });
     });

@@ -258,6 +258,9 @@ Status HistoryDatabase::insert(const HistoryEntry& entry)
         if (saved.isFile())
             e.size = saved.size();
     }
+    // An entry whose end is not known (a finished row of the kept list) ended when its file was written.
+    if (!e.ended.isValid() && !e.savedFile.isEmpty() && QFileInfo(e.savedFile).isFile())
+        e.ended = QFileInfo(e.savedFile).lastModified().toUTC();
     if (!e.ended.isValid())
         e.ended = QDateTime::currentDateTimeUtc();
     QSqlDatabase db = database();

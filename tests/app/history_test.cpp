@@ -1,0 +1,181 @@
+// The history from the window: Ctrl+H opens it, typing filters it, Add Again puts a row back in
+// the list, a pasted address the history holds as done says "Downloaded on" (and with
+// SkipDownloadedBefore waits), what the queue finishes is kept, the kept list's "Done" rows are
+// taken in, and turning the history off offers to clear it.
+#include <QComboBox>
+#include <QDir>
+#include <QTableView>
+
+#include "app/historycontroller.h"
+#include "app/preferencescontroller.h"
+#include "downloads/ui/linklistview.h"
+#include "app_fixture.h"
+#include "downloads/queuestore.h"
+#include "history/historystore.h"
+#include "history/ui/frmhistory.h"
+#include "history/ui/historymodel.h"
+
+namespace {
+
+class HistoryWindowTest : public AppTest
+{
+protected:
+    HistoryStore& Store() const { return *FForm->history().store(); }
+
+    void AddEntry(const QString& title, const QString& address, HistoryOutcome outcome, const QDateTime& ended)
+    {
+        HistoryEntry e;
+        e.title = title;
+        e.address = address;
+        e.outcome = outcome;
+        e.ended = ended;
+        Store().add(e);
+    }
+
+    QList<HistoryEntry> Entries() const
+    {
+        QList<HistoryEntry> out;
+        bool answered = false;
+        Store().page({}, {}, 1000, FForm.get(), [&](const QList<HistoryEntry>& page) {
+            out = page;
+            answered = true;
+        });
+        EXPECT_TRUE(WaitFor([&] { return answered; }, 20000));
+        return out;
+    }
+
+    QString SecondLine(int row) const
+    {
+        return Model().data(Model().index(row), TLinkListModel::ProgressTextRole).toString();
+    }
+};
+
+} // namespace
+
+TEST_F(HistoryWindowTest, CtrlHOpensTheHistoryTypingFiltersItAndAddAgainPutsTheRowBack)
+{
+    Start();
+    const QDateTime day = QDateTime::currentDateTimeUtc().addDays(-2);
+    AddEntry("Northern lights", "stub://ok/Northern lights", HistoryOutcome::Done, day);
+    AddEntry("Cooking pasta", "stub://fail/Cooking pasta", HistoryOutcome::Failed, day.addSecs(60));
+    AddEntry("City lights", "stub://ok/City lights", HistoryOutcome::Removed, day.addSecs(120));
+    FForm->setShowHold(0);
+    FForm->show();
+    QApplication::setActiveWindow(FForm.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FForm.get()));
+    FForm->ListBox1->setFocus();
+    QTest::keyClick(FForm->ListBox1, Qt::Key_H, Qt::ControlModifier);
+    TfrmHistory* window = FForm->history().historyWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->isVisible());
+    ASSERT_TRUE(WaitFor([&] { return window->Model->rowCount() == 3; }, 20000));
+    // Newest first, with the outcome in words.
+    EXPECT_EQ(window->Model->index(0, HistoryModel::TitleColumn).data().toString(), "City lights");
+    EXPECT_EQ(window->Model->index(0, HistoryModel::OutcomeColumn).data().toString(), "Removed before finishing");
+    EXPECT_EQ(window->Table->accessibleName(), "Downloads");
+
+    QTest::keyClicks(window->EditSearch, "lig");
+    ASSERT_TRUE(WaitFor([&] { return window->Model->isLoaded() && window->Model->rowCount() == 2; }, 20000));
+    QTest::keyClicks(window->EditSearch, "hts nor");
+    ASSERT_TRUE(WaitFor([&] { return window->Model->isLoaded() && window->Model->rowCount() == 1; }, 20000));
+    EXPECT_EQ(window->Model->entry(0).title, "Northern lights");
+    window->EditSearch->clear();
+    window->ComboFilter->setCurrentIndex(window->ComboFilter->findText("Failed"));
+    ASSERT_TRUE(WaitFor([&] { return window->Model->isLoaded() && window->Model->rowCount() == 1; }, 20000));
+    EXPECT_EQ(window->Model->entry(0).title, "Cooking pasta");
+
+    // Add Again: the address joins the list (looked up like any other added link).
+    window->Table->selectRow(0);
+    ASSERT_TRUE(window->ButtonAddAgain->isEnabled());
+    window->ButtonAddAgain->click();
+    ASSERT_TRUE(WaitFor([&] { return Model().Count() == 1; }, 20000));
+    EXPECT_EQ(Model().TagString(0), "stub://fail/Cooking pasta");
+}
+
+namespace {
+
+struct SkipCase
+{
+    const char* name;
+    bool skip;
+};
+
+class DownloadedBeforeTest : public HistoryWindowTest, public ::testing::WithParamInterface<SkipCase>
+{};
+
+} // namespace
+
+TEST_P(DownloadedBeforeTest, APastedAddressTheHistoryHoldsAsDoneSaysDownloadedOn)
+{
+    InstallStandIn();
+    const bool skip = GetParam().skip;
+    Start();
+    FForm->preferences().change([skip](AppSettings& s) { s.skipDownloadedBefore = skip; });
+    const QDateTime when(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+    AddEntry("My Clip", "stub://ok/My Clip", HistoryOutcome::Done, when);
+    AddEntry("Other", "stub://ok/Other", HistoryOutcome::Failed, when);
+    Paste("stub://ok/My Clip");
+    Paste("stub://ok/Other");
+    ASSERT_EQ(Model().Count(), 2);
+    const QString note = "Downloaded on " + QLocale().toString(when.toLocalTime().date(), QLocale::ShortFormat);
+    ASSERT_TRUE(WaitFor([&] { return SecondLine(0) == note; }, 20000)) << SecondLine(0).toStdString();
+    EXPECT_EQ(SecondLine(1), "") << "only a done download counts";
+    FForm->CornerButton2Click(FForm->CornerButton2);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Status(1), "Done");
+    if (skip) {
+        // It waits with its note until the user downloads it anyway.
+        EXPECT_EQ(Status(0), "Waiting");
+        EXPECT_EQ(SecondLine(0), note);
+        ASSERT_TRUE(FForm->queue().downloadAnyway(Model().RowId(0)));
+        ASSERT_TRUE(WaitFor([&] { return Status(0) == "Done"; }, 30000));
+    } else {
+        EXPECT_EQ(Status(0), "Done");
+    }
+    // What the queue finished is kept, newest first.
+    ASSERT_TRUE(WaitFor([&] { return Entries().size() == 4; }, 20000));
+    const QList<HistoryEntry> kept = Entries();
+    EXPECT_EQ(kept[0].outcome, HistoryOutcome::Done);
+    EXPECT_EQ(kept[0].savedFile.startsWith(OutputDir() + "/"), true) << kept[0].savedFile.toStdString();
+    EXPECT_GT(kept[0].size, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Skip, DownloadedBeforeTest,
+                         ::testing::Values(SkipCase{"DownloadsAsEver", false},
+                                           SkipCase{"WaitsUntilDownloadedAnyway", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HistoryWindowTest, TheKeptListsDoneRowsAreTakenInAtTheFirstStart)
+{
+    ASSERT_TRUE(QDir().mkpath(SupportDir()));
+    KeptEntry done;
+    done.address = "stub://ok/Kept";
+    done.title = "Kept";
+    done.fileName = "Kept-id1.mp4";
+    done.targetPath = OutputDir() + "/Kept-id1.mp4";
+    done.state = EntryState::Done;
+    KeptEntry waiting = done;
+    waiting.address = "stub://ok/Waiting";
+    waiting.title = "Waiting";
+    waiting.state = EntryState::Waiting;
+    ASSERT_TRUE(QueueStore(SupportDir()).save({done, waiting}));
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return Entries().size() == 1; }, 20000));
+    EXPECT_EQ(Entries()[0].title, "Kept");
+    EXPECT_TRUE(QFileInfo::exists(HistoryStore::fileIn(SupportDir())));
+}
+
+TEST_F(HistoryWindowTest, TurningTheHistoryOffKeepsNothingNewAndOffersToClearIt)
+{
+    Start();
+    AddEntry("Old", "stub://ok/Old", HistoryOutcome::Done, QDateTime::currentDateTimeUtc());
+    ASSERT_TRUE(WaitFor([&] { return Entries().size() == 1; }, 20000));
+    QStringList asked;
+    FForm->history().setClearQuestion([&](const QString& question) {
+        asked << question;
+        return true;
+    });
+    FForm->preferences().change([](AppSettings& s) { s.keepHistory = false; });
+    ASSERT_EQ(asked.size(), 1);
+    ASSERT_TRUE(WaitFor([&] { return Entries().isEmpty(); }, 20000));
+}
