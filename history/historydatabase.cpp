@@ -31,7 +31,7 @@ const QString kColumns = QStringLiteral("id, address, site, tool_id, title, save
 
 QString tr(const char* text)
 {
-    return QCoreApplication::translate("vantelo::HistoryStore", text);
+    return QCoreApplication::translate("vantelo::HistoryDatabase", text);
 }
 
 QVariant timeValue(const QDateTime& time)
