@@ -26,8 +26,11 @@ constexpr int kSetAsideKept = 2;
 // Entries the export reads at once.
 constexpr int kExportPage = 2000;
 
-const QString kColumns = QStringLiteral("id, address, site, tool_id, title, saved_file, converted_file, size,"
-                                        " part_start, part_end, started, ended, outcome, reason");
+// The columns of an entry, named with their table: the search table has a title and an address too.
+const QString kColumns =
+    QStringLiteral("entries.id, entries.address, entries.site, entries.tool_id, entries.title, entries.saved_file,"
+                   " entries.converted_file, entries.size, entries.part_start, entries.part_end, entries.started,"
+                   " entries.ended, entries.outcome, entries.reason");
 
 QString tr(const char* text)
 {
@@ -296,9 +299,8 @@ Status HistoryDatabase::setConverted(const QString& address, const QString& save
     if (!m_open)
         return fail(tr("The history %1 is not open.").arg(m_path));
     QSqlQuery q(database());
-    q.prepare(
-        QStringLiteral("UPDATE entries SET converted_file = ? WHERE id = (SELECT id FROM entries"
-                       " WHERE address = ? AND saved_file = ? AND outcome = 0 ORDER BY ended DESC, id DESC LIMIT 1)"));
+    q.prepare(QStringLiteral("UPDATE entries SET converted_file = ? WHERE id = (SELECT id FROM entries"
+                             " WHERE address = ? AND saved_file = ? AND outcome = 0 ORDER BY id DESC LIMIT 1)"));
     q.addBindValue(textValue(convertedFile));
     q.addBindValue(textValue(address));
     q.addBindValue(textValue(savedFile));
@@ -309,25 +311,31 @@ Result<QList<HistoryEntry>> HistoryDatabase::page(const HistoryQuery& query, His
 {
     if (!m_open)
         return QList<HistoryEntry>{};
+    // Newest first is the order the entries were added in: the search table gives its matches in
+    // that order too, so a page costs its own rows, never a sort of every match.
     QStringList where;
     QVariantList values;
-    if (query.filter != HistoryFilter::All) {
-        where << QStringLiteral("outcome = ?");
-        values << (query.filter == HistoryFilter::Done ? 0 : 1);
-    }
-    if (after.isSet()) {
-        where << QStringLiteral("(ended < ? OR (ended = ? AND id < ?))");
-        values << after.ended << after.ended << after.id;
-    }
+    QString sql = QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM entries");
+    QString id = QStringLiteral("id");
     // The user's words go in as a bound value: they are never part of the statement.
     if (const QString match = ftsQuery(query.words); !match.isEmpty()) {
-        where << QStringLiteral("id IN (SELECT rowid FROM entries_fts WHERE entries_fts MATCH ?)");
+        sql = QStringLiteral("SELECT ") + kColumns +
+              QStringLiteral(" FROM entries_fts JOIN entries ON entries.id = entries_fts.rowid");
+        id = QStringLiteral("entries_fts.rowid");
+        where << QStringLiteral("entries_fts MATCH ?");
         values << match;
     }
-    QString sql = QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM entries");
+    if (after.isSet()) {
+        where << id + QStringLiteral(" < ?");
+        values << after.id;
+    }
+    if (query.filter != HistoryFilter::All) {
+        where << QStringLiteral("entries.outcome = ?");
+        values << (query.filter == HistoryFilter::Done ? 0 : 1);
+    }
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ended DESC, id DESC LIMIT ?");
+    sql += QStringLiteral(" ORDER BY ") + id + QStringLiteral(" DESC LIMIT ?");
     values << limit;
     QSqlQuery q(database());
     q.setForwardOnly(true);
@@ -472,7 +480,7 @@ Status HistoryDatabase::exportCsv(const QString& path, const HistoryQuery& query
         ok = file.write(bytes) == bytes.size();
         if (entries->size() < kExportPage)
             break;
-        after = {entries->last().ended.toMSecsSinceEpoch(), entries->last().id};
+        after = {entries->last().id};
     }
     // A full disk may show only when the buffer goes out: it is flushed before the file takes its place.
     if (!ok || !file.flush() || !file.commit()) {

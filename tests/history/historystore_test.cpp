@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HistoryTest, PagesGoOnFromTheLastEntryWithoutGapsOrRepeats)
 {
     auto store = Open();
-    // Entries ending at the same moment are still ordered, newest added first.
+    // Newest added first, also among entries that ended at the same moment.
     for (int i = 0; i < 25; ++i)
         store->add(Entry(QStringLiteral("Video %1").arg(i), QStringLiteral("https://e.example/%1").arg(i),
                          HistoryOutcome::Done, i / 3));
