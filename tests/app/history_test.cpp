@@ -2,15 +2,18 @@
 // the list, a pasted address the history holds as done says "Downloaded on" (and with
 // SkipDownloadedBefore waits), what the queue finishes is kept, the kept list's "Done" rows are
 // taken in, and turning the history off offers to clear it.
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QTableView>
 
+#include "app/frmpreferences.h"
 #include "app/historycontroller.h"
 #include "app/preferencescontroller.h"
-#include "downloads/ui/linklistview.h"
 #include "app_fixture.h"
 #include "downloads/queuestore.h"
+#include "downloads/ui/linklistview.h"
 #include "history/historystore.h"
 #include "history/ui/frmhistory.h"
 #include "history/ui/historymodel.h"
@@ -175,7 +178,24 @@ TEST_F(HistoryWindowTest, TurningTheHistoryOffKeepsNothingNewAndOffersToClearIt)
         asked << question;
         return true;
     });
-    FForm->preferences().change([](AppSettings& s) { s.keepHistory = false; });
+    // Through the dialog: the box is unticked and OK pressed.
+    FForm->preferences().open();
+    TfrmPreferences* dialog = FForm->preferences().dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->CheckKeepHistory->isChecked());
+    EXPECT_TRUE(dialog->CheckSkipDownloaded->isEnabled());
+    dialog->CheckKeepHistory->setChecked(false);
+    EXPECT_FALSE(dialog->CheckSkipDownloaded->isEnabled());
+    dialog->Buttons->button(QDialogButtonBox::Ok)->click();
     ASSERT_EQ(asked.size(), 1);
     ASSERT_TRUE(WaitFor([&] { return Entries().isEmpty(); }, 20000));
+    EXPECT_FALSE(FForm->preferences().settings().keepHistory);
+    // Nothing new is kept.
+    InstallStandIn();
+    Paste("stub://ok/New");
+    FForm->CornerButton2Click(FForm->CornerButton2);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Status(0), "Done");
+    Store().waitForQueued();
+    EXPECT_TRUE(Entries().isEmpty());
 }
