@@ -170,6 +170,15 @@ TEST_F(HistoryTest, DoneBeforeAnswersByAddressOrBySiteAndIdForDoneEntriesOnly)
     EXPECT_FALSE(DoneBefore(*store, "https://example.org/v/new", "example.org", "").isValid());
 }
 
+TEST_F(HistoryTest, EntriesQueuedWhenTheStoreClosesAreWritten)
+{
+    auto store = std::make_unique<HistoryStore>(File());
+    for (int i = 0; i < 50; ++i)
+        store->add(Entry(QStringLiteral("Entry %1").arg(i), "https://e.example/", HistoryOutcome::Done, i));
+    store.reset();
+    EXPECT_EQ(Sql(File(), {"SELECT count(*) FROM entries"}).toInt(), 50);
+}
+
 TEST_F(HistoryTest, TheKeptListsDoneRowsAreTakenInOnce)
 {
     auto store = Open();
