@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/frmmain.h"
@@ -110,6 +111,7 @@ static void BM_TypedCharacterFilters(benchmark::State& state)
     waitLoaded(*window.Model);
     const QString typed = QStringLiteral("lights tour 12");
     qsizetype at = 0;
+    double slowest = 0;
     for (auto _ : state) {
         if (at == typed.size()) {
             window.EditSearch->clear();
@@ -121,8 +123,11 @@ static void BM_TypedCharacterFilters(benchmark::State& state)
         window.EditSearch->insert(QString(typed[at++]));
         if (!waitLoaded(*window.Model))
             state.SkipWithError("no page");
-        state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        slowest = std::max(slowest, seconds);
+        state.SetIterationTime(seconds);
     }
+    state.counters["slowest_ms"] = slowest * 1000;
 }
 BENCHMARK(BM_TypedCharacterFilters)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(42);
 
