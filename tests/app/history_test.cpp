@@ -199,3 +199,85 @@ TEST_F(HistoryWindowTest, TurningTheHistoryOffKeepsNothingNewAndOffersToClearIt)
     Store().waitForQueued();
     EXPECT_TRUE(Entries().isEmpty());
 }
+
+TEST_F(HistoryWindowTest, TheWindowsCommandsActOnTheSelectedEntry)
+{
+    Start();
+    // A stand-in opener that logs its one argument per line.
+    const QString opener = Home() + "/fake-open";
+    {
+        QFile script(opener);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$1\" >> \"" + Home().toUtf8() + "/opener.log\"\n");
+    }
+    QFile::setPermissions(opener, QFile::permissions(opener) | QFileDevice::ExeOwner);
+    FForm->setOpener(opener);
+    auto openerLog = [this] {
+        QFile log(Home() + "/opener.log");
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts)
+                                             : QStringList();
+    };
+    ASSERT_TRUE(QDir().mkpath(OutputDir()));
+    const QString saved = OutputDir() + "/Saved-id1.mp4", converted = OutputDir() + "/Saved-id1.mp3";
+    for (const QString& path : {saved, converted}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("data");
+    }
+    HistoryEntry done;
+    done.title = "Saved";
+    done.address = "stub://ok/Saved";
+    done.savedFile = saved;
+    done.convertedFile = converted;
+    done.ended = QDateTime::currentDateTimeUtc();
+    Store().add(done);
+    AddEntry("Failed", "stub://fail/Failed", HistoryOutcome::Failed, QDateTime::currentDateTimeUtc());
+    FForm->history().HistoryClick();
+    TfrmHistory* window = FForm->history().historyWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return window->Model->isLoaded() && window->Model->rowCount() == 2; }, 20000));
+
+    // A failed download has no file to open.
+    window->Table->selectRow(0);
+    EXPECT_EQ(window->Model->entry(0).title, "Failed");
+    EXPECT_FALSE(window->ButtonOpen->isEnabled());
+    EXPECT_TRUE(window->ButtonRemove->isEnabled());
+    // Open takes the converted file; Show in Folder its folder.
+    window->Table->selectRow(1);
+    ASSERT_TRUE(window->ButtonOpen->isEnabled());
+    window->ButtonOpen->click();
+    window->ButtonShowInFolder->click();
+    ASSERT_TRUE(WaitFor([&] { return openerLog().size() == 2; }, 20000));
+    EXPECT_EQ(openerLog(), QStringList({converted, OutputDir()}));
+
+    // Export writes what is shown.
+    window->setSaveChooser([this](const QString&, const QString&) { return Home() + "/history.csv"; });
+    window->ButtonExport->click();
+    ASSERT_TRUE(WaitFor([&] { return QFileInfo(Home() + "/history.csv").size() > 0; }, 20000));
+    QFile csv(Home() + "/history.csv");
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll().count('\n'), 3);
+
+    // Remove from History forgets the selected entry.
+    window->Table->selectRow(0);
+    window->ButtonRemove->click();
+    ASSERT_TRUE(WaitFor([&] { return window->Model->isLoaded() && window->Model->rowCount() == 1; }, 20000));
+    EXPECT_EQ(window->Model->entry(0).title, "Saved");
+
+    // Clear History asks first: No keeps everything, Yes forgets it.
+    QStringList asked;
+    bool answer = false;
+    window->setQuestion([&](const QString& question) {
+        asked << question;
+        return answer;
+    });
+    window->ButtonClear->click();
+    Store().waitForQueued();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Entries().size(), 1);
+    answer = true;
+    window->ButtonClear->click();
+    ASSERT_TRUE(WaitFor([&] { return window->Model->isLoaded() && window->Model->rowCount() == 0; }, 20000));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_TRUE(Entries().isEmpty());
+}
