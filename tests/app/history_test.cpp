@@ -11,6 +11,7 @@
 #include "app/frmpreferences.h"
 #include "app/historycontroller.h"
 #include "app/preferencescontroller.h"
+#include "app/rowmenu.h"
 #include "app_fixture.h"
 #include "downloads/queuestore.h"
 #include "downloads/ui/linklistview.h"
@@ -130,7 +131,18 @@ TEST_P(DownloadedBeforeTest, APastedAddressTheHistoryHoldsAsDoneSaysDownloadedOn
         // It waits with its note until the user downloads it anyway.
         EXPECT_EQ(Status(0), "Waiting");
         EXPECT_EQ(SecondLine(0), note);
-        ASSERT_TRUE(FForm->queue().downloadAnyway(Model().RowId(0)));
+        // "Download Anyway" in its row menu.
+        FForm->ListBox1->setCurrentIndex(Model().index(0));
+        FForm->rowMenu().popup(QPoint(-1, -1));
+        QMenu* menu = FForm->ListBox1->findChild<QMenu*>("RowMenu");
+        ASSERT_NE(menu, nullptr);
+        QAction* anyway = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == "Download Anyway")
+                anyway = action;
+        ASSERT_NE(anyway, nullptr);
+        anyway->trigger();
+        menu->close();
         ASSERT_TRUE(WaitFor([&] { return Status(0) == "Done"; }, 30000));
     } else {
         EXPECT_EQ(Status(0), "Done");
