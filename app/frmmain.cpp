@@ -19,6 +19,7 @@
 
 #include "app/frmabout.h"
 #include "app/geometry.h"
+#include "app/historycontroller.h"
 #include "app/linkscontroller.h"
 #include "app/listcommands.h"
 #include "app/notifications.h"
@@ -121,6 +122,7 @@ TFrmMain::TFrmMain(QWidget* parent)
     BuildMenus();
     m_listCommands = new ListCommands(MenuItem8, MenuItem10, *m_queue, *ListBox1, *ListModel);
     m_links = new LinksController(*this, MenuItem8, MenuItem10);
+    m_history = new HistoryController(*this, MenuItem8, MenuItem10);
     BuildKeys();
 #ifndef Q_OS_MACOS
     ArrangeMenus();
@@ -221,6 +223,7 @@ void TFrmMain::ConnectServices()
         m_queue->setOutputFolder(folder);
     });
     connect(m_preferences, &PreferencesController::notice, this, &TFrmMain::ShowNotice);
+    connect(m_store, &SettingsStore::changed, m_history, &HistoryController::settingsChanged);
     connect(m_store, &SettingsStore::writeFailed, this, [this](const QString& message) {
         qCWarning(lcApp).noquote() << message;
         if (m_showError)
@@ -267,6 +270,8 @@ void TFrmMain::FormCreate()
     m_queue->setOutputFolder(m_paths.outputdir);
     m_conversion->removeStalePartials(m_paths.outputdir); // what killed conversions left, off this thread
     LoadKeptList();
+    // The history beside the kept list, once the kept rows are in the queue.
+    m_history->start(m_paths.SupportPath, m_preferences->settings());
     // 16.
     Edit7->setText(m_paths.outputdir);
 }

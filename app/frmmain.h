@@ -27,6 +27,7 @@ class ConversionService;
 class SettingsStore;
 class DownloadQueue;
 class FramePictures;
+class HistoryController;
 class LinkAdder;
 class LinkIntake;
 class QueueKeeper;
@@ -106,6 +107,7 @@ public:
     vantelo::LinksController& links() const { return *m_links; }
     vantelo::PreferencesController& preferences() const { return *m_preferences; }
     vantelo::ListCommands& listCommands() const { return *m_listCommands; }
+    vantelo::HistoryController& history() const { return *m_history; }
 
     // Seams that tests answer without modal dialogs or outside programs.
     // The folder chooser: gives the chosen folder, or empty text when cancelled.
@@ -215,6 +217,7 @@ private:
     vantelo::LinksController* m_links = nullptr;
     vantelo::PreferencesController* m_preferences = nullptr;
     vantelo::ListCommands* m_listCommands = nullptr;
+    vantelo::HistoryController* m_history = nullptr;
     QString m_opener;
     int m_showHoldMs = 1000;
     bool m_shown = false;

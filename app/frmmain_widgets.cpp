@@ -8,6 +8,7 @@
 
 #include "app/frmmain.h"
 #include "app/geometry.h"
+#include "app/historycontroller.h"
 #include "app/linkscontroller.h"
 #include "app/listcommands.h"
 #include "app/looks.h"
@@ -176,8 +177,9 @@ void TFrmMain::BuildMenus()
 
 void TFrmMain::ArrangeMenus()
 {
-    // The application menu keeps About, Preferences and Close; the commands go beside it, before Help.
-    const QList<QAction*> kept = {MenuItem15, MenuItemPreferences, MenuItem10, MenuItem11};
+    // The application menu keeps About, Preferences, the History window and Close; the commands go
+    // beside it, before Help.
+    const QList<QAction*> kept = {MenuItem15, MenuItemPreferences, m_history->MenuHistory, MenuItem10, MenuItem11};
     for (QAction* action : MenuItem8->actions())
         if (!kept.contains(action))
             MenuItem8->removeAction(action);

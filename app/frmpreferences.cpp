@@ -118,6 +118,15 @@ TfrmPreferences::TfrmPreferences(QWidget* parent) : QDialog(parent)
         ComboQuality->addItem(qualityLabel(quality), static_cast<int>(quality));
     Form->addRow(tr("Quality:"), ComboQuality);
 
+    CheckKeepHistory = new QCheckBox(tr("Keep a history of downloads"));
+    CheckKeepHistory->setObjectName("CheckKeepHistory");
+    Form->addRow(QString(), CheckKeepHistory);
+    CheckSkipDownloaded = new QCheckBox(tr("Hold back videos downloaded before until I download them anyway"));
+    CheckSkipDownloaded->setObjectName("CheckSkipDownloaded");
+    Form->addRow(QString(), CheckSkipDownloaded);
+    // Without a history nothing is known to be downloaded before.
+    connect(CheckKeepHistory, &QCheckBox::toggled, CheckSkipDownloaded, &QWidget::setEnabled);
+
     FormDownloads = addTab(tr("Downloads"), "FormDownloads");
     auto edit = [](const char* name, const QString& placeholder) {
         auto* e = new QLineEdit;
@@ -209,6 +218,9 @@ void TfrmPreferences::setSettings(const AppSettings& settings)
     EditFileNameTemplate->setText(settings.fileNameTemplate);
     EditLimitRate->setText(settings.limitRate);
     EditProxy->setText(settings.proxy);
+    CheckKeepHistory->setChecked(settings.keepHistory);
+    CheckSkipDownloaded->setChecked(settings.skipDownloadedBefore);
+    CheckSkipDownloaded->setEnabled(settings.keepHistory);
 }
 
 AppSettings TfrmPreferences::settings() const
@@ -235,6 +247,8 @@ void TfrmPreferences::applyTo(AppSettings& s) const
     s.fileNameTemplate = EditFileNameTemplate->text();
     s.limitRate = EditLimitRate->text().trimmed();
     s.proxy = EditProxy->text().trimmed();
+    s.keepHistory = CheckKeepHistory->isChecked();
+    s.skipDownloadedBefore = CheckSkipDownloaded->isChecked();
 }
 
 QString TfrmPreferences::problem() const

@@ -36,6 +36,8 @@ public:
     QPushButton* ButtonCookiesFile = nullptr; // "..."
     QSpinBox* SpinSimultaneous = nullptr;     // "Simultaneous downloads:" 1 to 4
     QComboBox* ComboQuality = nullptr;
+    QCheckBox* CheckKeepHistory = nullptr;    // "Keep a history of downloads"
+    QCheckBox* CheckSkipDownloaded = nullptr; // hold back what was downloaded before
     // What a download brings besides the file.
     QFormLayout* FormDownloads = nullptr;
     QLineEdit* EditSubtitleLanguages = nullptr;

@@ -72,6 +72,8 @@ void RowMenu::popup(const QPoint& pos)
     else
         addForRows(tr("Pause"), anyIn({EntryState::Downloading, EntryState::Waiting}), &RowMenu::PauseRows);
     addForRows(tr("Retry"), anyIn({EntryState::Failed}), &RowMenu::RetryRows);
+    if (entry->heldAsDone)
+        add(tr("Download Anyway"), true, &RowMenu::DownloadRowAnyway);
     add(tr("Convert"), entry->state == EntryState::Done, &RowMenu::ConvertRow);
     add(tr("Show in Folder"), entry->state == EntryState::Done, &RowMenu::ShowRowInFolder);
     add(tr("Copy Address"), true, &RowMenu::CopyRowAddress);
@@ -121,6 +123,11 @@ void RowMenu::RetryRows(const QList<quint64>& rowIds)
 {
     for (quint64 id : rowIds)
         m_window.queue().retry(id);
+}
+
+void RowMenu::DownloadRowAnyway(quint64 rowId)
+{
+    m_window.queue().downloadAnyway(rowId);
 }
 
 void RowMenu::ConvertRow(quint64 rowId)

@@ -29,6 +29,7 @@ public:
     void ResumeRows(const QList<quint64>& rowIds);
     void RemoveRows(const QList<quint64>& rowIds);
     void RetryRows(const QList<quint64>& rowIds);
+    void DownloadRowAnyway(quint64 rowId);
     void ConvertRow(quint64 rowId);
     void ShowRowInFolder(quint64 rowId);
     void CopyRowAddress(quint64 rowId);

@@ -82,8 +82,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.orrindale.com/vantelo/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The downloader tool is a Python program and merges separate video and audio with the ffmpeg
-# program, and gpgv checks the signatures of its updates; the opener, WebP thumbnails and Qt's own
+# program, and gpgv checks the signatures of its updates; the history is an SQLite file that Qt
+# reads through its SQLite driver, a plugin the program does not link; the opener, WebP thumbnails and Qt's own
 # texts in the user's language (Cancel, Close, key names) come from the recommended packages.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3, ffmpeg, gpgv")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3, ffmpeg, gpgv, libqt6sql6-sqlite")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-image-formats-plugins, qt6-translations-l10n")
 include(CPack)

@@ -17,6 +17,7 @@ bool DownloadQueue::convert(quint64 id)
     e->state = EntryState::Converting;
     e->progress = 0;
     m_toConvert.append(id);
+    m_convertingAfterDone.insert(id);
     emit changed(id);
     continueConversions();
     return true;
@@ -79,6 +80,16 @@ void DownloadQueue::conversionEnded(quint64 id, bool ok)
         e->conversionText.clear();
         if (ok)
             e->progress = 100;
+        // The download ends with its conversion; a later conversion of a finished download only
+        // adds its converted file (a failed one leaves the download's end as it was).
+        if (!m_convertingAfterDone.remove(id)) {
+            QueueEntry ending = *e;
+            if (!ok && ending.reason.isEmpty())
+                ending.reason = tr("The conversion failed");
+            emit ended(ending, ok ? EntryEnd::Done : EntryEnd::Failed);
+        } else if (ok) {
+            emit ended(*e, EntryEnd::Converted);
+        }
         emit changed(id);
     }
     if (id != m_convertingId)

@@ -223,6 +223,13 @@ bool DownloadQueue::remove(quint64 id)
     if (index < 0)
         return false;
     const QueueEntry gone = m_entries[static_cast<size_t>(index)];
+    // A download under way, paused after it began, or converting ends here unfinished.
+    // A finished download being converted again has had its end.
+    const bool began = gone.started.isValid() || !gone.targetPath.isEmpty();
+    const bool convertingAfterDone = m_convertingAfterDone.remove(id);
+    if (gone.state == EntryState::Downloading || (gone.state == EntryState::Converting && !convertingAfterDone) ||
+        (gone.state == EntryState::Paused && began))
+        emit ended(gone, EntryEnd::Removed);
     emit aboutToRemove(index, id);
     m_entries.erase(m_entries.begin() + index);
     m_positions.remove(id);
@@ -390,6 +397,28 @@ void DownloadQueue::resumeAll()
             ids.push_back(e.id);
     for (quint64 id : ids)
         resume(id);
+}
+
+bool DownloadQueue::noteDoneBefore(quint64 id, const QDateTime& when, bool hold)
+{
+    QueueEntry* e = entry(id);
+    if (!e)
+        return false;
+    e->doneBefore = when;
+    e->heldAsDone = hold && when.isValid() && e->state == EntryState::Waiting && !m_runs.count(id);
+    emit changed(id);
+    return true;
+}
+
+bool DownloadQueue::downloadAnyway(quint64 id)
+{
+    QueueEntry* e = entry(id);
+    if (!e || !e->heldAsDone)
+        return false;
+    e->heldAsDone = false;
+    emit changed(id);
+    continueQueue();
+    return true;
 }
 
 int DownloadQueue::clearFinished()

@@ -4,6 +4,7 @@
 // converting. Window-free: the list display and the conversion service are connected to it
 // by its owner.
 
+#include <QDateTime>
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -25,6 +26,11 @@
 namespace vantelo {
 
 enum class EntryState { Waiting, Downloading, Converting, Done, Failed, Paused };
+
+// How an entry's download ended: its file is there (and converted, when asked), it failed (the
+// download or the conversion after it), or the entry was removed before it finished. Converted:
+// a "Done" entry's file was converted afterwards (the Convert command); its end was told before.
+enum class EntryEnd { Done, Failed, Removed, Converted };
 
 // The largest picture an entry keeps (a larger one is reduced to fit, its aspect kept).
 inline constexpr int kThumbnailWidth = 160;
@@ -72,6 +78,12 @@ struct QueueEntry
     VideoPart part;
     // The video's length in whole seconds, as the lookup told it; -1 when not known.
     int length = -1;
+    // When its download started (a resumed one keeps its first start); invalid before that.
+    QDateTime started;
+    // When the same video was downloaded before, as the history says; invalid when not known.
+    QDateTime doneBefore;
+    // It waits until the user downloads it anyway (doneBefore is set): the queue passes over it.
+    bool heldAsDone = false;
 };
 
 // The caption of an entry's row: its title, and its part after it ("Title (0:10–0:25)").
@@ -178,6 +190,13 @@ public:
     // Gives the entry the part (a part that is not set: the whole video again). False when
     // canSetPart is false.
     bool setPart(quint64 id, const VideoPart& part);
+    // The history holds the entry's video as downloaded `when`: the row says so while it waits,
+    // and with `hold` a waiting entry is passed over until downloadAnyway(). False when the entry
+    // is gone.
+    bool noteDoneBefore(quint64 id, const QDateTime& when, bool hold);
+    // A held entry is downloaded after all: it waits like any other, and a running queue reaches
+    // it in turn. False when the entry is gone or not held.
+    bool downloadAnyway(quint64 id);
     // Converts a "Done" entry's file with the chosen preset now (in turn with other conversions).
     bool convert(quint64 id);
     // Removes every "Done" entry; their files stay. Gives the number removed.
@@ -223,6 +242,10 @@ signals:
     void stopConverting(quint64 id);
     // After each download's completion step and each conversion's end.
     void stepped();
+    // An entry's download ended, with what the entry holds at that moment (state, files, reason).
+    // A download that ends in a conversion ends with the conversion. An entry removed before its
+    // download began, or after it ended, is no download that ended.
+    void ended(const vantelo::QueueEntry& entry, vantelo::EntryEnd how);
 
 private:
     struct Run;
@@ -275,6 +298,7 @@ private:
     quint64 m_convertingId = 0;                     // the entry being converted
     QList<quint64> m_toConvert;                     // finished entries waiting for their conversion
     quint64 m_holdFor = 0;                          // one at a time: the entry whose conversion the queue waits for
+    QSet<quint64> m_convertingAfterDone;            // "Done" entries converted by the Convert command
 };
 
 } // namespace vantelo

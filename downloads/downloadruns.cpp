@@ -32,7 +32,7 @@ void DownloadQueue::DownloadURL()
         return;
     for (QueueEntry& e : m_entries) {
         // An entry whose paused tool is still ending waits for it.
-        if (e.state != EntryState::Waiting || m_runs.count(e.id) || m_ending.count(e.id))
+        if (e.state != EntryState::Waiting || e.heldAsDone || m_runs.count(e.id) || m_ending.count(e.id))
             continue;
         // A paused entry continues its unfinished files where they are, even after the output
         // folder changed.
@@ -63,6 +63,8 @@ void DownloadQueue::startDownload(QueueEntry& e, const QString& folder, const QS
 {
     e.state = EntryState::Downloading;
     e.speedText.clear();
+    if (!resuming || !e.started.isValid())
+        e.started = QDateTime::currentDateTimeUtc();
     if (!resuming || e.part.isSet())
         e.progressText.clear();
     e.reason.clear();
@@ -276,6 +278,7 @@ void DownloadQueue::completeDownload(quint64 id)
         if (e->reason.isEmpty())
             e->reason = tr("The downloader saved no file");
     }
+    emit this->ended(*e, present ? EntryEnd::Done : EntryEnd::Failed);
     emit changed(id);
 }
 
@@ -355,6 +358,7 @@ void DownloadQueue::stopAll(bool keepFiles)
     m_waitingForFiles = false;
     m_convertingId = 0;
     m_toConvert.clear();
+    m_convertingAfterDone.clear();
     m_holdFor = 0;
 }
 

@@ -36,6 +36,8 @@ const QString kSponsorBlockApi = QStringLiteral("SponsorBlockAPI");
 const QString kFileNameTemplate = QStringLiteral("FileNameTemplate");
 const QString kLimitRate = QStringLiteral("LimitRate");
 const QString kProxy = QStringLiteral("Proxy");
+const QString kKeepHistory = QStringLiteral("KeepHistory");
+const QString kSkipDownloadedBefore = QStringLiteral("SkipDownloadedBefore");
 
 QString textOf(const PlistValue& dict, const QString& key)
 {
@@ -116,6 +118,8 @@ AppSettings settingsOf(const PlistValue& dict)
     s.fileNameTemplate = textOf(dict, kFileNameTemplate);
     s.limitRate = textOf(dict, kLimitRate).trimmed();
     s.proxy = textOf(dict, kProxy).trimmed();
+    s.keepHistory = boolOf(dict, kKeepHistory, true);
+    s.skipDownloadedBefore = boolOf(dict, kSkipDownloadedBefore, false);
     return s;
 }
 
@@ -189,9 +193,12 @@ Status writeSettings(const QString& path, const AppSettings& settings)
           std::tuple{&kProxy, &settings.proxy, &before.proxy}})
         if (*text != *was)
             dict.set(*key, PlistValue::string(*text));
-    for (auto [key, value, was] : {std::tuple{&kAutoSubtitles, settings.autoSubtitles, before.autoSubtitles},
-                                   std::tuple{&kEmbedSubtitles, settings.embedSubtitles, before.embedSubtitles},
-                                   std::tuple{&kEmbedMetadata, settings.embedMetadata, before.embedMetadata}})
+    for (auto [key, value, was] :
+         {std::tuple{&kAutoSubtitles, settings.autoSubtitles, before.autoSubtitles},
+          std::tuple{&kEmbedSubtitles, settings.embedSubtitles, before.embedSubtitles},
+          std::tuple{&kEmbedMetadata, settings.embedMetadata, before.embedMetadata},
+          std::tuple{&kKeepHistory, settings.keepHistory, before.keepHistory},
+          std::tuple{&kSkipDownloadedBefore, settings.skipDownloadedBefore, before.skipDownloadedBefore}})
         if (value != was) {
             PlistValue flag;
             flag.type = value ? PlistValue::Type::True : PlistValue::Type::False;

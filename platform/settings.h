@@ -38,6 +38,10 @@ struct AppSettings
     QString fileNameTemplate;       // "FileNameTemplate": the tool's output template; empty: "title-id.ext"
     QString limitRate;              // "LimitRate": bytes a second per download ("2M"); empty: no limit
     QString proxy;                  // "Proxy": http, https or socks5 proxy; empty: none
+    // The history of downloads: kept unless turned off; a video it holds as downloaded is
+    // downloaded again unless SkipDownloadedBefore holds it back until the user downloads it anyway.
+    bool keepHistory = true;           // "KeepHistory"
+    bool skipDownloadedBefore = false; // "SkipDownloadedBefore"
 
     bool operator==(const AppSettings&) const = default;
 };

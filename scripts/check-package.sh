@@ -75,8 +75,8 @@ check "copyright file" test -s "$ROOT/usr/share/doc/vantelo/copyright"
 check "nothing but the program and its data is packed" \
   test -z "$(find "$ROOT" -type f \( -name 'test_*' -o -name 'bench_*' -o -name '*.a' -o -name 'window_demo' \))"
 deps=$(dpkg-deb -f "$deb" Depends)
-has_depends() { [[ "$deps" == *python3* && "$deps" == *libqt6widgets6* && "$deps" == *libavcodec* ]]; }
-check "depends on python3 and on the computed libraries" has_depends
+has_depends() { [[ "$deps" == *python3* && "$deps" == *libqt6widgets6* && "$deps" == *libavcodec* && "$deps" == *libqt6sql6-sqlite* ]]; }
+check "depends on python3, the SQLite driver and the computed libraries" has_depends
 
 # Starts a program offscreen with a fresh HOME (a Documents folder in it) and waits until its
 # start-up has written the settings file and the tool; the program is stopped afterwards.

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -195,6 +196,16 @@ QString shownReason(const QueueEntry& e)
     return e.state == EntryState::Failed || lookupFailed ? e.reason : QString();
 }
 
+// The row's second line: its amount, or while it waits, when its video was downloaded before.
+QString secondLine(const QueueEntry& e)
+{
+    const bool waits = e.state == EntryState::Waiting || e.state == EntryState::Paused;
+    if (!e.progressText.isEmpty() || !waits || !e.doneBefore.isValid())
+        return e.progressText;
+    return TLinkListModel::tr("Downloaded on %1")
+        .arg(QLocale().toString(e.doneBefore.toLocalTime().date(), QLocale::ShortFormat));
+}
+
 } // namespace
 
 QString TLinkListModel::StatusText(int row) const
@@ -332,7 +343,7 @@ QVariant TLinkListModel::data(const QModelIndex& index, int role) const
         // A row still being looked up says so, as its status does.
         const QString state =
             e.state == EntryState::Waiting && e.lookingUp ? tr("Looking up…") : shownStateWord(e.state);
-        QStringList parts{entryCaption(e), state, e.progressText, e.speedText};
+        QStringList parts{entryCaption(e), state, secondLine(e), e.speedText};
         parts.removeAll(QString());
         return parts.join(QStringLiteral(", "));
     }
@@ -343,7 +354,7 @@ QVariant TLinkListModel::data(const QModelIndex& index, int role) const
         return text == stateWord(e.state) ? shownStateWord(e.state) : text;
     }
     case ProgressTextRole:
-        return e.progressText;
+        return secondLine(e);
     case ProgressRole:
         return e.progress;
     case Qt::DecorationRole:

@@ -526,6 +526,121 @@
     </message>
 </context>
 <context>
+    <name>TfrmHistory</name>
+    <message>
+        <source>History</source>
+        <translation>Verlauf</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV-Dateien (*.csv)</translation>
+    </message>
+    <message>
+        <source>Search titles and addresses</source>
+        <translation>Titel und Adressen durchsuchen</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Shows the downloads whose title or address holds every word typed</source>
+        <translation>Zeigt die Downloads, deren Titel oder Adresse jedes eingegebene Wort enthält</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Alle</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Zeigen</translation>
+    </message>
+    <message>
+        <source>Shows all downloads, the finished ones or the failed ones</source>
+        <translation>Zeigt alle, die fertigen oder die fehlgeschlagenen Downloads</translation>
+    </message>
+    <message>
+        <source>Downloads</source>
+        <translation>Downloads</translation>
+    </message>
+    <message>
+        <source>The downloads that ended, newest first, with their date, size and outcome</source>
+        <translation>Die beendeten Downloads, neueste zuerst, mit Datum, Größe und Ergebnis</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Opens the downloaded file</source>
+        <translation>Öffnet die heruntergeladene Datei</translation>
+    </message>
+    <message>
+        <source>Show in Folder</source>
+        <translation>Im Ordner zeigen</translation>
+    </message>
+    <message>
+        <source>Shows the file&apos;s folder</source>
+        <translation>Zeigt den Ordner der Datei</translation>
+    </message>
+    <message>
+        <source>Add Again</source>
+        <translation>Erneut hinzufügen</translation>
+    </message>
+    <message>
+        <source>Puts the selected downloads back into the list of videos</source>
+        <translation>Stellt die gewählten Downloads wieder in die Videoliste</translation>
+    </message>
+    <message>
+        <source>Remove from History</source>
+        <translation>Aus dem Verlauf entfernen</translation>
+    </message>
+    <message>
+        <source>Forgets the selected downloads</source>
+        <translation>Vergisst die gewählten Downloads</translation>
+    </message>
+    <message>
+        <source>Clear History…</source>
+        <translation>Verlauf leeren…</translation>
+    </message>
+    <message>
+        <source>Forgets every download</source>
+        <translation>Vergisst alle Downloads</translation>
+    </message>
+    <message>
+        <source>Export…</source>
+        <translation>Exportieren…</translation>
+    </message>
+    <message>
+        <source>Writes the downloads shown to a CSV file</source>
+        <translation>Schreibt die gezeigten Downloads in eine CSV-Datei</translation>
+    </message>
+    <message>
+        <source>The file is no longer there.</source>
+        <translation>Die Datei ist nicht mehr da.</translation>
+    </message>
+    <message>
+        <source>Forget every download in the history? The files stay.</source>
+        <translation>Alle Downloads im Verlauf vergessen? Die Dateien bleiben.</translation>
+    </message>
+    <message>
+        <source>Export History</source>
+        <translation>Verlauf exportieren</translation>
+    </message>
+    <message>
+        <source>The history was exported to %1.</source>
+        <translation>Der Verlauf wurde nach %1 exportiert.</translation>
+    </message>
+</context>
+<context>
     <name>TfrmPart</name>
     <message>
         <source>Download Part</source>
@@ -730,6 +845,14 @@
         <source>Problem</source>
         <translation>Problem</translation>
     </message>
+    <message>
+        <source>Keep a history of downloads</source>
+        <translation>Einen Verlauf der Downloads führen</translation>
+    </message>
+    <message>
+        <source>Hold back videos downloaded before until I download them anyway</source>
+        <translation>Früher heruntergeladene Videos zurückhalten, bis ich sie trotzdem herunterlade</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::BatchLookup</name>
@@ -795,6 +918,10 @@
         <source>no audio track in &quot;%1&quot;: the downloader&apos;s choice</source>
         <translation>keine Tonspur in &quot;%1&quot;: die Wahl des Downloaders</translation>
     </message>
+    <message>
+        <source>The conversion failed</source>
+        <translation>Die Umwandlung ist fehlgeschlagen</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::Fetch</name>
@@ -833,6 +960,91 @@
     <message>
         <source>%1 is larger than the %2 allowed for it; the download was stopped.</source>
         <translation>%1 ist größer als die dafür erlaubten %2; der Download wurde abgebrochen.</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::HistoryController</name>
+    <message>
+        <source>History…</source>
+        <translation>Verlauf…</translation>
+    </message>
+    <message>
+        <source>Nothing new is kept in the history now. Clear what it holds too?</source>
+        <translation>Der Verlauf nimmt nun nichts Neues mehr auf. Auch leeren, was er enthält?</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::HistoryDatabase</name>
+    <message>
+        <source>The history %1 %2: %3</source>
+        <translation>Der Verlauf %1 %2: %3</translation>
+    </message>
+    <message>
+        <source>cannot be opened</source>
+        <translation>kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>cannot be read</source>
+        <translation>kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>cannot be written</source>
+        <translation>kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>The history %1 is damaged (%2) and cannot be set aside: %3</source>
+        <translation>Der Verlauf %1 ist beschädigt (%2) und kann nicht beiseitegelegt werden: %3</translation>
+    </message>
+    <message>
+        <source>The history %1 was damaged (%2). It was kept as &quot;%3&quot;; a new history was started.</source>
+        <translation>Der Verlauf %1 war beschädigt (%2). Er wurde als „%3“ aufbewahrt; ein neuer Verlauf wurde begonnen.</translation>
+    </message>
+    <message>
+        <source>The history %1 was written by a newer version of the program.</source>
+        <translation>Der Verlauf %1 wurde von einer neueren Version des Programms geschrieben.</translation>
+    </message>
+    <message>
+        <source>cannot be brought up to date</source>
+        <translation>kann nicht auf den neuen Stand gebracht werden</translation>
+    </message>
+    <message>
+        <source>The history %1 is not open.</source>
+        <translation>Der Verlauf %1 ist nicht geöffnet.</translation>
+    </message>
+    <message>
+        <source>The history cannot be exported to %1: %2</source>
+        <translation>Der Verlauf kann nicht nach %1 exportiert werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::HistoryModel</name>
+    <message>
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Removed before finishing</source>
+        <translation>Vor dem Ende entfernt</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>Ergebnis</translation>
     </message>
 </context>
 <context>
@@ -1021,6 +1233,10 @@
         <source>Download Part…</source>
         <translation>Teil herunterladen…</translation>
     </message>
+    <message>
+        <source>Download Anyway</source>
+        <translation>Trotzdem herunterladen</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::TDownloadProgress</name>
@@ -1078,6 +1294,10 @@
     <message>
         <source>Looking up…</source>
         <translation>Fragt ab…</translation>
+    </message>
+    <message>
+        <source>Downloaded on %1</source>
+        <translation>Heruntergeladen am %1</translation>
     </message>
 </context>
 <context>

@@ -526,6 +526,121 @@
     </message>
 </context>
 <context>
+    <name>TfrmHistory</name>
+    <message>
+        <source>History</source>
+        <translation>Historique</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>Fichiers CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>Search titles and addresses</source>
+        <translation>Rechercher dans les titres et les adresses</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Rechercher</translation>
+    </message>
+    <message>
+        <source>Shows the downloads whose title or address holds every word typed</source>
+        <translation>Affiche les téléchargements dont le titre ou l&apos;adresse contient chaque mot saisi</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Tous</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Terminé</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Échec</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Afficher</translation>
+    </message>
+    <message>
+        <source>Shows all downloads, the finished ones or the failed ones</source>
+        <translation>Affiche tous les téléchargements, ceux terminés ou ceux en échec</translation>
+    </message>
+    <message>
+        <source>Downloads</source>
+        <translation>Téléchargements</translation>
+    </message>
+    <message>
+        <source>The downloads that ended, newest first, with their date, size and outcome</source>
+        <translation>Les téléchargements terminés, les plus récents d&apos;abord, avec leur date, leur taille et leur résultat</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Ouvrir</translation>
+    </message>
+    <message>
+        <source>Opens the downloaded file</source>
+        <translation>Ouvre le fichier téléchargé</translation>
+    </message>
+    <message>
+        <source>Show in Folder</source>
+        <translation>Afficher dans le dossier</translation>
+    </message>
+    <message>
+        <source>Shows the file&apos;s folder</source>
+        <translation>Affiche le dossier du fichier</translation>
+    </message>
+    <message>
+        <source>Add Again</source>
+        <translation>Ajouter à nouveau</translation>
+    </message>
+    <message>
+        <source>Puts the selected downloads back into the list of videos</source>
+        <translation>Remet les téléchargements choisis dans la liste des vidéos</translation>
+    </message>
+    <message>
+        <source>Remove from History</source>
+        <translation>Retirer de l&apos;historique</translation>
+    </message>
+    <message>
+        <source>Forgets the selected downloads</source>
+        <translation>Oublie les téléchargements choisis</translation>
+    </message>
+    <message>
+        <source>Clear History…</source>
+        <translation>Effacer l&apos;historique…</translation>
+    </message>
+    <message>
+        <source>Forgets every download</source>
+        <translation>Oublie tous les téléchargements</translation>
+    </message>
+    <message>
+        <source>Export…</source>
+        <translation>Exporter…</translation>
+    </message>
+    <message>
+        <source>Writes the downloads shown to a CSV file</source>
+        <translation>Écrit les téléchargements affichés dans un fichier CSV</translation>
+    </message>
+    <message>
+        <source>The file is no longer there.</source>
+        <translation>Le fichier n&apos;est plus là.</translation>
+    </message>
+    <message>
+        <source>Forget every download in the history? The files stay.</source>
+        <translation>Oublier tous les téléchargements de l&apos;historique ? Les fichiers restent.</translation>
+    </message>
+    <message>
+        <source>Export History</source>
+        <translation>Exporter l&apos;historique</translation>
+    </message>
+    <message>
+        <source>The history was exported to %1.</source>
+        <translation>L&apos;historique a été exporté vers %1.</translation>
+    </message>
+</context>
+<context>
     <name>TfrmPart</name>
     <message>
         <source>Download Part</source>
@@ -730,6 +845,14 @@
         <source>Problem</source>
         <translation>Problème</translation>
     </message>
+    <message>
+        <source>Keep a history of downloads</source>
+        <translation>Tenir un historique des téléchargements</translation>
+    </message>
+    <message>
+        <source>Hold back videos downloaded before until I download them anyway</source>
+        <translation>Retenir les vidéos déjà téléchargées jusqu&apos;à ce que je les télécharge quand même</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::BatchLookup</name>
@@ -795,6 +918,10 @@
         <source>no audio track in &quot;%1&quot;: the downloader&apos;s choice</source>
         <translation>aucune piste audio en &quot;%1&quot; : le choix du téléchargeur</translation>
     </message>
+    <message>
+        <source>The conversion failed</source>
+        <translation>La conversion a échoué</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::Fetch</name>
@@ -833,6 +960,91 @@
     <message>
         <source>%1 is larger than the %2 allowed for it; the download was stopped.</source>
         <translation>%1 dépasse les %2 permis ; le téléchargement a été arrêté.</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::HistoryController</name>
+    <message>
+        <source>History…</source>
+        <translation>Historique…</translation>
+    </message>
+    <message>
+        <source>Nothing new is kept in the history now. Clear what it holds too?</source>
+        <translation>L&apos;historique ne garde plus rien de nouveau. Effacer aussi ce qu&apos;il contient ?</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::HistoryDatabase</name>
+    <message>
+        <source>The history %1 %2: %3</source>
+        <translation>L&apos;historique %1 %2 : %3</translation>
+    </message>
+    <message>
+        <source>cannot be opened</source>
+        <translation>ne peut pas être ouvert</translation>
+    </message>
+    <message>
+        <source>cannot be read</source>
+        <translation>ne peut pas être lu</translation>
+    </message>
+    <message>
+        <source>cannot be written</source>
+        <translation>ne peut pas être écrit</translation>
+    </message>
+    <message>
+        <source>The history %1 is damaged (%2) and cannot be set aside: %3</source>
+        <translation>L&apos;historique %1 est endommagé (%2) et ne peut pas être mis de côté : %3</translation>
+    </message>
+    <message>
+        <source>The history %1 was damaged (%2). It was kept as &quot;%3&quot;; a new history was started.</source>
+        <translation>L&apos;historique %1 était endommagé (%2). Il a été gardé sous « %3 » ; un nouvel historique a été commencé.</translation>
+    </message>
+    <message>
+        <source>The history %1 was written by a newer version of the program.</source>
+        <translation>L&apos;historique %1 a été écrit par une version plus récente du programme.</translation>
+    </message>
+    <message>
+        <source>cannot be brought up to date</source>
+        <translation>ne peut pas être mis à jour</translation>
+    </message>
+    <message>
+        <source>The history %1 is not open.</source>
+        <translation>L&apos;historique %1 n&apos;est pas ouvert.</translation>
+    </message>
+    <message>
+        <source>The history cannot be exported to %1: %2</source>
+        <translation>L&apos;historique ne peut pas être exporté vers %1 : %2</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::HistoryModel</name>
+    <message>
+        <source>Done</source>
+        <translation>Terminé</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Échec</translation>
+    </message>
+    <message>
+        <source>Removed before finishing</source>
+        <translation>Retiré avant la fin</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titre</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Taille</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>Résultat</translation>
     </message>
 </context>
 <context>
@@ -1021,6 +1233,10 @@
         <source>Download Part…</source>
         <translation>Télécharger une partie…</translation>
     </message>
+    <message>
+        <source>Download Anyway</source>
+        <translation>Télécharger quand même</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::TDownloadProgress</name>
@@ -1078,6 +1294,10 @@
     <message>
         <source>Looking up…</source>
         <translation>Recherche…</translation>
+    </message>
+    <message>
+        <source>Downloaded on %1</source>
+        <translation>Téléchargé le %1</translation>
     </message>
 </context>
 <context>

@@ -8,6 +8,7 @@
 #include <QXmlStreamReader>
 
 #include "app/frmpreferences.h"
+#include "app/historycontroller.h"
 #include "app/languages.h"
 #include "app/linkscontroller.h"
 #include "app/listcommands.h"
@@ -228,6 +229,7 @@ TEST_P(MenuTest, CommandsSitInMenusByKindWithTheirShortcuts)
         {updates.MenuRestoreTool, downloaderMenu, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)},
         {updates.MenuInstallRuntime, downloaderMenu, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_J)},
         {form.MenuItemPreferences, form.MenuItem8, form.MenuItemPreferences->shortcut()},
+        {form.history().MenuHistory, form.MenuItem8, QKeySequence(Qt::CTRL | Qt::Key_H)},
         {form.MenuItem13, form.MenuItem12, QKeySequence(Qt::Key_F1)},
     };
     for (const Placed& p : placed) {
@@ -242,10 +244,10 @@ TEST_P(MenuTest, CommandsSitInMenusByKindWithTheirShortcuts)
 
 INSTANTIATE_TEST_SUITE_P(Languages, MenuTest,
                          ::testing::Values(MenuLanguage{"en",
-                                                        {"About Vantelo", "Preferences…", "", "Close"},
+                                                        {"About Vantelo", "Preferences…", "History…", "", "Close"},
                                                         {"Vantelo", "Links", "Downloads", "Downloader", "Help"}},
                                            MenuLanguage{"de",
-                                                        {"Über Vantelo", "Einstellungen…", "", "Schließen"},
+                                                        {"Über Vantelo", "Einstellungen…", "Verlauf…", "", "Schließen"},
                                                         {"Vantelo", "Links", "Downloads", "Downloader", "Hilfe"}}),
                          [](const ::testing::TestParamInfo<MenuLanguage>& info) { return info.param.language; });
 

@@ -126,7 +126,8 @@ TEST_F(SettingsFile, NewerKeysAreReadAndWrittenOnlyWhenTheyChange)
     for (const char* key :
          {"SimultaneousDownloads", "Quality", "DownloaderReleaseURL", "DownloaderSigningKey", "DenoReleaseURL",
           "LastUpdateCheck", "SubtitleLanguages", "AutoSubtitles", "EmbedSubtitles", "EmbedMetadata", "AudioLanguage",
-          "SponsorBlock", "SponsorBlockCategories", "SponsorBlockAPI", "FileNameTemplate", "LimitRate", "Proxy"})
+          "SponsorBlock", "SponsorBlockCategories", "SponsorBlockAPI", "FileNameTemplate", "LimitRate", "Proxy",
+          "KeepHistory", "SkipDownloadedBefore"})
         EXPECT_FALSE(untouched.contains(key)) << key;
 
     const QDateTime when = QDateTime::fromString("2026-12-17T10:00:00Z", Qt::ISODate);
@@ -178,4 +179,23 @@ TEST_F(SettingsFile, WhatADownloadBringsRoundTrips)
     const AppSettings read = readSettings(Path()).valueOr({});
     EXPECT_TRUE(read.sponsorBlock.isEmpty());
     EXPECT_FALSE(read.embedSubtitles);
+}
+
+// The history's keys: kept by default, nothing held back; both flip and come back as written.
+TEST_F(SettingsFile, TheHistoryKeysRoundTrip)
+{
+    EXPECT_TRUE(AppSettings{}.keepHistory);
+    EXPECT_FALSE(AppSettings{}.skipDownloadedBefore);
+    ASSERT_TRUE(changeSettings(Path(), [](AppSettings& s) {
+        s.keepHistory = false;
+        s.skipDownloadedBefore = true;
+    }));
+    EXPECT_TRUE(readAll(Path()).contains("<key>KeepHistory</key>\n\t<false/>"));
+    AppSettings read = readSettings(Path()).valueOr({});
+    EXPECT_FALSE(read.keepHistory);
+    EXPECT_TRUE(read.skipDownloadedBefore);
+    ASSERT_TRUE(changeSettings(Path(), [](AppSettings& s) { s.keepHistory = true; }));
+    read = readSettings(Path()).valueOr({});
+    EXPECT_TRUE(read.keepHistory);
+    EXPECT_TRUE(read.skipDownloadedBefore);
 }
