@@ -29,6 +29,7 @@ class DownloadQueue;
 class FramePictures;
 class LinkAdder;
 class LinkIntake;
+class LookupWorker;
 class QueueKeeper;
 class LinksController;
 class ListCommands;
@@ -200,6 +201,7 @@ private:
     vantelo::DownloadQueue* m_queue = nullptr;
     vantelo::LinkIntake* m_intake = nullptr;
     vantelo::LinkAdder* m_adder = nullptr;
+    vantelo::LookupWorker* m_lookupWorker = nullptr; // answers the lookups of both
     vantelo::ConversionService* m_conversion = nullptr;
     vantelo::QueueKeeper* m_keeper = nullptr;
     vantelo::FramePictures* m_framePictures = nullptr;

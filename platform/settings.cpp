@@ -29,6 +29,7 @@ const QString kSubtitleLanguages = QStringLiteral("SubtitleLanguages");
 const QString kAutoSubtitles = QStringLiteral("AutoSubtitles");
 const QString kEmbedSubtitles = QStringLiteral("EmbedSubtitles");
 const QString kEmbedMetadata = QStringLiteral("EmbedMetadata");
+const QString kLookupWorker = QStringLiteral("LookupWorker");
 const QString kAudioLanguage = QStringLiteral("AudioLanguage");
 const QString kSponsorBlock = QStringLiteral("SponsorBlock");
 const QString kSponsorBlockCategories = QStringLiteral("SponsorBlockCategories");
@@ -116,6 +117,7 @@ AppSettings settingsOf(const PlistValue& dict)
     s.fileNameTemplate = textOf(dict, kFileNameTemplate);
     s.limitRate = textOf(dict, kLimitRate).trimmed();
     s.proxy = textOf(dict, kProxy).trimmed();
+    s.lookupWorker = boolOf(dict, kLookupWorker, true);
     return s;
 }
 
@@ -191,7 +193,8 @@ Status writeSettings(const QString& path, const AppSettings& settings)
             dict.set(*key, PlistValue::string(*text));
     for (auto [key, value, was] : {std::tuple{&kAutoSubtitles, settings.autoSubtitles, before.autoSubtitles},
                                    std::tuple{&kEmbedSubtitles, settings.embedSubtitles, before.embedSubtitles},
-                                   std::tuple{&kEmbedMetadata, settings.embedMetadata, before.embedMetadata}})
+                                   std::tuple{&kEmbedMetadata, settings.embedMetadata, before.embedMetadata},
+                                   std::tuple{&kLookupWorker, settings.lookupWorker, before.lookupWorker}})
         if (value != was) {
             PlistValue flag;
             flag.type = value ? PlistValue::Type::True : PlistValue::Type::False;

@@ -38,6 +38,7 @@ struct AppSettings
     QString fileNameTemplate;       // "FileNameTemplate": the tool's output template; empty: "title-id.ext"
     QString limitRate;              // "LimitRate": bytes a second per download ("2M"); empty: no limit
     QString proxy;                  // "Proxy": http, https or socks5 proxy; empty: none
+    bool lookupWorker = true;       // "LookupWorker": lookups answered by the tool kept loaded
 
     bool operator==(const AppSettings&) const = default;
 };

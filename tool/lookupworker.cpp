@@ -272,12 +272,14 @@ void LookupWorker::dispatch()
 {
     while (!m_waiting.empty()) {
         Worker* free = nullptr;
-        for (const auto& w : m_workers)
-            if (!w->retiring && w->requestId == 0 && w->process->isRunning()) {
+        bool warming = false;
+        for (const auto& w : m_workers) {
+            if (!w->retiring && w->requestId == 0 && w->process->isRunning() && !free)
                 free = w.get();
-                break;
-            }
-        if (!free && int(m_workers.size()) < m_maxWorkers && m_failedStarts < kMaxFailedStarts)
+            warming = warming || (!w->retiring && w->requestId != 0 && w->job.warm);
+        }
+        // A worker that is warming is ready sooner than a new one: the lookup waits for it.
+        if (!free && !warming && int(m_workers.size()) < m_maxWorkers && m_failedStarts < kMaxFailedStarts)
             free = startWorker();
         if (!free) {
             if (m_workers.empty()) {

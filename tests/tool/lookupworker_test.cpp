@@ -380,6 +380,32 @@ TEST(LookupWorkerLife, ReplacedAfterItsNumberOfLookups)
     EXPECT_NE(pids[2], pids[0]);
 }
 
+TEST(LookupWorkerLife, AtMostTwoWorkersAnswerManyLookups)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(makeStandInTool(folder.filePath(kToolName), "2099.01.01"));
+    ASSERT_TRUE(installDriver(folder.path()));
+    LookupWorker worker;
+    worker.setToolFolder(folder.path());
+    std::vector<std::unique_ptr<LookupRun>> runs;
+    int done = 0, mostWorkers = 0;
+    for (int i = 0; i < 5; ++i) {
+        runs.push_back(std::make_unique<LookupRun>(&worker));
+        QObject::connect(runs.back().get(), &LookupRun::finished, [&] {
+            ++done;
+            mostWorkers = std::max(mostWorkers, worker.workerCount());
+        });
+        runs.back()->start({kToolName, folder.path(), {"sleep", "0.3"}, {}});
+        mostWorkers = std::max(mostWorkers, worker.workerCount());
+    }
+    ASSERT_TRUE(waitFor([&] { return done == 5; }, 60000));
+    EXPECT_EQ(mostWorkers, 2);
+    for (const auto& run : runs) {
+        EXPECT_TRUE(run->answeredByWorker());
+        EXPECT_EQ(run->result().exitStatus, 0);
+    }
+}
+
 // ------------------------------------------------------------------------------------------
 // The real packed tool against loopback pages: the worker's answer is the run's answer.
 
