@@ -96,6 +96,7 @@ public:
     const vantelo::AppPaths& paths() const { return m_paths; }
     vantelo::DownloadQueue& queue() const { return *m_queue; }
     vantelo::LinkIntake& intake() const { return *m_intake; }
+    vantelo::LookupWorker& lookupWorker() const { return *m_lookupWorker; }
     vantelo::LinkAdder& adder() const { return *m_adder; }
     vantelo::ConversionService& conversion() const { return *m_conversion; }
     vantelo::QueueKeeper& keeper() const { return *m_keeper; }

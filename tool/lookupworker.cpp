@@ -126,6 +126,16 @@ void LookupWorker::toolMayHaveChanged()
         warmUp();
 }
 
+bool LookupWorker::isBusy() const
+{
+    if (!m_waiting.empty())
+        return true;
+    for (const auto& w : m_workers)
+        if (w->requestId != 0)
+            return true;
+    return false;
+}
+
 QList<qint64> LookupWorker::workerPids() const
 {
     QList<qint64> pids;

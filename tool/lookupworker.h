@@ -73,6 +73,7 @@ public:
 
     // For tests and the benchmark.
     int workerCount() const { return int(m_workers.size()); }
+    bool isBusy() const; // a lookup (or the warming one) waits or runs
     QList<qint64> workerPids() const;
     qint64 residentBytes(int worker) const; // -1 when unknown
 
