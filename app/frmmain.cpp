@@ -49,6 +49,9 @@ Q_LOGGING_CATEGORY(lcApp, "vantelo.app")
 
 namespace {
 
+// How long after the window shows the lookup worker is started and warmed.
+constexpr std::chrono::milliseconds kLookupWarmDelay(1500);
+
 QString defaultOpener()
 {
 #ifdef Q_OS_MACOS
@@ -291,9 +294,10 @@ void TFrmMain::showEvent(QShowEvent* event)
     if (!m_shown) {
         m_shown = true;
         FormShow();
-        // Once the window is up: the worker starts in the background and loads what the first
-        // lookup needs, so that the first paste does not wait for it.
-        QTimer::singleShot(0, m_lookupWorker, &LookupWorker::warmUp);
+        // Soon after the window is up, when the start-up's own work is done: the worker starts in
+        // the background and loads what the first lookup needs, so that the first paste does not
+        // wait for it. A paste before that starts it at once.
+        QTimer::singleShot(kLookupWarmDelay, m_lookupWorker, &LookupWorker::warmUp);
     }
 }
 

@@ -137,8 +137,7 @@ int main(int argc, char** argv)
             queue.remove(queue.at(0).id);
     };
     // The worker warms once the window shows; the first paste comes after that.
-    QTest::qWaitFor([&] { return worker.workerCount() > 0 && !worker.isBusy(); }, 120000);
-    if (worker.workerCount() == 0)
+    if (!QTest::qWaitFor([&] { return worker.workerCount() > 0 && !worker.isBusy(); }, 120000))
         std::fprintf(stderr, "no lookup worker runs: the figures below are runs of their own\n");
 
     // 1. Paste to row, beside a bare run.
@@ -187,7 +186,8 @@ int main(int argc, char** argv)
         if (!QTest::qWaitFor(titled, 300000))
             std::fprintf(stderr, "not all 20 rows were titled\n");
         fileRuns.push_back(t.nsecsElapsed() / 1e9);
-        QTest::qWaitFor([&] { return !window->adder().isBusy(); }, 300000);
+        if (!QTest::qWaitFor([&] { return !window->adder().isBusy(); }, 300000))
+            std::fprintf(stderr, "the lookups of the file did not end\n");
         clearList();
     }
     std::printf("20 addresses from a file to titled rows: median %.2f s [%s]; 20 bare runs: median %.2f s [%s]; "
@@ -213,7 +213,8 @@ int main(int argc, char** argv)
         bool done = false;
         QObject::connect(&run, &LookupRun::finished, [&] { done = true; });
         run.start({kToolName, tools, intakeQueryArguments(pages[i % 20], stem), {}});
-        QTest::qWaitFor([&] { return done; }, 120000);
+        if (!QTest::qWaitFor([&] { return done; }, 120000))
+            std::fprintf(stderr, "lookup %d did not end\n", i);
         removeThumbnailFiles(QDir(tools), stem);
         if (!run.answeredByWorker() || run.result().exitStatus != 0)
             std::fprintf(stderr, "lookup %d: not answered by the worker (status %d)\n", i, run.result().exitStatus);

@@ -64,18 +64,22 @@ def main(argv=None):
     sys.exit(0)
 )PY";
 
+// The stand-in's package, as a folder of sources in `src`.
+bool writeStandInPackage(const QString& src, const QString& version)
+{
+    QString package = QString::fromUtf8(kStandInPackage);
+    package.replace("@VERSION@", version);
+    return QDir(src).mkpath("yt_dlp") && writeBytes(src + "/yt_dlp/__init__.py", package.toUtf8()) &&
+           writeBytes(src + "/yt_dlp/version.py", ("__version__ = '" + version + "'\n").toUtf8()) &&
+           writeBytes(src + "/__main__.py", "import sys, yt_dlp\nyt_dlp.main(sys.argv[1:])\n");
+}
+
 // Makes the stand-in tool at `path` (replacing it by a rename, as an update does).
 bool makeStandInTool(const QString& path, const QString& version)
 {
     QTemporaryDir work;
-    if (!work.isValid() || !QDir(work.path()).mkpath("src/yt_dlp"))
-        return false;
     const QString src = work.filePath("src");
-    QString package = QString::fromUtf8(kStandInPackage);
-    package.replace("@VERSION@", version);
-    if (!writeBytes(src + "/yt_dlp/__init__.py", package.toUtf8()) ||
-        !writeBytes(src + "/yt_dlp/version.py", ("__version__ = '" + version + "'\n").toUtf8()) ||
-        !writeBytes(src + "/__main__.py", "import sys, yt_dlp\nyt_dlp.main(sys.argv[1:])\n"))
+    if (!work.isValid() || !writeStandInPackage(src, version))
         return false;
     const QString built = work.filePath("tool");
     const ProcessResult r =
@@ -278,9 +282,11 @@ TEST_P(Fallback, RunsTheLookupOnItsOwn)
     ASSERT_TRUE(installDriver(folder.path()));
     LookupWorker worker;
     worker.setToolFolder(folder.path());
+    const QByteArray pythonPath = qgetenv("PYTHONPATH");
     GetParam().arrange(folder.path(), worker);
     const QStringList args{"echo", "Clip-1.mp4", "WARNING: said"};
     const Answer got = lookUp(&worker, folder.path(), args);
+    qputenv("PYTHONPATH", pythonPath);
     EXPECT_FALSE(got.byWorker);
     const RunOutput alone = runToEnd({kToolName, folder.path(), args, {}});
     EXPECT_EQ(got.output.end, RunEnd::Exited);
@@ -297,9 +303,13 @@ INSTANTIATE_TEST_SUITE_P(
                                        QFile::remove(QDir(folder).filePath(kLookupWorkerDriverName));
                                    }},
                       // A tool that is no zip app of the tool's package (an old one-file tool):
-                      // the worker cannot import it and ends; it never borrows the system's.
+                      // the worker cannot import it and ends; it never borrows a package that
+                      // Python finds elsewhere (one installed for the system).
                       FallbackCase{"ToolWithoutItsPackage",
                                    [](const QString& folder, LookupWorker&) {
+                                       const QString system = QDir(folder).filePath("system");
+                                       writeStandInPackage(system, "1999.01.01");
+                                       qputenv("PYTHONPATH", QFile::encodeName(system));
                                        const QString tool = QDir(folder).filePath(kToolName);
                                        QFile::remove(tool);
                                        QFile::copy(VANTELO_SOURCE_DIR "/tests/support/stand_in_tool.py", tool);
