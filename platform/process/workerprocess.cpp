@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <map>
 
 #include <pthread.h>
@@ -29,6 +30,8 @@ namespace {
 
 // A header line longer than this is no header: the worker is not one that speaks frames.
 constexpr qsizetype kMaxHeader = 128;
+// What is logged of one line the worker writes on its standard error.
+constexpr qsizetype kMaxLogLine = 2048;
 // How often a worker that was killed is looked for until it can be reaped.
 constexpr milliseconds kReapInterval(20);
 
@@ -81,9 +84,10 @@ struct WorkerProcess::Private
     QByteArray readyInfo;
     quint64 nextId = 0;
     std::map<quint64, Pending> pending;
-    QByteArray inbox;  // what came on standard output and is no whole frame yet
-    QByteArray outbox; // what waits to be written to standard input
-    QByteArray errLine;
+    QByteArray inbox;        // what came on standard output and is no whole frame yet
+    QByteArray outbox;       // what waits to be written to standard input
+    QByteArray errLine;      // the worker's standard error, up to the line's end
+    bool errLineCut = false; // the line was longer than is logged
     QSocketNotifier* outNotifier = nullptr;
     QSocketNotifier* errNotifier = nullptr;
     QSocketNotifier* inNotifier = nullptr;
@@ -260,16 +264,26 @@ void WorkerProcess::Private::readErr()
     }
     if (n < 0)
         return;
-    // The worker's own messages, and whatever the programs the tool starts write, go to the log.
-    errLine.append(buf, n);
-    qsizetype nl;
-    while ((nl = errLine.indexOf('\n')) >= 0) {
-        qCInfo(lcWorker).noquote() << child.pid << decodeUtf8Lenient(errLine.left(nl));
-        errLine.remove(0, nl + 1);
-    }
-    if (errLine.size() > 4096) {
-        qCInfo(lcWorker).noquote() << child.pid << decodeUtf8Lenient(errLine);
-        errLine.clear();
+    // The worker's own messages, and whatever the programs the tool starts write, go to the log
+    // line by line; of a very long line only its beginning.
+    const char* p = buf;
+    const char* const end = buf + n;
+    while (p < end) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+        const char* stop = nl ? nl : end;
+        if (!errLineCut)
+            errLine.append(p, std::min<qsizetype>(stop - p, kMaxLogLine - errLine.size()));
+        if (errLine.size() >= kMaxLogLine && !errLineCut) {
+            qCInfo(lcWorker).noquote() << child.pid << decodeUtf8Lenient(errLine) + QStringLiteral(" …");
+            errLineCut = true;
+        }
+        if (nl) {
+            if (!errLineCut)
+                qCInfo(lcWorker).noquote() << child.pid << decodeUtf8Lenient(errLine);
+            errLine.clear();
+            errLineCut = false;
+        }
+        p = stop + (nl ? 1 : 0);
     }
 }
 
