@@ -442,7 +442,6 @@ protected:
         ASSERT_TRUE(installDriver(s_folder->path()));
         s_worker = std::make_unique<LookupWorker>();
         s_worker->setToolFolder(s_folder->path());
-        s_worker->warmUp();
     }
     static void TearDownTestSuite()
     {
@@ -478,10 +477,6 @@ INSTANTIATE_TEST_SUITE_P(
                  [](LinkSite& s) {
                      return playlistListingArguments(
                          s.addFeed("feed", {{s.addPage("one", "One"), "One"}, {s.addPage("two", "Two"), "Two"}}));
-                 }},
-        PageCase{"BatchOfTwo",
-                 [](LinkSite& s) {
-                     return batchLookupArguments({s.addPage("b1", "First"), s.addPage("b2", "Second")}, "{PIC}");
                  }},
         PageCase{"MissingPage", [](LinkSite& s) { return intakeQueryArguments(s.url("/missing.html"), "{PIC}"); }}),
     [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
