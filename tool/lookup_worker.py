@@ -184,8 +184,8 @@ def serve(tool):
     try:
         import yt_dlp
         from yt_dlp.version import __version__
-    except BaseException:  # noqa: B902
-        traceback.print_exc(file=sys.__stderr__)
+    except BaseException as e:  # noqa: B902 - an old or broken tool: said in one line
+        os.write(2, f"lookup worker: the tool at {tool} cannot be imported: {e!r}\n".encode())
         return 3
     # A package found elsewhere (one installed for the system) is not the tool given.
     if not os.path.abspath(yt_dlp.__file__).startswith(tool + os.sep):
