@@ -41,6 +41,7 @@
 #include "platform/settingsstore.h"
 #include "platform/singleinstance.h"
 #include "platform/supportfolders.h"
+#include "tool/lookupworker.h"
 #include "tool/updates/jsruntime.h"
 
 using namespace vantelo;
@@ -48,6 +49,9 @@ using namespace vantelo;
 Q_LOGGING_CATEGORY(lcApp, "vantelo.app")
 
 namespace {
+
+// How long after the window shows the lookup worker is started and warmed.
+constexpr std::chrono::milliseconds kLookupWarmDelay(1500);
 
 QString defaultOpener()
 {
@@ -87,6 +91,7 @@ TFrmMain::TFrmMain(QWidget* parent)
       m_queue(new DownloadQueue(this)),
       m_intake(new LinkIntake(this)),
       m_adder(new LinkAdder(this)),
+      m_lookupWorker(new LookupWorker(this)),
       m_conversion(new ConversionService(this)),
       m_framePictures(new FramePictures(*m_queue, this)),
       m_store(new SettingsStore(this))
@@ -163,12 +168,19 @@ void TFrmMain::StopWork()
             qCWarning(lcApp).noquote() << kept.error();
     m_intake->stop();
     m_adder->stop();
+    m_lookupWorker->shutDown();
     m_queue->stopAll();
     m_conversion->cancelAll();
 }
 
 void TFrmMain::ConnectServices()
 {
+    // Lookups of every kind are answered by the tool kept loaded where it can (LookupWorker).
+    m_intake->setLookupWorker(m_lookupWorker);
+    m_adder->setLookupWorker(m_lookupWorker);
+    connect(m_store, &SettingsStore::changed, m_lookupWorker,
+            [this](const AppSettings& settings) { m_lookupWorker->setEnabled(settings.lookupWorker); });
+    connect(m_updates, &UpdatesController::toolsSurveyed, m_lookupWorker, &LookupWorker::toolMayHaveChanged);
     // Intake: pasted links join the queue in paste order; the busy panel shows meanwhile.
     connect(m_intake, &LinkIntake::linkReady, this, &TFrmMain::AddLink);
     connect(m_intake, &LinkIntake::busyChanged, this, [this](bool busy) {
@@ -266,6 +278,8 @@ void TFrmMain::FormCreate()
     m_preferences->load(m_paths.outputdir);
     m_intake->setToolFolder(m_paths.appPath);
     m_adder->setToolFolder(m_paths.appPath);
+    m_lookupWorker->setToolFolder(m_paths.appPath);
+    m_lookupWorker->setEnabled(m_store->current().lookupWorker);
     m_queue->setToolFolder(m_paths.appPath);
     m_queue->setOutputFolder(m_paths.outputdir);
     m_conversion->removeStalePartials(m_paths.outputdir); // what killed conversions left, off this thread
@@ -287,6 +301,10 @@ void TFrmMain::showEvent(QShowEvent* event)
     if (!m_shown) {
         m_shown = true;
         FormShow();
+        // Soon after the window is up, when the start-up's own work is done: the worker starts in
+        // the background and loads what the first lookup needs, so that the first paste does not
+        // wait for it. A paste before that starts it at once.
+        QTimer::singleShot(kLookupWarmDelay, m_lookupWorker, &LookupWorker::warmUp);
     }
 }
 

@@ -30,6 +30,7 @@ class FramePictures;
 class HistoryController;
 class LinkAdder;
 class LinkIntake;
+class LookupWorker;
 class QueueKeeper;
 class LinksController;
 class ListCommands;
@@ -96,6 +97,7 @@ public:
     const vantelo::AppPaths& paths() const { return m_paths; }
     vantelo::DownloadQueue& queue() const { return *m_queue; }
     vantelo::LinkIntake& intake() const { return *m_intake; }
+    vantelo::LookupWorker& lookupWorker() const { return *m_lookupWorker; }
     vantelo::LinkAdder& adder() const { return *m_adder; }
     vantelo::ConversionService& conversion() const { return *m_conversion; }
     vantelo::QueueKeeper& keeper() const { return *m_keeper; }
@@ -202,6 +204,7 @@ private:
     vantelo::DownloadQueue* m_queue = nullptr;
     vantelo::LinkIntake* m_intake = nullptr;
     vantelo::LinkAdder* m_adder = nullptr;
+    vantelo::LookupWorker* m_lookupWorker = nullptr; // answers the lookups of both
     vantelo::ConversionService* m_conversion = nullptr;
     vantelo::QueueKeeper* m_keeper = nullptr;
     vantelo::FramePictures* m_framePictures = nullptr;

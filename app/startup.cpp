@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "platform/supportfolders.h"
 #include "tool/embedded_tool.h"
+#include "tool/lookupworker.h"
 
 Q_LOGGING_CATEGORY(lcStartup, "vantelo.startup")
 
@@ -106,6 +107,10 @@ void prepareSupportFolder(AppPaths& paths, const QString& home)
 
 void getresource(const QString& appPath)
 {
+    // The lookup worker's driver is ours and goes with this program: it is kept as the program
+    // carries it, beside whatever tool is there.
+    if (const Status driver = installLookupWorkerDriver(appPath, resourceData(u"LookupWorker")); !driver)
+        qCWarning(lcStartup).noquote() << "The lookup worker could not be written to" << appPath << driver.error();
     const QString target = appPath + "/youtube-dl";
     if (QFileInfo::exists(target))
         return; // a tool that is there is never replaced: that is how a user updates it

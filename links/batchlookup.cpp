@@ -16,6 +16,7 @@
 #include "links/intake.h"
 #include "platform/process.h"
 #include "tool/commands.h"
+#include "tool/lookuprun.h"
 
 namespace vantelo {
 
@@ -82,7 +83,7 @@ struct BatchLookup::Run
 {
     std::vector<Item> items;
     QString pictureStem;
-    std::unique_ptr<MonitoredRun> process;
+    std::unique_ptr<LookupRun> process;
 };
 
 BatchLookup::BatchLookup(QObject* parent) : QObject(parent) {}
@@ -102,7 +103,7 @@ void BatchLookup::stop()
 {
     m_waiting.clear();
     for (auto& run : m_runs) {
-        run->process.reset(); // ends the group and joins its thread
+        run->process.reset(); // ends its group (a run of its own, or its worker's)
         removePictures(run->pictureStem);
     }
     m_runs.clear();
@@ -128,10 +129,9 @@ void BatchLookup::startRuns()
             run->items.push_back(std::move(item));
         }
         run->pictureStem = CreateTempFileName();
-        run->process = std::make_unique<MonitoredRun>();
-        run->process->setCollectAll(true);
+        run->process = std::make_unique<LookupRun>(m_worker);
         Run* raw = run.get();
-        connect(run->process.get(), &MonitoredRun::finished, this, [this, raw] { runEnded(raw); });
+        connect(run->process.get(), &LookupRun::finished, this, [this, raw] { runEnded(raw); });
         RunLimits limits;
         limits.deadline = m_deadlinePerAddress * std::max<qsizetype>(1, addresses.size());
         limits.outputCap = 4 * 1024 * 1024;

@@ -20,7 +20,7 @@
 
 namespace vantelo {
 
-class MonitoredRun;
+class LookupWorker;
 
 // One answer line of a batch run.
 struct LookupAnswer
@@ -55,6 +55,8 @@ public:
 
     void setToolFolder(const QString& folder) { m_toolFolder = folder; }
     void setToolOptions(const ToolOptions& options) { m_toolOptions = options; }
+    // The lookup worker that answers the runs where it can; null: each is a run of its own.
+    void setLookupWorker(LookupWorker* worker) { m_worker = worker; }
     // Addresses per run (8) and runs at once (2).
     void setBatchSize(int size) { m_batchSize = std::max(1, size); }
     void setMaxRuns(int runs) { m_maxRuns = std::max(1, runs); }
@@ -86,6 +88,7 @@ private:
 
     QString m_toolFolder;
     ToolOptions m_toolOptions;
+    LookupWorker* m_worker = nullptr;
     int m_batchSize = 8;
     int m_maxRuns = 2;
     std::chrono::milliseconds m_deadlinePerAddress{std::chrono::seconds(30)};

@@ -52,6 +52,12 @@ void LinkAdder::setToolFolder(const QString& folder)
     m_listing.setToolFolder(folder);
 }
 
+void LinkAdder::setLookupWorker(LookupWorker* worker)
+{
+    m_lookup.setLookupWorker(worker);
+    m_listing.setLookupWorker(worker);
+}
+
 void LinkAdder::setToolOptions(const ToolOptions& options)
 {
     m_lookup.setToolOptions(options);

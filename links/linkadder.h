@@ -30,6 +30,8 @@ public:
 
     void setToolFolder(const QString& folder);
     void setToolOptions(const ToolOptions& options);
+    // The lookup worker its lookups and listings use where it can.
+    void setLookupWorker(LookupWorker* worker);
     BatchLookup& lookup() { return m_lookup; }
     PlaylistListing& listing() { return m_listing; }
 

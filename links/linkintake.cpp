@@ -6,6 +6,7 @@
 
 #include "links/intake.h"
 #include "platform/process.h"
+#include "tool/lookuprun.h"
 
 namespace vantelo {
 
@@ -35,7 +36,7 @@ bool LinkIntake::paste(const QString& text)
 void LinkIntake::stop()
 {
     m_waiting.clear();
-    m_run.reset(); // ends the query's process group and joins its thread
+    m_run.reset(); // ends the query's process group (a run of its own, or its worker's)
     if (m_lookup)
         removeThumbnailFiles(QDir(m_toolFolder), m_lookup->pictureStem);
     m_lookup.reset();
@@ -65,9 +66,8 @@ void LinkIntake::next()
 
 void LinkIntake::startQuery()
 {
-    m_run = std::make_unique<MonitoredRun>();
-    m_run->setCollectAll(true);
-    connect(m_run.get(), &MonitoredRun::finished, this, &LinkIntake::queryEnded);
+    m_run = std::make_unique<LookupRun>(m_worker);
+    connect(m_run.get(), &LookupRun::finished, this, &LinkIntake::queryEnded);
     RunLimits limits;
     limits.deadline = m_deadline;
     m_run->start({kToolName, m_toolFolder,

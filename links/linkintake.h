@@ -16,7 +16,8 @@
 
 namespace vantelo {
 
-class MonitoredRun;
+class LookupRun;
+class LookupWorker;
 
 struct Link
 {
@@ -39,6 +40,8 @@ public:
     void setToolFolder(const QString& folder) { m_toolFolder = folder; }
     // What the user's preferences add to each lookup's command line; read when a lookup starts.
     void setToolOptions(const ToolOptions& options) { m_toolOptions = options; }
+    // The lookup worker that answers the queries where it can; null: each query is a run of its own.
+    void setLookupWorker(LookupWorker* worker) { m_worker = worker; }
     // How long one query may take before its whole process group is ended (60 s).
     void setQueryDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
 
@@ -71,8 +74,9 @@ private:
     ToolOptions m_toolOptions;
     std::chrono::milliseconds m_deadline{std::chrono::seconds(60)};
     std::deque<QString> m_waiting;
-    std::unique_ptr<Lookup> m_lookup;    // the paste being looked up
-    std::unique_ptr<MonitoredRun> m_run; // its running query
+    std::unique_ptr<Lookup> m_lookup; // the paste being looked up
+    LookupWorker* m_worker = nullptr;
+    std::unique_ptr<LookupRun> m_run; // its running query
     bool m_busy = false;
 };
 

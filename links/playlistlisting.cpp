@@ -7,6 +7,7 @@
 #include "links/batchlookup.h"
 #include "platform/process.h"
 #include "tool/commands.h"
+#include "tool/lookuprun.h"
 
 namespace vantelo {
 
@@ -78,10 +79,9 @@ void PlaylistListing::start(const QString& address)
     m_handedOn = 0;
     m_runOk = true;
     m_runReason.clear();
-    m_run = std::make_unique<MonitoredRun>();
-    m_run->setCollectAll(true);
-    connect(m_run.get(), &MonitoredRun::tick, this, [this] { readMore(false); });
-    connect(m_run.get(), &MonitoredRun::finished, this, &PlaylistListing::runEnded);
+    m_run = std::make_unique<LookupRun>(m_worker);
+    connect(m_run.get(), &LookupRun::tick, this, [this] { readMore(false); });
+    connect(m_run.get(), &LookupRun::finished, this, &PlaylistListing::runEnded);
     RunLimits limits;
     limits.deadline = m_deadline;
     limits.outputCap = 64 * 1024 * 1024;

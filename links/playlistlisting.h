@@ -18,7 +18,8 @@
 
 namespace vantelo {
 
-class MonitoredRun;
+class LookupRun;
+class LookupWorker;
 
 struct PlaylistEntry
 {
@@ -40,6 +41,8 @@ public:
 
     void setToolFolder(const QString& folder) { m_toolFolder = folder; }
     void setToolOptions(const ToolOptions& options) { m_toolOptions = options; }
+    // The lookup worker that answers the listing where it can; null: it is a run of its own.
+    void setLookupWorker(LookupWorker* worker) { m_worker = worker; }
     // Entries handed on before the listing asks whether to go on (500).
     void setQuestionAt(int entries) { m_questionAt = entries; }
     void setDeadline(std::chrono::milliseconds deadline) { m_deadline = deadline; }
@@ -74,7 +77,8 @@ private:
     ToolOptions m_toolOptions;
     int m_questionAt = 500;
     std::chrono::milliseconds m_deadline{std::chrono::minutes(10)};
-    std::unique_ptr<MonitoredRun> m_run;
+    LookupWorker* m_worker = nullptr;
+    std::unique_ptr<LookupRun> m_run;
     QString m_address;
     qsizetype m_consumed = 0; // bytes of standard output read so far
     QByteArray m_partial;     // an unfinished last line

@@ -29,6 +29,7 @@ const QString kSubtitleLanguages = QStringLiteral("SubtitleLanguages");
 const QString kAutoSubtitles = QStringLiteral("AutoSubtitles");
 const QString kEmbedSubtitles = QStringLiteral("EmbedSubtitles");
 const QString kEmbedMetadata = QStringLiteral("EmbedMetadata");
+const QString kLookupWorker = QStringLiteral("LookupWorker");
 const QString kAudioLanguage = QStringLiteral("AudioLanguage");
 const QString kSponsorBlock = QStringLiteral("SponsorBlock");
 const QString kSponsorBlockCategories = QStringLiteral("SponsorBlockCategories");
@@ -120,6 +121,7 @@ AppSettings settingsOf(const PlistValue& dict)
     s.proxy = textOf(dict, kProxy).trimmed();
     s.keepHistory = boolOf(dict, kKeepHistory, true);
     s.skipDownloadedBefore = boolOf(dict, kSkipDownloadedBefore, false);
+    s.lookupWorker = boolOf(dict, kLookupWorker, true);
     return s;
 }
 
@@ -198,7 +200,8 @@ Status writeSettings(const QString& path, const AppSettings& settings)
           std::tuple{&kEmbedSubtitles, settings.embedSubtitles, before.embedSubtitles},
           std::tuple{&kEmbedMetadata, settings.embedMetadata, before.embedMetadata},
           std::tuple{&kKeepHistory, settings.keepHistory, before.keepHistory},
-          std::tuple{&kSkipDownloadedBefore, settings.skipDownloadedBefore, before.skipDownloadedBefore}})
+          std::tuple{&kSkipDownloadedBefore, settings.skipDownloadedBefore, before.skipDownloadedBefore},
+          std::tuple{&kLookupWorker, settings.lookupWorker, before.lookupWorker}})
         if (value != was) {
             PlistValue flag;
             flag.type = value ? PlistValue::Type::True : PlistValue::Type::False;

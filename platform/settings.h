@@ -42,6 +42,7 @@ struct AppSettings
     // downloaded again unless SkipDownloadedBefore holds it back until the user downloads it anyway.
     bool keepHistory = true;           // "KeepHistory"
     bool skipDownloadedBefore = false; // "SkipDownloadedBefore"
+    bool lookupWorker = true;       // "LookupWorker": lookups answered by the tool kept loaded
 
     bool operator==(const AppSettings&) const = default;
 };

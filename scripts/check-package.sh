@@ -131,6 +131,8 @@ check "settings file stores the default output folder" grep -q "$PKG_HOME/Docume
 check "default output folder made" test -d "$PKG_HOME/Documents/Vantelo"
 check "tool written and executable" test -x "$PKG_SUPPORT/lib/youtube-dl"
 check "tool is the build folder program's tool, byte for byte" cmp -s "$PKG_SUPPORT/lib/youtube-dl" "$BUILD_SUPPORT/lib/youtube-dl"
+check "lookup worker's driver written beside the tool, as the build folder program writes it" \
+  cmp -s "$PKG_SUPPORT/lib/lookup_worker.py" "$BUILD_SUPPORT/lib/lookup_worker.py"
 check "both programs make the same files" \
   test "$(cd "$PKG_HOME" && find . | sort)" = "$(cd "$BUILD_HOME" && find . | sort)"
 tool_runs() { "$PKG_SUPPORT/lib/youtube-dl" --version >/dev/null 2>&1; }

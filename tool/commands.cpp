@@ -117,6 +117,11 @@ QStringList batchLookupArguments(const QStringList& addresses, const QString& pi
            << toolOptionArguments(options, ToolRun::Lookup) << QStringLiteral("--") << addresses;
 }
 
+QStringList lookupWorkerArguments(const QString& driverPath, const QString& toolPath)
+{
+    return {QStringLiteral("python3"), driverPath, QStringLiteral("lookup-worker"), toolPath};
+}
+
 QStringList playlistListingArguments(const QString& address, const ToolOptions& options)
 {
     QStringList args{QStringLiteral("--no-warnings"), QStringLiteral("--ignore-errors"),

@@ -29,6 +29,14 @@ struct VideoPart
 // The tool's file name inside the tool folder.
 inline const QString kToolName = QStringLiteral("youtube-dl");
 
+// The lookup worker's driver, a file of ours beside the tool (tool/lookup_worker.py).
+inline const QString kLookupWorkerDriverName = QStringLiteral("lookup_worker.py");
+// The program the lookup worker is run with, and its arguments: Python (found as the tool's own
+// first line finds it) running the driver, which imports the tool at toolPath once and answers
+// lookups; the word "lookup-worker" tells the worker from the tool's own runs.
+inline const QString kLookupWorkerProgram = QStringLiteral("/usr/bin/env");
+QStringList lookupWorkerArguments(const QString& driverPath, const QString& toolPath);
+
 // Version query: the tool prints its version ("2026.06.09") as the first line of standard output.
 QStringList versionArguments();
 

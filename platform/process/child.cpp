@@ -77,36 +77,44 @@ Status prepare(const RunRequest& request, Prepared& p)
     return success();
 }
 
-Result<Child> startChild(const RunRequest& request)
+Result<Child> startChild(const RunRequest& request, bool withInput)
 {
     Prepared prepared;
     if (Status ok = prepare(request, prepared); !ok)
         return fail(ok.error());
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
-    if (!makePipe(outPipe))
-        return fail(errorText(errno));
-    if (!makePipe(errPipe)) {
+    int inPipe[2] = {-1, -1};
+    auto closeAll = [&] {
+        for (int* fds : {outPipe, errPipe, inPipe}) {
+            closeFd(fds[0]);
+            closeFd(fds[1]);
+        }
+    };
+    if (!makePipe(outPipe) || !makePipe(errPipe) || (withInput && !makePipe(inPipe))) {
         const int e = errno;
-        closeFd(outPipe[0]);
-        closeFd(outPipe[1]);
+        closeAll();
         return fail(errorText(e));
     }
+    prepared.input = inPipe[0];
     pid_t pid = -1;
     const Status started = startTool(prepared, outPipe[1], errPipe[1], pid);
     closeFd(outPipe[1]);
     closeFd(errPipe[1]);
+    closeFd(inPipe[0]);
     if (!started) {
-        closeFd(outPipe[0]);
-        closeFd(errPipe[0]);
+        closeAll();
         return fail(started.error());
     }
     setNonBlocking(outPipe[0]);
     setNonBlocking(errPipe[0]);
+    if (inPipe[1] >= 0)
+        setNonBlocking(inPipe[1]);
     Child c;
     c.pid = pid;
     c.out = outPipe[0];
     c.err = errPipe[0];
+    c.in = inPipe[1];
     c.endFd = openEndFd(pid);
     return c;
 }

@@ -21,6 +21,7 @@ struct Child
     pid_t pid = -1; // also the id of its process group
     int out = -1;   // read end of the standard-output pipe
     int err = -1;   // read end of the standard-error pipe
+    int in = -1;    // write end of the standard-input pipe, when one was asked for; else -1
     int endFd = -1; // readable once the child has ended; -1 where there is none
     bool reaped = false;
     int status = -1; // exit status or 128 + signal, once reaped
@@ -35,12 +36,14 @@ struct Prepared
     QByteArrayList args;
     std::vector<char*> argv;
     bool endWithProgram = false;
+    int input = -1; // becomes the child's standard input; -1: it inherits the program's
 };
 
 Status prepare(const RunRequest& request, Prepared& p);
 
-// Starts the child in a process group of its own, with two pipes for its output.
-Result<Child> startChild(const RunRequest& request);
+// Starts the child in a process group of its own, with two pipes for its output, and with a
+// pipe for its standard input when withInput is set (else it inherits the program's).
+Result<Child> startChild(const RunRequest& request, bool withInput = false);
 
 void closeFd(int& fd);
 void setCloseOnExec(int fd);
@@ -56,7 +59,8 @@ bool makePipe(int fds[2]);
 // A descriptor that becomes readable once the child has ended; -1 where there is none.
 int openEndFd(pid_t pid);
 // Starts the prepared tool in a process group of its own with the given write ends as its
-// standard output and standard error, and only those beside standard input.
+// standard output and standard error, and only those beside standard input (prepared.input, or the
+// program's own).
 Status startTool(const Prepared& prepared, int outWrite, int errWrite, pid_t& pid);
 
 } // namespace vantelo::detail

@@ -106,6 +106,8 @@ void becomeTool(const ForkSetup& s)
     }
     if (s.nullInput && ::dup2(devNull, STDIN_FILENO) < 0)
         childFail(s.report, errno);
+    if (!s.nullInput && s.prepared->input >= 0 && ::dup2(s.prepared->input, STDIN_FILENO) < 0)
+        childFail(s.report, errno);
     if (::dup2(s.out >= 0 ? s.out : devNull, STDOUT_FILENO) < 0)
         childFail(s.report, errno);
     if (::dup2(s.err >= 0 ? s.err : devNull, STDERR_FILENO) < 0)

@@ -42,6 +42,8 @@ Status startTool(const Prepared& prepared, int outWrite, int errWrite, pid_t& pi
     posix_spawn_file_actions_init(&actions);
     if (!prepared.folder.isEmpty())
         posix_spawn_file_actions_addchdir_np(&actions, prepared.folder.constData());
+    if (prepared.input >= 0)
+        posix_spawn_file_actions_adddup2(&actions, prepared.input, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, outWrite, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errWrite, STDERR_FILENO);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);

@@ -127,7 +127,7 @@ TEST_F(SettingsFile, NewerKeysAreReadAndWrittenOnlyWhenTheyChange)
          {"SimultaneousDownloads", "Quality", "DownloaderReleaseURL", "DownloaderSigningKey", "DenoReleaseURL",
           "LastUpdateCheck", "SubtitleLanguages", "AutoSubtitles", "EmbedSubtitles", "EmbedMetadata", "AudioLanguage",
           "SponsorBlock", "SponsorBlockCategories", "SponsorBlockAPI", "FileNameTemplate", "LimitRate", "Proxy",
-          "KeepHistory", "SkipDownloadedBefore"})
+          "KeepHistory", "SkipDownloadedBefore", "LookupWorker"})
         EXPECT_FALSE(untouched.contains(key)) << key;
 
     const QDateTime when = QDateTime::fromString("2026-12-17T10:00:00Z", Qt::ISODate);
@@ -151,6 +151,7 @@ TEST_F(SettingsFile, NewerKeysAreReadAndWrittenOnlyWhenTheyChange)
     EXPECT_EQ(read.subtitleLanguages, QString()) << "what a download brings stays off";
     EXPECT_TRUE(read.embedSubtitles);
     EXPECT_FALSE(read.embedMetadata);
+    EXPECT_TRUE(read.lookupWorker);
 }
 
 // What a download brings: every key comes back as written, a boolean flips both ways, and a
@@ -169,6 +170,7 @@ TEST_F(SettingsFile, WhatADownloadBringsRoundTrips)
     chosen.fileNameTemplate = "%(title)s [%(id)s].%(ext)s";
     chosen.limitRate = "2M";
     chosen.proxy = "socks5://127.0.0.1:1080";
+    chosen.lookupWorker = false;
     ASSERT_TRUE(writeSettings(Path(), chosen));
     EXPECT_EQ(readSettings(Path()).valueOr({}), chosen);
     ASSERT_TRUE(writeSettings(Path(), AppSettings{}));
