@@ -17,8 +17,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstdio>
+
 #include "app/frmabout.h"
 #include "app/geometry.h"
+#include "app/launchhandoff.h"
 #include "app/linkscontroller.h"
 #include "app/listcommands.h"
 #include "app/notifications.h"
@@ -33,6 +36,7 @@
 #include "downloads/queuekeeper.h"
 #include "downloads/ui/linklistmodel.h"
 #include "downloads/ui/linklistview.h"
+#include "links/launchaddresses.h"
 #include "links/linkadder.h"
 #include "links/linkintake.h"
 #include "platform/plist.h"
@@ -488,21 +492,26 @@ int runApplication(QApplication& app)
     QApplication::setOrganizationDomain("orrindale.com");
     // One program per data folder: a later start hands its arguments to the running one, which
     // comes to the front, and ends.
+    // Only the http(s) addresses of the command line (or of a vantelo:// link on it) go on; each
+    // word refused is told on stderr.
+    const LaunchAddresses given = launchAddresses(QCoreApplication::arguments().mid(1));
+    for (const QString& line : given.refusals)
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     SingleInstance instance(systemSupportFolders(qEnvironmentVariable("HOME")).data);
     QString problem;
-    const SingleInstance::Role role = instance.claim(QCoreApplication::arguments().mid(1), &problem);
+    const SingleInstance::Role role = instance.claim(given.addresses, &problem);
     if (!problem.isEmpty())
         qCWarning(lcApp).noquote() << problem;
     if (role == SingleInstance::Role::HandedOver)
         return problem.isEmpty() ? 0 : 1;
     auto* main = new TFrmMain;
-    QObject::connect(&instance, &SingleInstance::received, main, [main](const QStringList&) {
-        if (main->isMinimized())
-            main->showNormal();
-        main->show();
-        main->raise();
-        main->activateWindow();
-    });
+    // The list is loaded: this start's addresses join it, and later starts' bring the window to
+    // the front with theirs (read again here: the socket is outside the program).
+    auto* handoff = new LaunchHandoff(*main);
+    QObject::connect(&instance, &SingleInstance::received, handoff,
+                     [handoff](const QStringList& words) { handoff->take(words, true); });
+    app.installEventFilter(handoff);
+    handoff->take(given.addresses, false);
     main->setAttribute(Qt::WA_DeleteOnClose, false);
     auto* about = new TfrmAbout(main, main->paths().vs);
     main->frmAbout = about;

@@ -730,6 +730,10 @@
         <source>Problem</source>
         <translation>Problem</translation>
     </message>
+    <message>
+        <source>Add web addresses copied in other programs</source>
+        <translation>In anderen Programmen kopierte Webadressen hinzufügen</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::BatchLookup</name>
@@ -833,6 +837,29 @@
     <message>
         <source>%1 is larger than the %2 allowed for it; the download was stopped.</source>
         <translation>%1 ist größer als die dafür erlaubten %2; der Download wurde abgebrochen.</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::LaunchAddresses</name>
+    <message>
+        <source>Not added: the address %1 is too long.</source>
+        <translation>Nicht hinzugefügt: Die Adresse %1 ist zu lang.</translation>
+    </message>
+    <message>
+        <source>Not added: %1 is not an http or https address.</source>
+        <translation>Nicht hinzugefügt: %1 ist keine http- oder https-Adresse.</translation>
+    </message>
+    <message>
+        <source>Not added: the link %1 is too long.</source>
+        <translation>Nicht hinzugefügt: Der Link %1 ist zu lang.</translation>
+    </message>
+    <message>
+        <source>Not added: %1 is not a link Vantelo opens.</source>
+        <translation>Nicht hinzugefügt: %1 ist kein Link, den Vantelo öffnet.</translation>
+    </message>
+    <message>
+        <source>Not added: the link %1 names no address.</source>
+        <translation>Nicht hinzugefügt: Der Link %1 nennt keine Adresse.</translation>
     </message>
 </context>
 <context>

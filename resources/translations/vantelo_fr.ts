@@ -730,6 +730,10 @@
         <source>Problem</source>
         <translation>Problème</translation>
     </message>
+    <message>
+        <source>Add web addresses copied in other programs</source>
+        <translation>Ajouter les adresses web copiées dans d’autres programmes</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::BatchLookup</name>
@@ -833,6 +837,29 @@
     <message>
         <source>%1 is larger than the %2 allowed for it; the download was stopped.</source>
         <translation>%1 dépasse les %2 permis ; le téléchargement a été arrêté.</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::LaunchAddresses</name>
+    <message>
+        <source>Not added: the address %1 is too long.</source>
+        <translation>Non ajoutée : l’adresse %1 est trop longue.</translation>
+    </message>
+    <message>
+        <source>Not added: %1 is not an http or https address.</source>
+        <translation>Non ajouté : %1 n’est pas une adresse http ou https.</translation>
+    </message>
+    <message>
+        <source>Not added: the link %1 is too long.</source>
+        <translation>Non ajouté : le lien %1 est trop long.</translation>
+    </message>
+    <message>
+        <source>Not added: %1 is not a link Vantelo opens.</source>
+        <translation>Non ajouté : %1 n’est pas un lien que Vantelo ouvre.</translation>
+    </message>
+    <message>
+        <source>Not added: the link %1 names no address.</source>
+        <translation>Non ajouté : le lien %1 ne donne aucune adresse.</translation>
     </message>
 </context>
 <context>
