@@ -36,6 +36,7 @@
 #include "downloads/queuekeeper.h"
 #include "downloads/ui/linklistmodel.h"
 #include "downloads/ui/linklistview.h"
+#include "links/clipboardwatcher.h"
 #include "links/launchaddresses.h"
 #include "links/linkadder.h"
 #include "links/linkintake.h"
@@ -225,6 +226,8 @@ void TFrmMain::ConnectServices()
         m_queue->setOutputFolder(folder);
     });
     connect(m_preferences, &PreferencesController::notice, this, &TFrmMain::ShowNotice);
+    connect(m_preferences, &PreferencesController::watchClipboardChanged, &m_links->clipboardWatcher(),
+            &ClipboardWatcher::setWatching);
     connect(m_store, &SettingsStore::writeFailed, this, [this](const QString& message) {
         qCWarning(lcApp).noquote() << message;
         if (m_showError)

@@ -87,6 +87,9 @@ TfrmPreferences::TfrmPreferences(QWidget* parent) : QDialog(parent)
     CheckUpdates = new QCheckBox(tr("Check for downloader updates daily"));
     CheckUpdates->setObjectName("CheckUpdates");
     Form->addRow(QString(), CheckUpdates);
+    CheckWatchClipboard = new QCheckBox(tr("Add web addresses copied in other programs"));
+    CheckWatchClipboard->setObjectName("CheckWatchClipboard");
+    Form->addRow(QString(), CheckWatchClipboard);
 
     ComboCookies = new QComboBox;
     ComboCookies->setObjectName("ComboCookies");
@@ -194,6 +197,7 @@ void TfrmPreferences::setSettings(const AppSettings& settings)
     m_settings = settings;
     EditOutputDir->setText(settings.outputDir);
     CheckUpdates->setChecked(settings.checkForUpdates);
+    CheckWatchClipboard->setChecked(settings.watchClipboard);
     const int browser = ComboCookies->findData(settings.cookiesFromBrowser);
     ComboCookies->setCurrentIndex(browser < 0 ? 0 : browser);
     EditCookiesFile->setText(settings.cookiesFile);
@@ -222,6 +226,7 @@ void TfrmPreferences::applyTo(AppSettings& s) const
 {
     s.outputDir = EditOutputDir->text().trimmed();
     s.checkForUpdates = CheckUpdates->isChecked();
+    s.watchClipboard = CheckWatchClipboard->isChecked();
     s.cookiesFromBrowser = ComboCookies->currentData().toString();
     s.cookiesFile = EditCookiesFile->text().trimmed();
     s.subtitleLanguages = commaList(EditSubtitleLanguages->text()).join(u',');

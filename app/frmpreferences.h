@@ -31,6 +31,7 @@ public:
     QLineEdit* EditOutputDir = nullptr;
     QPushButton* ButtonOutputDir = nullptr; // "..."
     QCheckBox* CheckUpdates = nullptr;
+    QCheckBox* CheckWatchClipboard = nullptr; // the clipboard's web addresses join the list
     QComboBox* ComboCookies = nullptr;
     QLineEdit* EditCookiesFile = nullptr;
     QPushButton* ButtonCookiesFile = nullptr; // "..."

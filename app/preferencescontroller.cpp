@@ -36,6 +36,7 @@ void PreferencesController::load(const QString& outputFolder)
     m_settings.outputDir = outputFolder;
     applyToolSettings();
     applyDownloadPreferences(downloadPreferences());
+    emit watchClipboardChanged(m_settings.watchClipboard);
 }
 
 void PreferencesController::useToolOptions(const ToolOptions& options)
@@ -101,9 +102,12 @@ bool PreferencesController::change(const std::function<void(AppSettings&)>& chan
         next.outputDir = m_settings.outputDir;
     const bool folderChanged = next.outputDir != m_settings.outputDir;
     const bool downloadsChanged = downloadSettingsOf(next) != downloadPreferences();
+    const bool watchChanged = next.watchClipboard != m_settings.watchClipboard;
     m_settings = next;
     if (folderChanged)
         emit outputFolderChanged(m_settings.outputDir);
+    if (watchChanged)
+        emit watchClipboardChanged(m_settings.watchClipboard);
     applyToolSettings();
     if (downloadsChanged)
         applyDownloadPreferences(downloadPreferences());

@@ -66,6 +66,8 @@ signals:
     void outputFolderChanged(const QString& folder);
     // Something the user is told without a question (a cookies file left out, and why).
     void notice(const QString& message);
+    // Whether the clipboard is watched: at start-up, and whenever it changes.
+    void watchClipboardChanged(bool on);
 
 private:
     void applyDownloadPreferences(const DownloadSettings& settings);

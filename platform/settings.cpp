@@ -36,6 +36,7 @@ const QString kSponsorBlockApi = QStringLiteral("SponsorBlockAPI");
 const QString kFileNameTemplate = QStringLiteral("FileNameTemplate");
 const QString kLimitRate = QStringLiteral("LimitRate");
 const QString kProxy = QStringLiteral("Proxy");
+const QString kWatchClipboard = QStringLiteral("WatchClipboard");
 
 QString textOf(const PlistValue& dict, const QString& key)
 {
@@ -116,6 +117,7 @@ AppSettings settingsOf(const PlistValue& dict)
     s.fileNameTemplate = textOf(dict, kFileNameTemplate);
     s.limitRate = textOf(dict, kLimitRate).trimmed();
     s.proxy = textOf(dict, kProxy).trimmed();
+    s.watchClipboard = boolOf(dict, kWatchClipboard, false);
     return s;
 }
 
@@ -191,7 +193,8 @@ Status writeSettings(const QString& path, const AppSettings& settings)
             dict.set(*key, PlistValue::string(*text));
     for (auto [key, value, was] : {std::tuple{&kAutoSubtitles, settings.autoSubtitles, before.autoSubtitles},
                                    std::tuple{&kEmbedSubtitles, settings.embedSubtitles, before.embedSubtitles},
-                                   std::tuple{&kEmbedMetadata, settings.embedMetadata, before.embedMetadata}})
+                                   std::tuple{&kEmbedMetadata, settings.embedMetadata, before.embedMetadata},
+                                   std::tuple{&kWatchClipboard, settings.watchClipboard, before.watchClipboard}})
         if (value != was) {
             PlistValue flag;
             flag.type = value ? PlistValue::Type::True : PlistValue::Type::False;

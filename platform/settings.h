@@ -38,6 +38,8 @@ struct AppSettings
     QString fileNameTemplate;       // "FileNameTemplate": the tool's output template; empty: "title-id.ext"
     QString limitRate;              // "LimitRate": bytes a second per download ("2M"); empty: no limit
     QString proxy;                  // "Proxy": http, https or socks5 proxy; empty: none
+    // The desktop around the window. Off by default: the clipboard is never read unasked.
+    bool watchClipboard = false; // "WatchClipboard": an http(s) address copied anywhere joins the list
 
     bool operator==(const AppSettings&) const = default;
 };

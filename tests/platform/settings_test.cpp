@@ -123,10 +123,10 @@ TEST_F(SettingsFile, NewerKeysAreReadAndWrittenOnlyWhenTheyChange)
     writeAll(Path(), kHead + "<dict>\n\t<key>OutputDir</key>\n\t<string>/old</string>\n</dict>\n</plist>\n");
     ASSERT_TRUE(changeSettings(Path(), [](AppSettings& s) { s.cookiesFile = "/c.txt"; }));
     const QByteArray untouched = readAll(Path());
-    for (const char* key :
-         {"SimultaneousDownloads", "Quality", "DownloaderReleaseURL", "DownloaderSigningKey", "DenoReleaseURL",
-          "LastUpdateCheck", "SubtitleLanguages", "AutoSubtitles", "EmbedSubtitles", "EmbedMetadata", "AudioLanguage",
-          "SponsorBlock", "SponsorBlockCategories", "SponsorBlockAPI", "FileNameTemplate", "LimitRate", "Proxy"})
+    for (const char* key : {"SimultaneousDownloads", "Quality", "DownloaderReleaseURL", "DownloaderSigningKey",
+                            "DenoReleaseURL", "LastUpdateCheck", "SubtitleLanguages", "AutoSubtitles", "EmbedSubtitles",
+                            "EmbedMetadata", "AudioLanguage", "SponsorBlock", "SponsorBlockCategories",
+                            "SponsorBlockAPI", "FileNameTemplate", "LimitRate", "Proxy", "WatchClipboard"})
         EXPECT_FALSE(untouched.contains(key)) << key;
 
     const QDateTime when = QDateTime::fromString("2026-12-17T10:00:00Z", Qt::ISODate);
@@ -168,6 +168,7 @@ TEST_F(SettingsFile, WhatADownloadBringsRoundTrips)
     chosen.fileNameTemplate = "%(title)s [%(id)s].%(ext)s";
     chosen.limitRate = "2M";
     chosen.proxy = "socks5://127.0.0.1:1080";
+    chosen.watchClipboard = true;
     ASSERT_TRUE(writeSettings(Path(), chosen));
     EXPECT_EQ(readSettings(Path()).valueOr({}), chosen);
     ASSERT_TRUE(writeSettings(Path(), AppSettings{}));
