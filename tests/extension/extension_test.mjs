@@ -69,6 +69,8 @@ try {
   const bin = join(work, "bin");
   mkdirSync(bin);
   writeFileSync(join(bin, "xdg-open"), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`, { mode: 0o755 });
+  // Chromium asks xdg-settings for the scheme's program before it opens a link: answered at once.
+  writeFileSync(join(bin, "xdg-settings"), "#!/bin/sh\necho com.orrindale.vantelo.desktop\n", { mode: 0o755 });
 
   // The profile lets the extension open vantelo:// links without asking.
   const profile = join(work, "profile");
