@@ -27,6 +27,7 @@
 #include "app/notifications.h"
 #include "app/preferencescontroller.h"
 #include "app/rowmenu.h"
+#include "app/trayicon.h"
 #include "app/updatescontroller.h"
 #include "app/widgets.h"
 #include "conversion/conversionservice.h"
@@ -134,6 +135,7 @@ TFrmMain::TFrmMain(QWidget* parent)
     m_rowMenu = new RowMenu(*this);
     m_notifications = new Notifications(this, *m_queue);
     m_preferences = new PreferencesController(this, *m_store, *m_queue, *m_intake, *m_adder);
+    m_tray = new TrayIcon(*this);
     m_preferences->setFolderChooser([this](const QString& title, const QString& folder) {
         return m_chooseFolder ? m_chooseFolder(title, folder) : QString();
     });
@@ -228,6 +230,7 @@ void TFrmMain::ConnectServices()
     connect(m_preferences, &PreferencesController::notice, this, &TFrmMain::ShowNotice);
     connect(m_preferences, &PreferencesController::watchClipboardChanged, &m_links->clipboardWatcher(),
             &ClipboardWatcher::setWatching);
+    connect(m_preferences, &PreferencesController::trayChanged, m_tray, &TrayIcon::setShown);
     connect(m_store, &SettingsStore::writeFailed, this, [this](const QString& message) {
         qCWarning(lcApp).noquote() << message;
         if (m_showError)
@@ -375,7 +378,8 @@ void TFrmMain::RunOpener(const QString& argument)
 
 void TFrmMain::MenuItem11Click(QObject*)
 {
-    close();
+    // The program's Close command ends it, also when closing the window keeps it in the tray.
+    m_tray->quit();
 }
 
 void TFrmMain::MenuItem13Click(QObject*)

@@ -35,6 +35,7 @@ class ListCommands;
 class Notifications;
 class PreferencesController;
 class RowMenu;
+class TrayIcon;
 class UpdatesController;
 class TLinkListModel;
 class TLinkListView;
@@ -106,6 +107,7 @@ public:
     vantelo::LinksController& links() const { return *m_links; }
     vantelo::PreferencesController& preferences() const { return *m_preferences; }
     vantelo::ListCommands& listCommands() const { return *m_listCommands; }
+    vantelo::TrayIcon& tray() const { return *m_tray; }
 
     // Seams that tests answer without modal dialogs or outside programs.
     // The folder chooser: gives the chosen folder, or empty text when cancelled.
@@ -215,6 +217,7 @@ private:
     vantelo::LinksController* m_links = nullptr;
     vantelo::PreferencesController* m_preferences = nullptr;
     vantelo::ListCommands* m_listCommands = nullptr;
+    vantelo::TrayIcon* m_tray = nullptr;
     QString m_opener;
     int m_showHoldMs = 1000;
     bool m_shown = false;

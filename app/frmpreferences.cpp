@@ -90,6 +90,14 @@ TfrmPreferences::TfrmPreferences(QWidget* parent) : QDialog(parent)
     CheckWatchClipboard = new QCheckBox(tr("Add web addresses copied in other programs"));
     CheckWatchClipboard->setObjectName("CheckWatchClipboard");
     Form->addRow(QString(), CheckWatchClipboard);
+    CheckShowTrayIcon = new QCheckBox(tr("Show an icon in the system tray"));
+    CheckShowTrayIcon->setObjectName("CheckShowTrayIcon");
+    Form->addRow(QString(), CheckShowTrayIcon);
+    CheckCloseToTray = new QCheckBox(tr("Closing the window keeps Vantelo running in the tray"));
+    CheckCloseToTray->setObjectName("CheckCloseToTray");
+    Form->addRow(QString(), CheckCloseToTray);
+    CheckCloseToTray->setEnabled(false);
+    connect(CheckShowTrayIcon, &QCheckBox::toggled, CheckCloseToTray, &QWidget::setEnabled);
 
     ComboCookies = new QComboBox;
     ComboCookies->setObjectName("ComboCookies");
@@ -198,6 +206,8 @@ void TfrmPreferences::setSettings(const AppSettings& settings)
     EditOutputDir->setText(settings.outputDir);
     CheckUpdates->setChecked(settings.checkForUpdates);
     CheckWatchClipboard->setChecked(settings.watchClipboard);
+    CheckShowTrayIcon->setChecked(settings.showTrayIcon);
+    CheckCloseToTray->setChecked(settings.closeToTray);
     const int browser = ComboCookies->findData(settings.cookiesFromBrowser);
     ComboCookies->setCurrentIndex(browser < 0 ? 0 : browser);
     EditCookiesFile->setText(settings.cookiesFile);
@@ -227,6 +237,8 @@ void TfrmPreferences::applyTo(AppSettings& s) const
     s.outputDir = EditOutputDir->text().trimmed();
     s.checkForUpdates = CheckUpdates->isChecked();
     s.watchClipboard = CheckWatchClipboard->isChecked();
+    s.showTrayIcon = CheckShowTrayIcon->isChecked();
+    s.closeToTray = CheckCloseToTray->isChecked();
     s.cookiesFromBrowser = ComboCookies->currentData().toString();
     s.cookiesFile = EditCookiesFile->text().trimmed();
     s.subtitleLanguages = commaList(EditSubtitleLanguages->text()).join(u',');

@@ -32,6 +32,8 @@ public:
     QPushButton* ButtonOutputDir = nullptr; // "..."
     QCheckBox* CheckUpdates = nullptr;
     QCheckBox* CheckWatchClipboard = nullptr; // the clipboard's web addresses join the list
+    QCheckBox* CheckShowTrayIcon = nullptr;
+    QCheckBox* CheckCloseToTray = nullptr; // only with the tray icon
     QComboBox* ComboCookies = nullptr;
     QLineEdit* EditCookiesFile = nullptr;
     QPushButton* ButtonCookiesFile = nullptr; // "..."

@@ -68,6 +68,9 @@ signals:
     void notice(const QString& message);
     // Whether the clipboard is watched: at start-up, and whenever it changes.
     void watchClipboardChanged(bool on);
+    // Whether the tray icon shows, and whether closing the window keeps the program in the tray:
+    // at start-up, and whenever one changes.
+    void trayChanged(bool show, bool closeToTray);
 
 private:
     void applyDownloadPreferences(const DownloadSettings& settings);

@@ -37,6 +37,8 @@ const QString kFileNameTemplate = QStringLiteral("FileNameTemplate");
 const QString kLimitRate = QStringLiteral("LimitRate");
 const QString kProxy = QStringLiteral("Proxy");
 const QString kWatchClipboard = QStringLiteral("WatchClipboard");
+const QString kShowTrayIcon = QStringLiteral("ShowTrayIcon");
+const QString kCloseToTray = QStringLiteral("CloseToTray");
 
 QString textOf(const PlistValue& dict, const QString& key)
 {
@@ -118,6 +120,8 @@ AppSettings settingsOf(const PlistValue& dict)
     s.limitRate = textOf(dict, kLimitRate).trimmed();
     s.proxy = textOf(dict, kProxy).trimmed();
     s.watchClipboard = boolOf(dict, kWatchClipboard, false);
+    s.showTrayIcon = boolOf(dict, kShowTrayIcon, false);
+    s.closeToTray = boolOf(dict, kCloseToTray, false);
     return s;
 }
 
@@ -194,7 +198,9 @@ Status writeSettings(const QString& path, const AppSettings& settings)
     for (auto [key, value, was] : {std::tuple{&kAutoSubtitles, settings.autoSubtitles, before.autoSubtitles},
                                    std::tuple{&kEmbedSubtitles, settings.embedSubtitles, before.embedSubtitles},
                                    std::tuple{&kEmbedMetadata, settings.embedMetadata, before.embedMetadata},
-                                   std::tuple{&kWatchClipboard, settings.watchClipboard, before.watchClipboard}})
+                                   std::tuple{&kWatchClipboard, settings.watchClipboard, before.watchClipboard},
+                                   std::tuple{&kShowTrayIcon, settings.showTrayIcon, before.showTrayIcon},
+                                   std::tuple{&kCloseToTray, settings.closeToTray, before.closeToTray}})
         if (value != was) {
             PlistValue flag;
             flag.type = value ? PlistValue::Type::True : PlistValue::Type::False;

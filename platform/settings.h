@@ -40,6 +40,8 @@ struct AppSettings
     QString proxy;                  // "Proxy": http, https or socks5 proxy; empty: none
     // The desktop around the window. Off by default: the clipboard is never read unasked.
     bool watchClipboard = false; // "WatchClipboard": an http(s) address copied anywhere joins the list
+    bool showTrayIcon = false;   // "ShowTrayIcon": an icon in the system tray with the overall progress
+    bool closeToTray = false;    // "CloseToTray": closing the window keeps the program in the tray
 
     bool operator==(const AppSettings&) const = default;
 };

@@ -734,6 +734,14 @@
         <source>Add web addresses copied in other programs</source>
         <translation>In anderen Programmen kopierte Webadressen hinzufügen</translation>
     </message>
+    <message>
+        <source>Show an icon in the system tray</source>
+        <translation>Ein Symbol im Infobereich zeigen</translation>
+    </message>
+    <message>
+        <source>Closing the window keeps Vantelo running in the tray</source>
+        <translation>Beim Schließen des Fensters läuft Vantelo im Infobereich weiter</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::BatchLookup</name>
@@ -1238,6 +1246,37 @@
     <message>
         <source>The downloader is already at version %1.</source>
         <translation>Der Downloader ist bereits auf Version %1.</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::TrayIcon</name>
+    <message numerus="yes">
+        <source>Vantelo: %n download(s), %1 % done</source>
+        <extracomment>The tray icon&apos;s tooltip: the downloads waiting or running and their progress taken together.</extracomment>
+        <translation>
+            <numerusform>Vantelo: %n Download, %1 % erledigt</numerusform>
+            <numerusform>Vantelo: %n Downloads, %1 % erledigt</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Zeigen</translation>
+    </message>
+    <message>
+        <source>Paste URL</source>
+        <translation>Einfügen</translation>
+    </message>
+    <message>
+        <source>Pause All</source>
+        <translation>Alle anhalten</translation>
+    </message>
+    <message>
+        <source>Resume All</source>
+        <translation>Alle fortsetzen</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
     </message>
 </context>
 <context>

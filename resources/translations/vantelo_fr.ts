@@ -734,6 +734,14 @@
         <source>Add web addresses copied in other programs</source>
         <translation>Ajouter les adresses web copiées dans d’autres programmes</translation>
     </message>
+    <message>
+        <source>Show an icon in the system tray</source>
+        <translation>Afficher une icône dans la zone de notification</translation>
+    </message>
+    <message>
+        <source>Closing the window keeps Vantelo running in the tray</source>
+        <translation>Fermer la fenêtre laisse Vantelo actif dans la zone de notification</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::BatchLookup</name>
@@ -1238,6 +1246,37 @@
     <message>
         <source>The downloader is already at version %1.</source>
         <translation>L&apos;outil de téléchargement est déjà à la version %1.</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::TrayIcon</name>
+    <message numerus="yes">
+        <source>Vantelo: %n download(s), %1 % done</source>
+        <extracomment>The tray icon&apos;s tooltip: the downloads waiting or running and their progress taken together.</extracomment>
+        <translation>
+            <numerusform>Vantelo : %n téléchargement, %1 % fait</numerusform>
+            <numerusform>Vantelo : %n téléchargements, %1 % fait</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Afficher</translation>
+    </message>
+    <message>
+        <source>Paste URL</source>
+        <translation>Coller</translation>
+    </message>
+    <message>
+        <source>Pause All</source>
+        <translation>Tout mettre en pause</translation>
+    </message>
+    <message>
+        <source>Resume All</source>
+        <translation>Tout reprendre</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quitter</translation>
     </message>
 </context>
 <context>

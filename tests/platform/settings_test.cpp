@@ -123,10 +123,26 @@ TEST_F(SettingsFile, NewerKeysAreReadAndWrittenOnlyWhenTheyChange)
     writeAll(Path(), kHead + "<dict>\n\t<key>OutputDir</key>\n\t<string>/old</string>\n</dict>\n</plist>\n");
     ASSERT_TRUE(changeSettings(Path(), [](AppSettings& s) { s.cookiesFile = "/c.txt"; }));
     const QByteArray untouched = readAll(Path());
-    for (const char* key : {"SimultaneousDownloads", "Quality", "DownloaderReleaseURL", "DownloaderSigningKey",
-                            "DenoReleaseURL", "LastUpdateCheck", "SubtitleLanguages", "AutoSubtitles", "EmbedSubtitles",
-                            "EmbedMetadata", "AudioLanguage", "SponsorBlock", "SponsorBlockCategories",
-                            "SponsorBlockAPI", "FileNameTemplate", "LimitRate", "Proxy", "WatchClipboard"})
+    for (const char* key : {"SimultaneousDownloads",
+                            "Quality",
+                            "DownloaderReleaseURL",
+                            "DownloaderSigningKey",
+                            "DenoReleaseURL",
+                            "LastUpdateCheck",
+                            "SubtitleLanguages",
+                            "AutoSubtitles",
+                            "EmbedSubtitles",
+                            "EmbedMetadata",
+                            "AudioLanguage",
+                            "SponsorBlock",
+                            "SponsorBlockCategories",
+                            "SponsorBlockAPI",
+                            "FileNameTemplate",
+                            "LimitRate",
+                            "Proxy",
+                            "WatchClipboard",
+                            "ShowTrayIcon",
+                            "CloseToTray"})
         EXPECT_FALSE(untouched.contains(key)) << key;
 
     const QDateTime when = QDateTime::fromString("2026-12-17T10:00:00Z", Qt::ISODate);
@@ -169,6 +185,8 @@ TEST_F(SettingsFile, WhatADownloadBringsRoundTrips)
     chosen.limitRate = "2M";
     chosen.proxy = "socks5://127.0.0.1:1080";
     chosen.watchClipboard = true;
+    chosen.showTrayIcon = true;
+    chosen.closeToTray = true;
     ASSERT_TRUE(writeSettings(Path(), chosen));
     EXPECT_EQ(readSettings(Path()).valueOr({}), chosen);
     ASSERT_TRUE(writeSettings(Path(), AppSettings{}));
