@@ -497,10 +497,9 @@ int runApplication(QApplication& app)
 {
     QApplication::setApplicationName("Vantelo");
     QApplication::setOrganizationDomain("orrindale.com");
-    // One program per data folder: a later start hands its arguments to the running one, which
-    // comes to the front, and ends.
-    // Only the http(s) addresses of the command line (or of a vantelo:// link on it) go on; each
-    // word refused is told on stderr.
+    // One program per data folder: a later start hands its addresses to the running one, which
+    // comes to the front, and ends. Only the http(s) addresses of the command line (or of a
+    // vantelo:// link on it) go on; each word refused is told on stderr.
     const LaunchAddresses given = launchAddresses(QCoreApplication::arguments().mid(1));
     for (const QString& line : given.refusals)
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());

@@ -4,11 +4,13 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QFileOpenEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
 
 #include "app/frmpreferences.h"
+#include "app/launchhandoff.h"
 #include "app/linkscontroller.h"
 #include "app/preferencescontroller.h"
 #include "app_fixture.h"
@@ -217,4 +219,26 @@ TEST_F(LinksWindowTest, WatchingTheClipboardAddsACopiedAddressOnceAndNothingWhil
     QCoreApplication::processEvents();
     EXPECT_EQ(Model().Count(), 2);
     EXPECT_TRUE(FNotices.isEmpty()) << FNotices.join("\n").toStdString();
+}
+
+// On macOS the system hands a vantelo:// link (or an address) opened with the program to the
+// application as a file-open event; it goes the way of a later start's words.
+TEST_F(LinksWindowTest, ALinkOpenedWithTheProgramJoinsTheListFromTheEventLoop)
+{
+    const QString one = FSite.addPage("one", "One");
+    const QString two = FSite.addPage("two", "Two");
+    LaunchHandoff handoff(*FForm);
+    qApp->installEventFilter(&handoff);
+    QFileOpenEvent link(
+        QUrl("vantelo://add?url=" + QUrl::toPercentEncoding(one) + "&url=file%3A%2F%2F%2Fetc%2Fpasswd"));
+    QCoreApplication::sendEvent(qApp, &link);
+    EXPECT_EQ(Model().Count(), 0) << "rows join from the event loop, not inside the event";
+    QFileOpenEvent address{QUrl(two)};
+    QCoreApplication::sendEvent(qApp, &address);
+    QFileOpenEvent file{QUrl::fromLocalFile("/etc/passwd")};
+    EXPECT_FALSE(QCoreApplication::sendEvent(qApp, &file)) << "a local file is left to others";
+    ASSERT_TRUE(WaitFor([&] { return Model().Count() == 2; }));
+    EXPECT_EQ(FForm->queue().at(0).address, one);
+    EXPECT_EQ(FForm->queue().at(1).address, two);
+    qApp->removeEventFilter(&handoff);
 }
