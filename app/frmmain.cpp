@@ -17,14 +17,18 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstdio>
+
 #include "app/frmabout.h"
 #include "app/geometry.h"
 #include "app/historycontroller.h"
+#include "app/launchhandoff.h"
 #include "app/linkscontroller.h"
 #include "app/listcommands.h"
 #include "app/notifications.h"
 #include "app/preferencescontroller.h"
 #include "app/rowmenu.h"
+#include "app/trayicon.h"
 #include "app/updatescontroller.h"
 #include "app/widgets.h"
 #include "conversion/conversionservice.h"
@@ -34,6 +38,8 @@
 #include "downloads/queuekeeper.h"
 #include "downloads/ui/linklistmodel.h"
 #include "downloads/ui/linklistview.h"
+#include "links/clipboardwatcher.h"
+#include "links/launchaddresses.h"
 #include "links/linkadder.h"
 #include "links/linkintake.h"
 #include "platform/plist.h"
@@ -136,6 +142,7 @@ TFrmMain::TFrmMain(QWidget* parent)
     m_rowMenu = new RowMenu(*this);
     m_notifications = new Notifications(this, *m_queue);
     m_preferences = new PreferencesController(this, *m_store, *m_queue, *m_intake, *m_adder);
+    m_tray = new TrayIcon(*this);
     m_preferences->setFolderChooser([this](const QString& title, const QString& folder) {
         return m_chooseFolder ? m_chooseFolder(title, folder) : QString();
     });
@@ -236,6 +243,9 @@ void TFrmMain::ConnectServices()
     });
     connect(m_preferences, &PreferencesController::notice, this, &TFrmMain::ShowNotice);
     connect(m_store, &SettingsStore::changed, m_history, &HistoryController::settingsChanged);
+    connect(m_preferences, &PreferencesController::watchClipboardChanged, &m_links->clipboardWatcher(),
+            &ClipboardWatcher::setWatching);
+    connect(m_preferences, &PreferencesController::trayChanged, m_tray, &TrayIcon::setShown);
     connect(m_store, &SettingsStore::writeFailed, this, [this](const QString& message) {
         qCWarning(lcApp).noquote() << message;
         if (m_showError)
@@ -391,7 +401,8 @@ void TFrmMain::RunOpener(const QString& argument)
 
 void TFrmMain::MenuItem11Click(QObject*)
 {
-    close();
+    // The program's Close command ends it, also when closing the window keeps it in the tray.
+    m_tray->quit();
 }
 
 void TFrmMain::MenuItem13Click(QObject*)
@@ -509,23 +520,27 @@ int runApplication(QApplication& app)
 {
     QApplication::setApplicationName("Vantelo");
     QApplication::setOrganizationDomain("orrindale.com");
-    // One program per data folder: a later start hands its arguments to the running one, which
-    // comes to the front, and ends.
+    // One program per data folder: a later start hands its addresses to the running one, which
+    // comes to the front, and ends. Only the http(s) addresses of the command line (or of a
+    // vantelo:// link on it) go on; each word refused is told on stderr.
+    const LaunchAddresses given = launchAddresses(QCoreApplication::arguments().mid(1));
+    for (const QString& line : given.refusals)
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     SingleInstance instance(systemSupportFolders(qEnvironmentVariable("HOME")).data);
     QString problem;
-    const SingleInstance::Role role = instance.claim(QCoreApplication::arguments().mid(1), &problem);
+    const SingleInstance::Role role = instance.claim(given.addresses, &problem);
     if (!problem.isEmpty())
         qCWarning(lcApp).noquote() << problem;
     if (role == SingleInstance::Role::HandedOver)
         return problem.isEmpty() ? 0 : 1;
     auto* main = new TFrmMain;
-    QObject::connect(&instance, &SingleInstance::received, main, [main](const QStringList&) {
-        if (main->isMinimized())
-            main->showNormal();
-        main->show();
-        main->raise();
-        main->activateWindow();
-    });
+    // The list is loaded: this start's addresses join it, and later starts' bring the window to
+    // the front with theirs (read again here: the socket is outside the program).
+    auto* handoff = new LaunchHandoff(*main);
+    QObject::connect(&instance, &SingleInstance::received, handoff,
+                     [handoff](const QStringList& words) { handoff->take(words, true); });
+    app.installEventFilter(handoff);
+    handoff->take(given.addresses, false);
     main->setAttribute(Qt::WA_DeleteOnClose, false);
     auto* about = new TfrmAbout(main, main->paths().vs);
     main->frmAbout = about;

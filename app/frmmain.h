@@ -37,6 +37,7 @@ class ListCommands;
 class Notifications;
 class PreferencesController;
 class RowMenu;
+class TrayIcon;
 class UpdatesController;
 class TLinkListModel;
 class TLinkListView;
@@ -110,6 +111,7 @@ public:
     vantelo::PreferencesController& preferences() const { return *m_preferences; }
     vantelo::ListCommands& listCommands() const { return *m_listCommands; }
     vantelo::HistoryController& history() const { return *m_history; }
+    vantelo::TrayIcon& tray() const { return *m_tray; }
 
     // Seams that tests answer without modal dialogs or outside programs.
     // The folder chooser: gives the chosen folder, or empty text when cancelled.
@@ -221,6 +223,7 @@ private:
     vantelo::PreferencesController* m_preferences = nullptr;
     vantelo::ListCommands* m_listCommands = nullptr;
     vantelo::HistoryController* m_history = nullptr;
+    vantelo::TrayIcon* m_tray = nullptr;
     QString m_opener;
     int m_showHoldMs = 1000;
     bool m_shown = false;

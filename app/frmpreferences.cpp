@@ -87,6 +87,17 @@ TfrmPreferences::TfrmPreferences(QWidget* parent) : QDialog(parent)
     CheckUpdates = new QCheckBox(tr("Check for downloader updates daily"));
     CheckUpdates->setObjectName("CheckUpdates");
     Form->addRow(QString(), CheckUpdates);
+    CheckWatchClipboard = new QCheckBox(tr("Add web addresses copied in other programs"));
+    CheckWatchClipboard->setObjectName("CheckWatchClipboard");
+    Form->addRow(QString(), CheckWatchClipboard);
+    CheckShowTrayIcon = new QCheckBox(tr("Show an icon in the system tray"));
+    CheckShowTrayIcon->setObjectName("CheckShowTrayIcon");
+    Form->addRow(QString(), CheckShowTrayIcon);
+    CheckCloseToTray = new QCheckBox(tr("Closing the window keeps Vantelo running in the tray"));
+    CheckCloseToTray->setObjectName("CheckCloseToTray");
+    Form->addRow(QString(), CheckCloseToTray);
+    CheckCloseToTray->setEnabled(false);
+    connect(CheckShowTrayIcon, &QCheckBox::toggled, CheckCloseToTray, &QWidget::setEnabled);
 
     ComboCookies = new QComboBox;
     ComboCookies->setObjectName("ComboCookies");
@@ -203,6 +214,9 @@ void TfrmPreferences::setSettings(const AppSettings& settings)
     m_settings = settings;
     EditOutputDir->setText(settings.outputDir);
     CheckUpdates->setChecked(settings.checkForUpdates);
+    CheckWatchClipboard->setChecked(settings.watchClipboard);
+    CheckShowTrayIcon->setChecked(settings.showTrayIcon);
+    CheckCloseToTray->setChecked(settings.closeToTray);
     const int browser = ComboCookies->findData(settings.cookiesFromBrowser);
     ComboCookies->setCurrentIndex(browser < 0 ? 0 : browser);
     EditCookiesFile->setText(settings.cookiesFile);
@@ -234,6 +248,9 @@ void TfrmPreferences::applyTo(AppSettings& s) const
 {
     s.outputDir = EditOutputDir->text().trimmed();
     s.checkForUpdates = CheckUpdates->isChecked();
+    s.watchClipboard = CheckWatchClipboard->isChecked();
+    s.showTrayIcon = CheckShowTrayIcon->isChecked();
+    s.closeToTray = CheckCloseToTray->isChecked();
     s.cookiesFromBrowser = ComboCookies->currentData().toString();
     s.cookiesFile = EditCookiesFile->text().trimmed();
     s.subtitleLanguages = commaList(EditSubtitleLanguages->text()).join(u',');

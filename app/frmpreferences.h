@@ -31,6 +31,9 @@ public:
     QLineEdit* EditOutputDir = nullptr;
     QPushButton* ButtonOutputDir = nullptr; // "..."
     QCheckBox* CheckUpdates = nullptr;
+    QCheckBox* CheckWatchClipboard = nullptr; // the clipboard's web addresses join the list
+    QCheckBox* CheckShowTrayIcon = nullptr;
+    QCheckBox* CheckCloseToTray = nullptr; // only with the tray icon
     QComboBox* ComboCookies = nullptr;
     QLineEdit* EditCookiesFile = nullptr;
     QPushButton* ButtonCookiesFile = nullptr; // "..."

@@ -2,12 +2,14 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "app/frmmain.h"
 #include "downloads/ui/linklistview.h"
+#include "links/clipboardwatcher.h"
 #include "links/linkadder.h"
 #include "links/linkfile.h"
 #include "links/linkintake.h"
@@ -41,6 +43,10 @@ LinksController::LinksController(TFrmMain& window, QMenu* menu, QAction* before)
     });
     connect(&adder, &LinkAdder::problem, &window, &TFrmMain::ShowNotice);
     connect(window.ListBox1, &TLinkListView::LinksDropped, this, &LinksController::ListBox1Drop);
+    // A copied address joins the list as the adder adds any address: in its turn, looked up.
+    m_clipboard = new ClipboardWatcher(QGuiApplication::clipboard(), this);
+    connect(m_clipboard, &ClipboardWatcher::addressCopied, this,
+            [this](const QString& address) { m_window.adder().addAddresses({address}); });
 }
 
 void LinksController::askPlaylist(int listed)

@@ -13,6 +13,8 @@ class TFrmMain;
 
 namespace vantelo {
 
+class ClipboardWatcher;
+
 class LinksController : public QObject
 {
     Q_OBJECT
@@ -26,6 +28,9 @@ public:
     // The file chooser of "Add Links from File…": the chosen file, or empty text when cancelled.
     void setLinkFileChooser(std::function<QString()> choose) { m_chooseLinkFile = std::move(choose); }
 
+    // Web addresses copied in other programs, while the preferences say so.
+    ClipboardWatcher& clipboardWatcher() const { return *m_clipboard; }
+
     void PastePlaylistClick();
     void AddLinksFromFileClick();
     void ListBox1Drop(const QStringList& links, const QStringList& files, const QString& text);
@@ -37,6 +42,7 @@ private:
 
     TFrmMain& m_window;
     std::function<QString()> m_chooseLinkFile;
+    ClipboardWatcher* m_clipboard = nullptr;
 };
 
 } // namespace vantelo

@@ -36,6 +36,8 @@ void PreferencesController::load(const QString& outputFolder)
     m_settings.outputDir = outputFolder;
     applyToolSettings();
     applyDownloadPreferences(downloadPreferences());
+    emit watchClipboardChanged(m_settings.watchClipboard);
+    emit trayChanged(m_settings.showTrayIcon, m_settings.closeToTray);
 }
 
 void PreferencesController::useToolOptions(const ToolOptions& options)
@@ -101,9 +103,15 @@ bool PreferencesController::change(const std::function<void(AppSettings&)>& chan
         next.outputDir = m_settings.outputDir;
     const bool folderChanged = next.outputDir != m_settings.outputDir;
     const bool downloadsChanged = downloadSettingsOf(next) != downloadPreferences();
+    const bool watchChanged = next.watchClipboard != m_settings.watchClipboard;
+    const bool trayChanged = next.showTrayIcon != m_settings.showTrayIcon || next.closeToTray != m_settings.closeToTray;
     m_settings = next;
     if (folderChanged)
         emit outputFolderChanged(m_settings.outputDir);
+    if (watchChanged)
+        emit watchClipboardChanged(m_settings.watchClipboard);
+    if (trayChanged)
+        emit this->trayChanged(m_settings.showTrayIcon, m_settings.closeToTray);
     applyToolSettings();
     if (downloadsChanged)
         applyDownloadPreferences(downloadPreferences());

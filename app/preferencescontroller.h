@@ -66,6 +66,11 @@ signals:
     void outputFolderChanged(const QString& folder);
     // Something the user is told without a question (a cookies file left out, and why).
     void notice(const QString& message);
+    // Whether the clipboard is watched: at start-up, and whenever it changes.
+    void watchClipboardChanged(bool on);
+    // Whether the tray icon shows, and whether closing the window keeps the program in the tray:
+    // at start-up, and whenever one changes.
+    void trayChanged(bool show, bool closeToTray);
 
 private:
     void applyDownloadPreferences(const DownloadSettings& settings);

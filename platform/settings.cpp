@@ -39,6 +39,9 @@ const QString kLimitRate = QStringLiteral("LimitRate");
 const QString kProxy = QStringLiteral("Proxy");
 const QString kKeepHistory = QStringLiteral("KeepHistory");
 const QString kSkipDownloadedBefore = QStringLiteral("SkipDownloadedBefore");
+const QString kWatchClipboard = QStringLiteral("WatchClipboard");
+const QString kShowTrayIcon = QStringLiteral("ShowTrayIcon");
+const QString kCloseToTray = QStringLiteral("CloseToTray");
 
 QString textOf(const PlistValue& dict, const QString& key)
 {
@@ -122,6 +125,9 @@ AppSettings settingsOf(const PlistValue& dict)
     s.keepHistory = boolOf(dict, kKeepHistory, true);
     s.skipDownloadedBefore = boolOf(dict, kSkipDownloadedBefore, false);
     s.lookupWorker = boolOf(dict, kLookupWorker, true);
+    s.watchClipboard = boolOf(dict, kWatchClipboard, false);
+    s.showTrayIcon = boolOf(dict, kShowTrayIcon, false);
+    s.closeToTray = boolOf(dict, kCloseToTray, false);
     return s;
 }
 
@@ -201,7 +207,10 @@ Status writeSettings(const QString& path, const AppSettings& settings)
           std::tuple{&kEmbedMetadata, settings.embedMetadata, before.embedMetadata},
           std::tuple{&kKeepHistory, settings.keepHistory, before.keepHistory},
           std::tuple{&kSkipDownloadedBefore, settings.skipDownloadedBefore, before.skipDownloadedBefore},
-          std::tuple{&kLookupWorker, settings.lookupWorker, before.lookupWorker}})
+          std::tuple{&kLookupWorker, settings.lookupWorker, before.lookupWorker},
+          std::tuple{&kWatchClipboard, settings.watchClipboard, before.watchClipboard},
+          std::tuple{&kShowTrayIcon, settings.showTrayIcon, before.showTrayIcon},
+          std::tuple{&kCloseToTray, settings.closeToTray, before.closeToTray}})
         if (value != was) {
             PlistValue flag;
             flag.type = value ? PlistValue::Type::True : PlistValue::Type::False;

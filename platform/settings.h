@@ -43,6 +43,10 @@ struct AppSettings
     bool keepHistory = true;           // "KeepHistory"
     bool skipDownloadedBefore = false; // "SkipDownloadedBefore"
     bool lookupWorker = true;       // "LookupWorker": lookups answered by the tool kept loaded
+    // The desktop around the window. Off by default: the clipboard is never read unasked.
+    bool watchClipboard = false; // "WatchClipboard": an http(s) address copied anywhere joins the list
+    bool showTrayIcon = false;   // "ShowTrayIcon": an icon in the system tray with the overall progress
+    bool closeToTray = false;    // "CloseToTray": closing the window keeps the program in the tray
 
     bool operator==(const AppSettings&) const = default;
 };

@@ -48,6 +48,10 @@ dpkg-deb -x "$deb" "$ROOT"
 
 # Validators.
 check "desktop entry is valid" desktop-file-validate "$ROOT/usr/share/applications/$ID.desktop"
+# The vantelo:// link opens the program with the link as its argument. The desktop database is
+# refreshed by desktop-file-utils' trigger on /usr/share/applications: the package calls nothing.
+check "desktop entry opens vantelo:// links" grep -qx 'MimeType=x-scheme-handler/vantelo;' "$ROOT/usr/share/applications/$ID.desktop"
+check "desktop entry passes the link on" grep -qx 'Exec=vantelo %U' "$ROOT/usr/share/applications/$ID.desktop"
 check "AppStream metadata is valid" appstreamcli validate --no-net "$ROOT/usr/share/metainfo/$ID.metainfo.xml"
 lintian_run() {
   # lintian warns about running as root; its tags are what count.

@@ -6,7 +6,8 @@
 #   3. the Debian package from build/: built, validated, unpacked and started once
 #   4. the runner on its portable POSIX path (the path macOS takes), in build-portable/
 #   5. each fuzzer for 15 s on its stored corpus, in build-fuzz/
-# Stages 3 to 5 run side by side.
+#   6. the browser extension: linted with web-ext, and driven in headless chromium
+# Stages 3 to 6 run side by side.
 # Any failure stops the run with a non-zero status. Each stage prints its own time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,12 +31,12 @@ stage "build (program, benchmarks, demos)"
 ./scripts/build.sh Vantelo vantelo_bundle_resources vantelo_bench_programs
 stage "suite (under AddressSanitizer and UndefinedBehaviorSanitizer)"
 ./scripts/test-sanitizers.sh
-# The last three stages share nothing: they run side by side, each into its own log, which is
+# The last four stages share nothing: they run side by side, each into its own log, which is
 # printed whole once it ends, with its own time.
-stage "package, portable runner and fuzzers, side by side"
+stage "package, portable runner, fuzzers and browser extension, side by side"
 logs=$(mktemp -d)
-names=(package portable fuzzers)
-commands=("./scripts/check-package.sh" "./scripts/test-portable.sh" "./scripts/fuzz.sh 15")
+names=(package portable fuzzers extension)
+commands=("./scripts/check-package.sh" "./scripts/test-portable.sh" "./scripts/fuzz.sh 15" "./scripts/test-extension.sh")
 pids=()
 for i in "${!names[@]}"; do
   (

@@ -853,6 +853,18 @@
         <source>Hold back videos downloaded before until I download them anyway</source>
         <translation>Früher heruntergeladene Videos zurückhalten, bis ich sie trotzdem herunterlade</translation>
     </message>
+    <message>
+        <source>Add web addresses copied in other programs</source>
+        <translation>In anderen Programmen kopierte Webadressen hinzufügen</translation>
+    </message>
+    <message>
+        <source>Show an icon in the system tray</source>
+        <translation>Ein Symbol im Infobereich zeigen</translation>
+    </message>
+    <message>
+        <source>Closing the window keeps Vantelo running in the tray</source>
+        <translation>Beim Schließen des Fensters läuft Vantelo im Infobereich weiter</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::BatchLookup</name>
@@ -1045,6 +1057,29 @@
     <message>
         <source>Outcome</source>
         <translation>Ergebnis</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::LaunchAddresses</name>
+    <message>
+        <source>Not added: the address %1 is too long.</source>
+        <translation>Nicht hinzugefügt: Die Adresse %1 ist zu lang.</translation>
+    </message>
+    <message>
+        <source>Not added: %1 is not an http or https address.</source>
+        <translation>Nicht hinzugefügt: %1 ist keine http- oder https-Adresse.</translation>
+    </message>
+    <message>
+        <source>Not added: the link %1 is too long.</source>
+        <translation>Nicht hinzugefügt: Der Link %1 ist zu lang.</translation>
+    </message>
+    <message>
+        <source>Not added: %1 is not a link Vantelo opens.</source>
+        <translation>Nicht hinzugefügt: %1 ist kein Link, den Vantelo öffnet.</translation>
+    </message>
+    <message>
+        <source>Not added: the link %1 names no address.</source>
+        <translation>Nicht hinzugefügt: Der Link %1 nennt keine Adresse.</translation>
     </message>
 </context>
 <context>
@@ -1431,6 +1466,37 @@
     <message>
         <source>The downloader is already at version %1.</source>
         <translation>Der Downloader ist bereits auf Version %1.</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::TrayIcon</name>
+    <message numerus="yes">
+        <source>Vantelo: %n download(s), %1 % done</source>
+        <extracomment>The tray icon&apos;s tooltip: the downloads waiting or running and their progress taken together.</extracomment>
+        <translation>
+            <numerusform>Vantelo: %n Download, %1 % erledigt</numerusform>
+            <numerusform>Vantelo: %n Downloads, %1 % erledigt</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Zeigen</translation>
+    </message>
+    <message>
+        <source>Paste URL</source>
+        <translation>Einfügen</translation>
+    </message>
+    <message>
+        <source>Pause All</source>
+        <translation>Alle anhalten</translation>
+    </message>
+    <message>
+        <source>Resume All</source>
+        <translation>Alle fortsetzen</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
     </message>
 </context>
 <context>

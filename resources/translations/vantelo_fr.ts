@@ -853,6 +853,18 @@
         <source>Hold back videos downloaded before until I download them anyway</source>
         <translation>Retenir les vidéos déjà téléchargées jusqu&apos;à ce que je les télécharge quand même</translation>
     </message>
+    <message>
+        <source>Add web addresses copied in other programs</source>
+        <translation>Ajouter les adresses web copiées dans d’autres programmes</translation>
+    </message>
+    <message>
+        <source>Show an icon in the system tray</source>
+        <translation>Afficher une icône dans la zone de notification</translation>
+    </message>
+    <message>
+        <source>Closing the window keeps Vantelo running in the tray</source>
+        <translation>Fermer la fenêtre laisse Vantelo actif dans la zone de notification</translation>
+    </message>
 </context>
 <context>
     <name>vantelo::BatchLookup</name>
@@ -1045,6 +1057,29 @@
     <message>
         <source>Outcome</source>
         <translation>Résultat</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::LaunchAddresses</name>
+    <message>
+        <source>Not added: the address %1 is too long.</source>
+        <translation>Non ajoutée : l’adresse %1 est trop longue.</translation>
+    </message>
+    <message>
+        <source>Not added: %1 is not an http or https address.</source>
+        <translation>Non ajouté : %1 n’est pas une adresse http ou https.</translation>
+    </message>
+    <message>
+        <source>Not added: the link %1 is too long.</source>
+        <translation>Non ajouté : le lien %1 est trop long.</translation>
+    </message>
+    <message>
+        <source>Not added: %1 is not a link Vantelo opens.</source>
+        <translation>Non ajouté : %1 n’est pas un lien que Vantelo ouvre.</translation>
+    </message>
+    <message>
+        <source>Not added: the link %1 names no address.</source>
+        <translation>Non ajouté : le lien %1 ne donne aucune adresse.</translation>
     </message>
 </context>
 <context>
@@ -1431,6 +1466,37 @@
     <message>
         <source>The downloader is already at version %1.</source>
         <translation>L&apos;outil de téléchargement est déjà à la version %1.</translation>
+    </message>
+</context>
+<context>
+    <name>vantelo::TrayIcon</name>
+    <message numerus="yes">
+        <source>Vantelo: %n download(s), %1 % done</source>
+        <extracomment>The tray icon&apos;s tooltip: the downloads waiting or running and their progress taken together.</extracomment>
+        <translation>
+            <numerusform>Vantelo : %n téléchargement, %1 % fait</numerusform>
+            <numerusform>Vantelo : %n téléchargements, %1 % fait</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Afficher</translation>
+    </message>
+    <message>
+        <source>Paste URL</source>
+        <translation>Coller</translation>
+    </message>
+    <message>
+        <source>Pause All</source>
+        <translation>Tout mettre en pause</translation>
+    </message>
+    <message>
+        <source>Resume All</source>
+        <translation>Tout reprendre</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quitter</translation>
     </message>
 </context>
 <context>

@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "platform/singleinstance.h"
+#include "tests/links/links_fixture.h"
 
 namespace {
 
@@ -54,6 +59,28 @@ bool Listening(const QString& home)
             return up;
         },
         30000);
+}
+
+// The kept list of the program that holds the home, as written to disk.
+QByteArray KeptList(const QString& home)
+{
+    QFile file(DataFolder(home) + "/Queue.plist");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The addresses in the kept list, in its order, out of those given.
+QStringList KeptInOrder(const QString& home, const QStringList& addresses)
+{
+    const QByteArray kept = KeptList(home);
+    std::vector<std::pair<qsizetype, QString>> found;
+    for (const QString& address : addresses)
+        if (const qsizetype at = kept.indexOf(address.toUtf8()); at >= 0)
+            found.emplace_back(at, address);
+    std::sort(found.begin(), found.end());
+    QStringList out;
+    for (const auto& [at, address] : found)
+        out << address;
+    return out;
 }
 
 void Stop(QProcess& process)
@@ -107,4 +134,46 @@ TEST(InstanceTest, ASecondStartHandsOverAndEndsAndAKilledProgramIsTakenOver)
 
     Stop(*next);
     Stop(*beside);
+}
+
+TEST(InstanceTest, AddressesOfTheCommandLineAndOfALinkJoinTheRunningListInOrderAndOthersAreRefused)
+{
+    vantelo::test::LinkSite site;
+    ASSERT_TRUE(site.ok());
+    const QString first = site.addPage("first", "First");
+    const QString one = site.addPage("one", "One");
+    const QString two = site.addPage("two", "Two");
+    const QString three = site.addPage("three", "Three");
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir(home.path()).mkpath("Documents"));
+
+    // A first start adds its address once its list is loaded.
+    auto running = StartProgram(home.path(), {first});
+    ASSERT_TRUE(Listening(home.path()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return KeptInOrder(home.path(), {first}).size() == 1; }, 30000));
+
+    // Something that is not a later start: refused, and the program goes on.
+    QLocalSocket hostile;
+    hostile.connectToServer(vantelo::SingleInstance::socketName(DataFolder(home.path())));
+    ASSERT_TRUE(hostile.waitForConnected(5000));
+    hostile.write("vantelo-handover 1 1\n" + QByteArray(200 * 1024, 'a') + "\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hostile.state() == QLocalSocket::UnconnectedState; }, 10000));
+    EXPECT_EQ(running->state(), QProcess::Running);
+
+    // A later start with a link of two addresses and a file address, an address and a script.
+    const QString link = "vantelo://add?url=" + QUrl::toPercentEncoding(one) +
+                         "&url=file%3A%2F%2F%2Fetc%2Fpasswd&output=%2Ftmp&url=" + QUrl::toPercentEncoding(two);
+    auto later = StartProgram(home.path(), {link, three, "javascript:alert(1)"});
+    ASSERT_TRUE(later->waitForFinished(30000));
+    EXPECT_EQ(later->exitCode(), 0);
+    const QString refused = QString::fromLocal8Bit(later->readAllStandardError());
+    EXPECT_TRUE(refused.contains("file:///etc/passwd")) << refused.toStdString();
+    EXPECT_TRUE(refused.contains("javascript:alert(1)")) << refused.toStdString();
+
+    const QStringList expected{first, one, two, three};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return KeptInOrder(home.path(), expected) == expected; }, 30000))
+        << KeptList(home.path()).toStdString();
+    EXPECT_FALSE(KeptList(home.path()).contains("passwd"));
+    EXPECT_EQ(running->state(), QProcess::Running);
+    Stop(*running);
 }

@@ -1,15 +1,21 @@
 // Many links at once through the window, with the real embedded tool against the local site:
 // links and a file of links dropped on the list, and "Paste Playlist URL".
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QFileOpenEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
 
+#include "app/frmpreferences.h"
+#include "app/launchhandoff.h"
 #include "app/linkscontroller.h"
+#include "app/preferencescontroller.h"
 #include "app_fixture.h"
 #include "downloads/ui/linklistview.h"
+#include "links/clipboardwatcher.h"
 #include "links/linkadder.h"
 #include "tests/links/links_fixture.h"
 
@@ -159,3 +165,80 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PlaylistAnswer>& info) { return info.param.name; });
 
 } // namespace
+
+namespace {
+
+// Copies text as another program would: the clipboard's contents change.
+void Copy(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+}
+
+} // namespace
+
+TEST_F(LinksWindowTest, WatchingTheClipboardAddsACopiedAddressOnceAndNothingWhileOff)
+{
+    const QString one = FSite.addPage("one", "One");
+    const QString two = FSite.addPage("two", "Two");
+    ClipboardWatcher& watcher = FForm->links().clipboardWatcher();
+
+    // Off by default: the clipboard is not even listened to.
+    EXPECT_FALSE(watcher.isWatching());
+    Copy(one);
+    EXPECT_FALSE(FForm->adder().isBusy());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Model().Count(), 0);
+
+    // Turned on in Preferences: kept in the settings file.
+    FForm->preferences().open();
+    ASSERT_NE(FForm->preferences().dialog(), nullptr);
+    FForm->preferences().dialog()->CheckWatchClipboard->setChecked(true);
+    FForm->preferences().dialog()->accept();
+    EXPECT_TRUE(watcher.isWatching());
+    QFile settings(SettingsFile());
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(settings.readAll().contains("<key>WatchClipboard</key>\n\t<true/>"));
+    EXPECT_EQ(Model().Count(), 0) << "what the clipboard held before is not taken";
+
+    Copy("  " + one + "\n");
+    ASSERT_TRUE(WaitFor([&] { return Model().Count() == 1; }));
+    Copy("some words, not an address");
+    Copy("file:///etc/passwd");
+    Copy(one); // again: once per address
+    Copy(two);
+    ASSERT_TRUE(WaitFor([&] { return Model().Count() == 2 && !FForm->adder().isBusy(); }));
+    EXPECT_EQ(Column("depth").size(), 2);
+    EXPECT_EQ(FForm->queue().at(0).address, one);
+    EXPECT_EQ(FForm->queue().at(1).address, two);
+
+    // Off again: a new address is not taken.
+    FForm->preferences().change([](AppSettings& s) { s.watchClipboard = false; });
+    EXPECT_FALSE(watcher.isWatching());
+    Copy(FSite.addPage("three", "Three"));
+    EXPECT_FALSE(FForm->adder().isBusy());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Model().Count(), 2);
+    EXPECT_TRUE(FNotices.isEmpty()) << FNotices.join("\n").toStdString();
+}
+
+// On macOS the system hands a vantelo:// link (or an address) opened with the program to the
+// application as a file-open event; it goes the way of a later start's words.
+TEST_F(LinksWindowTest, ALinkOpenedWithTheProgramJoinsTheListFromTheEventLoop)
+{
+    const QString one = FSite.addPage("one", "One");
+    const QString two = FSite.addPage("two", "Two");
+    LaunchHandoff handoff(*FForm);
+    qApp->installEventFilter(&handoff);
+    QFileOpenEvent link(
+        QUrl("vantelo://add?url=" + QUrl::toPercentEncoding(one) + "&url=file%3A%2F%2F%2Fetc%2Fpasswd"));
+    QCoreApplication::sendEvent(qApp, &link);
+    EXPECT_EQ(Model().Count(), 0) << "rows join from the event loop, not inside the event";
+    QFileOpenEvent address{QUrl(two)};
+    QCoreApplication::sendEvent(qApp, &address);
+    QFileOpenEvent file{QUrl::fromLocalFile("/etc/passwd")};
+    EXPECT_FALSE(QCoreApplication::sendEvent(qApp, &file)) << "a local file is left to others";
+    ASSERT_TRUE(WaitFor([&] { return Model().Count() == 2; }));
+    EXPECT_EQ(FForm->queue().at(0).address, one);
+    EXPECT_EQ(FForm->queue().at(1).address, two);
+    qApp->removeEventFilter(&handoff);
+}

@@ -127,7 +127,7 @@ TEST_F(SettingsFile, NewerKeysAreReadAndWrittenOnlyWhenTheyChange)
          {"SimultaneousDownloads", "Quality", "DownloaderReleaseURL", "DownloaderSigningKey", "DenoReleaseURL",
           "LastUpdateCheck", "SubtitleLanguages", "AutoSubtitles", "EmbedSubtitles", "EmbedMetadata", "AudioLanguage",
           "SponsorBlock", "SponsorBlockCategories", "SponsorBlockAPI", "FileNameTemplate", "LimitRate", "Proxy",
-          "KeepHistory", "SkipDownloadedBefore", "LookupWorker"})
+          "KeepHistory", "SkipDownloadedBefore", "LookupWorker", "WatchClipboard", "ShowTrayIcon", "CloseToTray"})
         EXPECT_FALSE(untouched.contains(key)) << key;
 
     const QDateTime when = QDateTime::fromString("2026-12-17T10:00:00Z", Qt::ISODate);
@@ -171,6 +171,9 @@ TEST_F(SettingsFile, WhatADownloadBringsRoundTrips)
     chosen.limitRate = "2M";
     chosen.proxy = "socks5://127.0.0.1:1080";
     chosen.lookupWorker = false;
+    chosen.watchClipboard = true;
+    chosen.showTrayIcon = true;
+    chosen.closeToTray = true;
     ASSERT_TRUE(writeSettings(Path(), chosen));
     EXPECT_EQ(readSettings(Path()).valueOr({}), chosen);
     ASSERT_TRUE(writeSettings(Path(), AppSettings{}));
