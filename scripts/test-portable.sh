@@ -32,14 +32,15 @@ fi
 # Each group of the runner's tests must be there (a pattern that selects nothing fails); the
 # groups then run together, as most of their tests wait on children.
 export QT_QPA_PLATFORM=offscreen
-groups=(OutputText ProcessTest MonitoredTest)
+# The runner with a pipe to the child's standard input (the lookup worker's) takes the same path.
+groups=(OutputText ProcessTest MonitoredTest Frames/WorkerRunner)
 for group in "${groups[@]}"; do
-  if ! ctest --test-dir "$BUILD_DIR" --no-tests=error -N -R "^$group\\." | grep -q '^Total Tests: [1-9]'; then
+  if ! ctest --test-dir "$BUILD_DIR" --no-tests=error -N -R "^platform_tests:$group\$" | grep -q '^Total Tests: 1'; then
     echo "test-portable: no tests of $group" >&2
     exit 1
   fi
 done
-pattern="^($(IFS='|'; echo "${groups[*]}"))\\."
+pattern="^platform_tests:($(IFS='|'; echo "${groups[*]}"))\$"
 ctest --test-dir "$BUILD_DIR" --no-tests=error --output-on-failure -j "$(($(nproc) + 2))" --timeout 300 -R "$pattern"
 
 # The embedded tool's section directives for each object format: the bytes between the two
