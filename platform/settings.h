@@ -42,7 +42,7 @@ struct AppSettings
     // downloaded again unless SkipDownloadedBefore holds it back until the user downloads it anyway.
     bool keepHistory = true;           // "KeepHistory"
     bool skipDownloadedBefore = false; // "SkipDownloadedBefore"
-    bool lookupWorker = true;       // "LookupWorker": lookups answered by the tool kept loaded
+    bool lookupWorker = true;          // "LookupWorker": lookups answered by the tool kept loaded
     // The desktop around the window. Off by default: the clipboard is never read unasked.
     bool watchClipboard = false; // "WatchClipboard": an http(s) address copied anywhere joins the list
     bool showTrayIcon = false;   // "ShowTrayIcon": an icon in the system tray with the overall progress

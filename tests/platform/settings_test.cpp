@@ -123,11 +123,29 @@ TEST_F(SettingsFile, NewerKeysAreReadAndWrittenOnlyWhenTheyChange)
     writeAll(Path(), kHead + "<dict>\n\t<key>OutputDir</key>\n\t<string>/old</string>\n</dict>\n</plist>\n");
     ASSERT_TRUE(changeSettings(Path(), [](AppSettings& s) { s.cookiesFile = "/c.txt"; }));
     const QByteArray untouched = readAll(Path());
-    for (const char* key :
-         {"SimultaneousDownloads", "Quality", "DownloaderReleaseURL", "DownloaderSigningKey", "DenoReleaseURL",
-          "LastUpdateCheck", "SubtitleLanguages", "AutoSubtitles", "EmbedSubtitles", "EmbedMetadata", "AudioLanguage",
-          "SponsorBlock", "SponsorBlockCategories", "SponsorBlockAPI", "FileNameTemplate", "LimitRate", "Proxy",
-          "KeepHistory", "SkipDownloadedBefore", "LookupWorker", "WatchClipboard", "ShowTrayIcon", "CloseToTray"})
+    for (const char* key : {"SimultaneousDownloads",
+                            "Quality",
+                            "DownloaderReleaseURL",
+                            "DownloaderSigningKey",
+                            "DenoReleaseURL",
+                            "LastUpdateCheck",
+                            "SubtitleLanguages",
+                            "AutoSubtitles",
+                            "EmbedSubtitles",
+                            "EmbedMetadata",
+                            "AudioLanguage",
+                            "SponsorBlock",
+                            "SponsorBlockCategories",
+                            "SponsorBlockAPI",
+                            "FileNameTemplate",
+                            "LimitRate",
+                            "Proxy",
+                            "KeepHistory",
+                            "SkipDownloadedBefore",
+                            "LookupWorker",
+                            "WatchClipboard",
+                            "ShowTrayIcon",
+                            "CloseToTray"})
         EXPECT_FALSE(untouched.contains(key)) << key;
 
     const QDateTime when = QDateTime::fromString("2026-12-17T10:00:00Z", Qt::ISODate);
